@@ -1,0 +1,64 @@
+# Test programs: GoogleTest built from Debian's sources with the target's compiler, run by
+# ctest natively or under a private Wine prefix inside the build folder.
+
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+if(CMAKE_CROSSCOMPILING)
+  find_program(TPP_WINE wine REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+  set(TPP_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  set(TPP_WINE_ENVIRONMENT "WINEPREFIX=${TPP_WINE_PREFIX};WINEARCH=win32;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+  add_test(NAME wine_prefix COMMAND ${TPP_WINE} wineboot --init)
+  set_tests_properties(wine_prefix PROPERTIES ENVIRONMENT "${TPP_WINE_ENVIRONMENT}"
+                       FIXTURES_SETUP wine TIMEOUT 300)
+endif()
+
+# Registers a test command: target is a program of this build, run under Wine when cross-built.
+function(tpp_register_test name target)
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${name} COMMAND ${TPP_WINE} $<TARGET_FILE:${target}> ${ARGN}
+             WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${TPP_WINE_ENVIRONMENT}"
+                         FIXTURES_REQUIRED wine)
+  else()
+    add_test(NAME ${name} COMMAND $<TARGET_FILE:${target}> ${ARGN}
+             WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  endif()
+endfunction()
+
+# The test host: allocator, reader, event allocator and user dictionary of a host engine.
+file(GLOB TPP_TEST_HOST_SOURCES CONFIGURE_DEPENDS tests/host/*.cpp)
+add_library(tpp_test_host STATIC ${TPP_TEST_HOST_SOURCES})
+target_include_directories(tpp_test_host PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
+target_link_libraries(tpp_test_host PUBLIC gtest ${CMAKE_DL_LIBS})
+if(WIN32)
+  target_compile_definitions(tpp_test_host PRIVATE TPP_LIBRARY_NAME="QUILLA60.DLL")
+else()
+  target_compile_definitions(tpp_test_host PRIVATE TPP_LIBRARY_NAME="$<TARGET_FILE:quilla60>")
+endif()
+
+# Unit tests of one folder: FOLDER/tests/*.cpp, linked with the internal library.
+foreach(folder core interface scanner dictionaries output registration)
+  file(GLOB sources CONFIGURE_DEPENDS ${folder}/tests/*.cpp)
+  if(sources)
+    add_executable(${folder}_tests ${sources})
+    target_link_libraries(${folder}_tests PRIVATE quilla_core tpp_test_host gtest_main)
+    tpp_register_test(${folder}_tests ${folder}_tests)
+  endif()
+endforeach()
+
+# Behaviour through the exports of the real library, loaded as a host loads it.
+file(GLOB TPP_MODULE_TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp)
+if(TPP_MODULE_TEST_SOURCES)
+  add_executable(module_tests ${TPP_MODULE_TEST_SOURCES})
+  target_link_libraries(module_tests PRIVATE tpp_test_host gtest_main)
+  add_dependencies(module_tests quilla60)
+  tpp_register_test(module_tests module_tests)
+endif()
+
+file(GLOB TPP_EXTRA_TEST_FILES CONFIGURE_DEPENDS */tests.cmake tools/*/tests.cmake)
+foreach(extra ${TPP_EXTRA_TEST_FILES})
+  include(${extra})
+endforeach()

@@ -1,0 +1,73 @@
+// Command words are compared exactly, case included; anything malformed answers -3 untouched.
+#include "interface/commands.h"
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+const char *const kReadModeNames[] = {"spell", "word", "sentence", "terminator"};
+constexpr int32_t kLongestNameSize = 11;  // "terminator" and its NUL
+
+bool Is(const char *word, const char *expected) { return word && std::strcmp(word, expected) == 0; }
+
+// The decimal number at the start of text, as the C library's conversion reads it.
+uint32_t LeadingNumber(const char *text) {
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+    bool negative = *text == '-';
+    if (*text == '+' || *text == '-') ++text;
+    int64_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        value = value * 10 + (*text - '0');
+        if (value > static_cast<int64_t>(INT32_MAX) + 1) break;
+    }
+    if (negative) value = -value;
+    if (value > INT32_MAX) value = INT32_MAX;
+    if (value < INT32_MIN) value = INT32_MIN;
+    return static_cast<uint32_t>(static_cast<int32_t>(value));
+}
+
+int32_t Reset(TppInstance &instance) {
+    switch (instance.state) {
+        case Ready:
+            return TPP_OK;
+        case Reading:
+        case Ended: {
+            ReadSettings carried = *instance.settings;
+            AbandonText(instance);
+            instance.scanner.ApplyReadSettings(carried.spellMode, carried.spellOn, carried.pronOn,
+                                               carried.readMode);
+            return TPP_OK;
+        }
+        default:
+            return TPP_E_INVALID;
+    }
+}
+
+}  // namespace
+
+int32_t RunCommand(TppInstance &instance, int32_t argc, const char **argv, int32_t outLength,
+                   char *outBuffer) {
+    if (argc < 1 || !argv || !argv[0]) return TPP_E_INVALID;
+    ReadSettings &settings = *instance.settings;
+    if (Is(argv[0], "set")) {
+        if (argc < 3 || !Is(argv[1], "readmode")) return TPP_E_INVALID;
+        for (uint32_t mode = 0; mode < 4; ++mode)
+            if (Is(argv[2], kReadModeNames[mode])) return SetReadMode(settings, mode);
+        return TPP_E_INVALID;
+    }
+    if (Is(argv[0], "Ms")) {
+        if (argc != 2 || !argv[1]) return TPP_E_INVALID;
+        settings.eventMask = LeadingNumber(argv[1]);
+        return TPP_OK;
+    }
+    if (Is(argv[0], "get")) {
+        if (argc < 2 || !Is(argv[1], "readmode") || outLength < kLongestNameSize || !outBuffer)
+            return TPP_E_INVALID;
+        uint32_t mode = static_cast<uint32_t>(settings.readMode);
+        std::strcpy(outBuffer, mode < 4 ? kReadModeNames[mode] : "unknown");
+        return TPP_OK;
+    }
+    if (Is(argv[0], "reset")) return Reset(instance);
+    return TPP_E_INVALID;
+}

@@ -1,0 +1,38 @@
+// Reads raw text from the host, tells the end of the text from "nothing now", trims Ctrl-Z.
+#include "interface/input_stream.h"
+
+int InputStream::Bind(void *userData, TppReadTextFn reader) {
+    userData_ = userData;
+    lastCount_ = 0;
+    atEnd_ = false;
+    if (reader) {
+        reader_ = reader;
+        return 0;
+    }
+    return reader_ ? 0 : -3;
+}
+
+bool InputStream::AtEnd() const { return atEnd_; }
+bool InputStream::NoReader() const { return reader_ == nullptr; }
+bool InputStream::NoReaderAgain() const { return NoReader(); }
+void InputStream::ForwardRead(char *buffer, int32_t capacity) { Read(buffer, capacity); }
+void InputStream::ForwardReadAgain(char *buffer, int32_t capacity) { Read(buffer, capacity); }
+int32_t InputStream::LastCount() const { return lastCount_; }
+
+void InputStream::Read(char *buffer, int32_t capacity) {
+    lastCount_ = 0;
+    atEnd_ = false;
+    if (!reader_) return;
+    int32_t n = capacity;
+    int32_t status = reader_(userData_, buffer, &n);
+    if (status == TPP_READ_END) {
+        atEnd_ = true;
+        return;
+    }
+    if (status == TPP_READ_NO_INPUT) return;
+    // A reader that reports more than it was offered is clamped, never trusted past the buffer.
+    if (n > capacity) n = capacity;
+    if (n < 0) n = 0;
+    while (n > 0 && buffer[n - 1] == 0x1A) --n;
+    lastCount_ = n;
+}

@@ -1,0 +1,196 @@
+// One message per call: scan a chunk when the last one is used up, cut, encode, make events.
+#include "interface/retrieval.h"
+
+#include <cstring>
+
+#include "output/encoding.h"
+#include "output/events.h"
+#include "output/segmenter.h"
+
+namespace {
+
+constexpr int32_t kBufferSize = TPP_MESSAGE_BUFFER_SIZE;
+
+bool ChunkUsedUp(const TppInstance &instance) {
+    const PendingText &pending = instance.pending;
+    bool textLeft = pending.text && pending.readPos < pending.length;
+    return !textLeft && !instance.markers.head;
+}
+
+// Pads q with spaces so that every marker of the chunk lies inside its text.
+bool PadToLastMarker(TppInstance &instance, TextBuffer *q) {
+    const MarkerList &markers = instance.markers;
+    if (!markers.head) return true;
+    uint32_t span = static_cast<uint32_t>(markers.tail->outStart - markers.head->outStart);
+    if (markers.tail->outStart < markers.head->outStart) return true;
+    for (uint32_t n = Remaining(q); span + 1 > n; ++n)
+        if (!AppendBytes(q, instance.resources, " ", 1)) return false;
+    return true;
+}
+
+// Takes the scanned chunk into pendingText and expands its spelled regions.
+bool TakeChunk(TppInstance &instance, TextBuffer *q) {
+    uint32_t n = Remaining(q);
+    auto *text = static_cast<char *>(Allocate(instance.resources, n + 1));
+    if (!text) return false;
+    std::memcpy(text, q->text + q->readPos, n);
+    text[n] = '\0';
+    instance.pending = PendingText{text, n, 0};
+    ExpandSpelledText(instance.pending, instance.markers, instance.resources);
+    return true;
+}
+
+void CountPerPosition(uint8_t *counts, int32_t origin, const Marker *marker) {
+    for (; marker; marker = marker->next) {
+        uint32_t index = static_cast<uint32_t>(marker->outStart - origin);
+        if (index < static_cast<uint32_t>(kBufferSize)) ++counts[index];
+    }
+}
+
+OutputEvent *MakeEvents(TppInstance &instance, Marker *markers) {
+    EventList list = MakeEventList(instance.resources, instance.settings->eventMask);
+    ConvertMarkers(markers, list);
+    return list.head;
+}
+
+// Detaches every marker but the chunk's first: what is left once an ended text has no text.
+Marker *DetachLeftovers(MarkerList &markers) {
+    if (!markers.head || !markers.head->next) return nullptr;
+    Marker *rest = markers.head->next;
+    markers.head->next = nullptr;
+    markers.tail = markers.head;
+    return rest;
+}
+
+}  // namespace
+
+int BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **events) {
+    const ResourceTable &resources = instance.resources;
+    TextBuffer *q = CreateTextBuffer(resources);
+    if (!q) return kBuildFailed;
+    int r = kBuiltMessage;
+    Marker *delivered = nullptr;
+
+    if (ChunkUsedUp(instance)) {
+        if (instance.pending.text) Release(resources, instance.pending.text);
+        instance.pending = PendingText{};
+        FreeMarkerList(instance.markers, resources);
+        ScanTarget target{q, &instance.markers};
+        int scanned = instance.scanner.Scan(target);
+        if (scanned == kScanWaiting) {
+            r = kBuildWaiting;
+        } else if (scanned == TextScanner::kScanFailed) {
+            r = kBuildFailed;
+        } else if (IsEmpty(q)) {
+            r = kBuildTextEnded;
+        } else if (!PadToLastMarker(instance, q) || !TakeChunk(instance, q)) {
+            r = kBuildFailed;
+        }
+    }
+
+    if (r == kBuiltMessage) {
+        MarkerList message{};
+        uint32_t length = 0;
+        PendingText &pending = instance.pending;
+        if (CutMessage(*instance.settings, pending.text + pending.readPos,
+                       pending.length - pending.readPos, instance.markers, resources, length,
+                       message) != 0) {
+            r = kBuildFailed;
+            FreeMarkerList(message, resources);
+        } else {
+            delivered = message.head;
+            if (length > static_cast<uint32_t>(frame.capacity - 1)) length = frame.capacity - 1;
+            uint8_t *text = frame.buffers[0];
+            uint8_t *counts = frame.buffers[1];
+            std::memcpy(text, pending.text + pending.readPos, length);
+            text[length] = '\0';
+            frame.last = static_cast<uint16_t>(length);
+            frame.first = 1;
+            std::memset(counts, 0, kBufferSize);
+            if (delivered) CountPerPosition(counts, delivered->outStart, delivered);
+            pending.readPos += length;
+            MapCharacters(frame, delivered);
+            InsertControlCodes(frame, delivered);
+            *events = MakeEvents(instance, delivered);
+            std::memset(counts, 0, kBufferSize);
+            for (const OutputEvent *event = *events; event; event = event->next) {
+                uint32_t index = static_cast<uint32_t>(event->outStart - (*events)->outStart);
+                if (index < static_cast<uint32_t>(kBufferSize)) ++counts[index];
+            }
+        }
+    } else if (r == kBuildTextEnded) {
+        delivered = DetachLeftovers(instance.markers);
+        if (delivered) {
+            InsertControlCodes(frame, delivered);
+            *events = MakeEvents(instance, delivered);
+            if (*events) r = kBuiltLastEvents;
+        }
+    }
+
+    DestroyTextBuffer(resources, &q);
+    FreeMarkerChain(delivered, resources);
+    return r;
+}
+
+int32_t NextMessage(TppInstance &instance, MessageBuffers *buffers, OutputEvent **events) {
+    if (!buffers || !events) return TPP_E_INVALID;
+    *events = nullptr;
+    if (buffers->count < 2) return TPP_E_INVALID;
+
+    bool allocatedHere[2] = {false, false};
+    for (int slot = 0; slot < 2; ++slot) {
+        MessageSlot &entry = buffers->slots[slot];
+        if (entry.data) {
+            if (entry.size < kBufferSize) return TPP_E_BUFFER;
+            continue;
+        }
+        void *block = Allocate(instance.resources, kBufferSize, kMessageBuffer);
+        if (!block) return TPP_E_BUFFER;
+        entry.data = block;
+        entry.size = kBufferSize;
+        ++buffers->allocated;
+        allocatedHere[slot] = true;
+    }
+
+    MessageFrame frame{};
+    frame.buffers[0] = static_cast<uint8_t *>(buffers->slots[0].data);
+    frame.buffers[1] = static_cast<uint8_t *>(buffers->slots[1].data);
+    frame.count = 2;
+    frame.capacity = kBufferSize;
+    frame.first = 1;
+    frame.last = 0;
+
+    int32_t status;
+    switch (BuildMessage(instance, frame, events)) {
+        case kBuildTextEnded:
+            AbandonText(instance);
+            instance.state = Ready;
+            return TPP_E_END;
+        case kBuiltMessage:
+            status = TPP_OK;
+            break;
+        case kBuiltLastEvents:
+            instance.state = Ended;
+            status = TPP_OK;
+            break;
+        case kBuildWaiting:
+            status = TPP_E_NO_INPUT;
+            break;
+        default:
+            AbandonText(instance);
+            return TPP_E_INVALID;
+    }
+
+    int32_t length = (status == TPP_OK && frame.last >= frame.first) ? frame.last - frame.first + 1 : 0;
+    buffers->slots[0].size = length;
+    buffers->slots[1].size = length;
+    if (length == 0) {
+        for (int slot = 0; slot < 2; ++slot) {
+            if (!allocatedHere[slot]) continue;
+            Release(instance.resources, buffers->slots[slot].data);
+            buffers->slots[slot].data = nullptr;
+            --buffers->allocated;
+        }
+    }
+    return status;
+}
