@@ -62,6 +62,35 @@ Marker *DetachLeftovers(MarkerList &markers) {
     return rest;
 }
 
+// True when a chunk carries a marker that the next chunk would not restate by itself: an
+// event, a read mode, a tag with a sequence of its own. Word markers and the spelling and
+// pronunciation states are restated (or meaningless) without text.
+bool CarriesMoreThanModes(const MarkerList &markers) {
+    for (const Marker *m = markers.head ? markers.head->next : nullptr; m; m = m->next)
+        if (m->kind != MK_WORD && m->kind != MK_SPELLMODE && m->kind != MK_SPELL && m->kind != MK_PRON)
+            return true;
+    return false;
+}
+
+// Scans the next chunk into q and the instance's marker list. A chunk without text ends the
+// text only once the scanner has used up its input; a chunk without text in the middle of the
+// text (a dropped overlong word, an empty dictionary answer) does not: if it carries markers
+// that matter it gets one space for them to stand on, otherwise it is dropped and the scan
+// goes on.
+int ScanChunk(TppInstance &instance, TextBuffer *q) {
+    for (;;) {
+        ScanTarget target{q, &instance.markers};
+        int scanned = instance.scanner.Scan(target);
+        if (scanned == kScanWaiting) return kBuildWaiting;
+        if (scanned == TextScanner::kScanFailed) return kBuildFailed;
+        if (!IsEmpty(q)) return kBuiltMessage;
+        if (instance.scanner.InputEnded()) return kBuildTextEnded;
+        if (CarriesMoreThanModes(instance.markers))
+            return AppendBytes(q, instance.resources, " ", 1) ? kBuiltMessage : kBuildFailed;
+        FreeMarkerList(instance.markers, instance.resources);
+    }
+}
+
 }  // namespace
 
 int BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **events) {
@@ -75,17 +104,9 @@ int BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **event
         if (instance.pending.text) Release(resources, instance.pending.text);
         instance.pending = PendingText{};
         FreeMarkerList(instance.markers, resources);
-        ScanTarget target{q, &instance.markers};
-        int scanned = instance.scanner.Scan(target);
-        if (scanned == kScanWaiting) {
-            r = kBuildWaiting;
-        } else if (scanned == TextScanner::kScanFailed) {
+        r = ScanChunk(instance, q);
+        if (r == kBuiltMessage && (!PadToLastMarker(instance, q) || !TakeChunk(instance, q)))
             r = kBuildFailed;
-        } else if (IsEmpty(q)) {
-            r = kBuildTextEnded;
-        } else if (!PadToLastMarker(instance, q) || !TakeChunk(instance, q)) {
-            r = kBuildFailed;
-        }
     }
 
     if (r == kBuiltMessage) {
