@@ -1,10 +1,191 @@
-// Placeholder until the user-dictionary lookup lands: no word is replaced.
+// The lookup in the host's user dictionary: the token, its simplified forms, and the replacement.
 #include "dictionaries/user_dictionary.h"
 
-bool LookupUserDictionary(const UserDictionaryContext &, const char *, uint32_t, AnswerBuffer &, uint32_t &) {
-    return false;
+#include <cstring>
+
+namespace {
+
+// The most answer bytes the host's 16-bit count can report; the host may write that many.
+constexpr uint32_t kMaxAnswerBytes = 0xFFFF;
+// The answer buffer is never made smaller than this much room for punctuation put back, so that
+// every word token (at most 256 bytes) fits the first buffer.
+constexpr uint32_t kMinPunctuationRoom = 256;
+
+// The host's second "not found" answer, beside TPP_DICT_NOT_FOUND; every other value stops.
+constexpr int32_t kDictNotFoundToo = -2;
+
+enum class Outcome { NotFound, Found, Stop };
+
+bool IsLetterOrDigit(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
+// Where a simplified form may begin.
+bool BeginsForm(char c) { return IsLetterOrDigit(c) || c == '.' || c == '+'; }
+// What a simplified form keeps at its end before the full stop rule.
+bool EndsForm(char c) { return IsLetterOrDigit(c) || c == '+'; }
+
+// One lookup: the working copy of the token and the current form copy[begin, end).
+struct FormSearch {
+    const UserDictionaryContext &context;
+    char *copy;
+    uint32_t length;  // of the token
+    uint32_t begin;
+    uint32_t end;  // one past the form's last byte
+    char *answer;
+    uint16_t answerLength;
+
+    // Asks the host for the current form, ended in place by a NUL that is taken back afterwards.
+    Outcome Ask() {
+        char saved = copy[end];
+        copy[end] = '\0';
+        uint16_t reported = 0;
+        int32_t result = context.hook.lookup(context.hook.userData, copy + begin, answer, &reported);
+        copy[end] = saved;
+        if (result == TPP_DICT_FOUND) {
+            answerLength = reported;
+            return Outcome::Found;
+        }
+        if (result == TPP_DICT_NOT_FOUND || result == kDictNotFoundToo) return Outcome::NotFound;
+        return Outcome::Stop;
+    }
+
+    // The five forms in order, until a hit or a stop; a stop counts as not found in the last.
+    Outcome Run() {
+        Outcome outcome = Ask();  // the whole token
+        if (outcome != Outcome::NotFound) return outcome;
+
+        // Without surrounding punctuation, keeping one full stop.
+        while (begin < length && !BeginsForm(copy[begin])) ++begin;
+        if (begin < length) {
+            while (end > begin && !EndsForm(copy[end - 1])) --end;
+            if (copy[end] == '.') ++end;
+            if (begin > 0 || end < length) {
+                outcome = Ask();
+                if (outcome != Outcome::NotFound) return outcome;
+            }
+        }
+
+        // Without that final full stop.
+        while (end > begin && copy[end - 1] == '.') {
+            --end;
+            outcome = Ask();
+            if (outcome != Outcome::NotFound) return outcome;
+        }
+
+        // Lower-cased, with all the full stops that follow (copy[length] is the NUL that bounds this).
+        while (copy[end] == '.') ++end;
+        for (uint32_t i = begin; i < end; ++i)
+            if (copy[i] >= 'A' && copy[i] <= 'Z') copy[i] = static_cast<char>(copy[i] - 'A' + 'a');
+        outcome = Ask();
+        if (outcome != Outcome::NotFound) return outcome;
+
+        // Lower-cased, dropping the trailing full stops one by one; only a hit ends this.
+        while (end > begin && copy[end - 1] == '.') {
+            --end;
+            if (Ask() == Outcome::Found) return Outcome::Found;
+        }
+        return Outcome::NotFound;
+    }
+};
+
+// Makes the buffer hold at least capacity bytes; on failure the old buffer stays as it was.
+bool ReserveAnswer(AnswerBuffer &answer, const ResourceTable &resources, uint32_t capacity) {
+    if (answer.data && answer.capacity >= capacity) return true;
+    auto *grown = static_cast<char *>(Allocate(resources, capacity));
+    if (!grown) return false;
+    if (answer.data) Release(resources, answer.data);
+    answer.data = grown;
+    answer.capacity = capacity;
+    return true;
+}
+
+// Appends the pair of spell-mode markers that bracket a replacement, both or neither, so that
+// spelling is never switched on without being switched off again.
+void AppendSpellModePair(const UserDictionaryContext &context, const FormSearch &search, uint32_t value,
+                         uint32_t replacementLength) {
+    if (!context.currentMarkers) return;
+    const ResourceTable &resources = *context.resources;
+    Marker *on = NewMarker(resources);
+    Marker *off = on ? NewMarker(resources) : nullptr;
+    if (!off) {
+        if (on) Release(resources, on);
+        return;
+    }
+    int32_t begin = static_cast<int32_t>(search.begin);
+    on->kind = MK_SPELLMODE;
+    on->srcStart = context.srcPos + begin;
+    on->outStart = context.outPos + begin;
+    on->value = value;
+    off->kind = MK_SPELLMODE;
+    off->srcStart = context.srcPos + static_cast<int32_t>(search.end);
+    off->outStart = context.outPos + begin + static_cast<int32_t>(replacementLength);
+    off->value = 0;
+    LinkMarker(*context.currentMarkers, on);
+    LinkMarker(*context.currentMarkers, off);
+}
+
+// Turns the host's answer into the replacement for the whole token, in place in the answer buffer:
+// a spell-mode prefix becomes markers, and the punctuation cut off is put back around it.
+uint32_t BuildReplacement(const UserDictionaryContext &context, const FormSearch &search, const char *token) {
+    char *text = search.answer;
+    uint32_t length = search.answerLength;
+    text[length] = '\0';
+
+    // 0x10 x ... y y marks a spelled replacement, 0x11 x s ... y y y one of the two regions. An answer
+    // too short to hold its prefix and suffix is plain text.
+    uint32_t prefix = 0, affixes = 0, value = 0;
+    auto lead = static_cast<unsigned char>(text[0]);
+    if (lead == 0x10 && length >= 4) {
+        prefix = 2, affixes = 4, value = 1;
+    } else if (lead == 0x11 && length >= 6) {
+        prefix = 3, affixes = 6, value = text[2] == '+' ? 2 : 3;
+    }
+    if (prefix) {
+        length -= affixes;
+        std::memmove(text, text + prefix, length);
+        text[length] = '\0';
+        AppendSpellModePair(context, search, value, length);
+    }
+
+    // The leading bytes come from the copy: lower-casing never touched them.
+    if (search.begin > 0) {
+        std::memmove(text + search.begin, text, length);
+        std::memcpy(text, search.copy, search.begin);
+        length += search.begin;
+    }
+    // The trailing bytes come from the token as it was passed in, in its own case.
+    uint32_t trailing = search.length - search.end;
+    std::memcpy(text + length, token + search.end, trailing);
+    length += trailing;
+    text[length] = '\0';
+    return length;
+}
+
+}  // namespace
+
+bool LookupUserDictionary(const UserDictionaryContext &context, const char *token, uint32_t tokenLength,
+                          AnswerBuffer &answer, uint32_t &answerLength) {
+    if (!context.hook.lookup || !context.resources) return false;
+    const ResourceTable &resources = *context.resources;
+
+    // Room for the longest answer, every byte of the token put back around it, and the NUL.
+    uint32_t room = tokenLength > kMinPunctuationRoom ? tokenLength : kMinPunctuationRoom;
+    if (room > UINT32_MAX - kMaxAnswerBytes - 1) return false;
+    if (!ReserveAnswer(answer, resources, kMaxAnswerBytes + room + 1)) return false;
+
+    auto *copy = static_cast<char *>(Allocate(resources, tokenLength + 1));
+    if (!copy) return false;
+    std::memcpy(copy, token, tokenLength);
+    copy[tokenLength] = '\0';
+
+    FormSearch search{context, copy, tokenLength, 0, tokenLength, answer.data, 0};
+    bool hit = search.Run() == Outcome::Found;
+    if (hit) answerLength = BuildReplacement(context, search, token);
+    Release(resources, copy);
+    return hit;
+}
+
 void ReleaseAnswerBuffer(AnswerBuffer &answer, const ResourceTable &resources) {
-    Release(resources, answer.data);
+    if (answer.data) Release(resources, answer.data);
     answer = AnswerBuffer{};
 }

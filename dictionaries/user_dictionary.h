@@ -29,7 +29,9 @@ struct UserDictionaryContext {
 };
 
 // True with the NUL-terminated replacement for the whole token in answer.data and its length
-// in answerLength; false when there is no replacement (nothing else has changed then).
+// in answerLength; false when there is no replacement (nothing else has changed then, though
+// answer may have grown). A spell-mode answer also appends a pair of MK_SPELLMODE markers to
+// context.currentMarkers. answer is grown through context.resources before the host is asked.
 bool LookupUserDictionary(const UserDictionaryContext &context, const char *token, uint32_t tokenLength,
                           AnswerBuffer &answer, uint32_t &answerLength);
 // Releases the answer buffer through the table.
