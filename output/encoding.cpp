@@ -1,5 +1,293 @@
-// Placeholder until the output encoding lands: the text goes out as it is.
+// Output text encoding: maps the message text to code page 437 and inserts in-band control codes.
 #include "output/encoding.h"
 
-int MapCharacters(MessageFrame &, Marker *) { return 0; }
-int InsertControlCodes(MessageFrame &, Marker *) { return 0; }
+#include <cstring>
+
+namespace {
+
+// Code page 437 byte for each Windows-1252 byte from 0x80; bytes below 0x80 are unchanged.
+const uint8_t kCodePage437[128] = {
+    /* 0x80 */ 0x80, 0x20, 0x2C, 0x9F, 0x22, 0x20, 0x20, 0x20, 0x5E, 0x20, 0x53, 0x3C, 0x45, 0x20, 0x20, 0x20,
+    /* 0x90 */ 0x20, 0x60, 0x27, 0x22, 0x22, 0x20, 0x20, 0x20, 0x7E, 0x20, 0x73, 0x3E, 0x65, 0x20, 0x20, 0x59,
+    /* 0xA0 */ 0x20, 0xAD, 0x9B, 0x9C, 0x20, 0x9D, 0x7C, 0x15, 0x20, 0x20, 0xA6, 0xAE, 0xAA, 0x2D, 0x20, 0x20,
+    /* 0xB0 */ 0xF8, 0xF1, 0xB2, 0xB3, 0x27, 0xE6, 0x20, 0xFA, 0x20, 0x20, 0xA7, 0xAF, 0xAC, 0xAB, 0x20, 0xA8,
+    /* 0xC0 */ 0x41, 0x41, 0x41, 0x41, 0x8E, 0x8F, 0x92, 0x80, 0x45, 0x90, 0x45, 0x45, 0x49, 0x49, 0x49, 0x49,
+    /* 0xD0 */ 0x44, 0xA5, 0x4F, 0x4F, 0x4F, 0x4F, 0x99, 0x78, 0x20, 0x55, 0x55, 0x55, 0x9A, 0x59, 0xDE, 0xE1,
+    /* 0xE0 */ 0x85, 0xA0, 0x83, 0x61, 0x84, 0x86, 0x91, 0x87, 0x8A, 0x82, 0x88, 0x89, 0x8D, 0xA1, 0x8C, 0x8B,
+    /* 0xF0 */ 0x64, 0xA4, 0x95, 0xA2, 0x93, 0x6F, 0x94, 0xF6, 0x20, 0x97, 0xA3, 0x96, 0x81, 0x79, 0x20, 0x98,
+};
+
+constexpr uint8_t kEuro = 0x80;     // Windows-1252
+constexpr uint8_t kSharpS = 0xE1;   // code page 437
+constexpr uint8_t kDC1 = 0x11;      // opens the sequences that stand for short tags
+constexpr uint8_t kSI = 0x0F;       // opens the spelling and address toggles
+
+// A short byte string: a character's expansion or a control sequence.
+struct Piece {
+    uint8_t length;
+    uint8_t bytes[8];
+};
+
+Piece Join(const Piece &first, const Piece &second) {
+    Piece joined = first;
+    std::memcpy(joined.bytes + joined.length, second.bytes, second.length);
+    joined.length += second.length;
+    return joined;
+}
+
+const Piece kSpelling = {4, {0x20, kSI, 'S', 0x20}};
+const Piece kAddress = {4, {0x20, kSI, 'A', 0x20}};
+
+// What one input byte becomes: mapped, and outside spell-mode stretches expanded or blanked.
+Piece Expansion(uint8_t input, bool spelled) {
+    uint8_t mapped = input < 0x80 ? input : kCodePage437[input - 0x80];
+    if (spelled) return {1, {mapped}};
+    if (input == kEuro) return {3, {'E', 'U', 'R'}};
+    if (mapped == kSharpS) return {2, {'s', 's'}};
+    if (mapped < 0x0E || mapped > 0xAF) return {1, {' '}};
+    return {1, {mapped}};
+}
+
+// The markers the engine takes in-band; they become sequences and stay where they were.
+bool InBand(int32_t kind) {
+    return kind == MK_SPELLMODE || kind == MK_QUOTE || kind == MK_POS || kind == MK_P ||
+           kind == MK_SPELL || kind == MK_PRON;
+}
+
+// The control-code pass's state over one message: spelling (S), address (A), address held
+// behind spelling (H), and the last spell-mode value.
+struct ControlState {
+    bool spelling = false;
+    bool address = false;
+    bool held = false;
+    uint32_t spellMode = 0;
+};
+
+Piece SpellModeSequence(uint32_t spellMode) {
+    if (spellMode == 2) return {5, {0x20, kDC1, '/', '+', 0x20}};
+    if (spellMode == 3) return {3, {kDC1, '/', '~'}};
+    return {4, {0x20, kDC1, '/', 0x20}};
+}
+
+// The sequence a marker becomes (length 0 for none), updating the state. SPELL and PRON markers
+// toggle whatever their value; a spell-mode value 0 repeats the last one, closing its stretch.
+Piece SequenceFor(ControlState &state, const Marker &marker) {
+    switch (marker.kind) {
+        case MK_SPELLMODE:
+            if (marker.value != 0) state.spellMode = marker.value;
+            return SpellModeSequence(state.spellMode);
+        case MK_QUOTE:
+            return {4, {0x20, kDC1, '"', 0x20}};
+        case MK_POS:
+            return {5, {0x20, kDC1, '@', static_cast<uint8_t>(marker.value), 0x20}};
+        case MK_P:
+            return {5, {0x20, kDC1, 'P', static_cast<uint8_t>(0x30 + marker.value), 0x20}};
+        case MK_SPELL: {
+            Piece sequence = kSpelling;
+            if (!state.spelling && state.address) {
+                sequence = Join(kAddress, kSpelling);
+                state.address = false;
+                state.held = true;
+            } else if (state.spelling && state.held) {
+                sequence = Join(kSpelling, kAddress);
+                state.held = false;
+                state.address = true;
+            }
+            state.spelling = !state.spelling;
+            return sequence;
+        }
+        case MK_PRON:
+            if (state.held && state.spelling) {
+                state.held = false;
+                state.address = false;
+                return {};
+            }
+            if (!state.address && state.spelling) {
+                state.address = true;
+                state.held = true;
+                return {};
+            }
+            state.address = !state.address;
+            return kAddress;
+        default:
+            return {};
+    }
+}
+
+// Bytes appended at the end of the text to switch off what the message left on.
+uint32_t ClosingLength(const ControlState &state) {
+    return (state.spelling ? kSpelling.length : 0) + (state.address ? kAddress.length : 0);
+}
+
+// The two buffers and the working text length; frame.last is written once a pass is through.
+struct TextEdit {
+    uint8_t *text;
+    uint8_t *counts;
+    uint32_t length;
+    uint32_t capacity;
+
+    explicit TextEdit(const MessageFrame &frame)
+        : text(frame.buffers[0]), counts(frame.buffers[1]), length(frame.last), capacity(frame.capacity) {}
+
+    // Moves both buffers from at to the end once, right by n; the new bytes count no markers.
+    // Refused when the text would reach the capacity.
+    bool Insert(uint32_t at, const uint8_t *bytes, uint32_t n) {
+        if (length + n >= capacity) return false;
+        std::memmove(text + at + n, text + at, length - at);
+        std::memmove(counts + at + n, counts + at, length - at);
+        std::memcpy(text + at, bytes, n);
+        std::memset(counts + at, 0, n);
+        length += n;
+        return true;
+    }
+};
+
+// Writes the text of a message that has none: a mode switch says its mode name, an
+// articulation "A" and its letter.
+int WriteTextlessMessage(MessageFrame &frame, const Marker *markers) {
+    const Marker *marker = markers;
+    while (marker && marker->kind != MK_MODE && marker->kind != MK_ART) marker = marker->next;
+    if (!marker) return 0;
+    uint8_t articulation[2] = {'A', static_cast<uint8_t>(marker->value)};
+    const uint8_t *bytes = articulation;
+    size_t length = sizeof articulation;
+    if (marker->kind == MK_MODE) {
+        bytes = reinterpret_cast<const uint8_t *>(marker->modeName ? marker->modeName : "");
+        length = std::strlen(reinterpret_cast<const char *>(bytes));
+        if (length == 0) return -1;
+    }
+    if (length >= frame.capacity) return -1;
+    std::memcpy(frame.buffers[0], bytes, length);
+    std::memset(frame.buffers[1], 0, length);
+    frame.last = static_cast<uint16_t>(length);
+    return 0;
+}
+
+uint32_t TextlessLength(const Marker *markers) {
+    for (const Marker *marker = markers; marker; marker = marker->next) {
+        if (marker->kind == MK_ART) return 2;
+        if (marker->kind == MK_MODE) return marker->modeName ? std::strlen(marker->modeName) : 0;
+    }
+    return 0;
+}
+
+// Follows the text and its markers as the two passes do and adds up the bytes they make.
+class EncodingMeasure {
+public:
+    explicit EncodingMeasure(const Marker *markers)
+        : marker_(markers), origin_(markers ? markers->outStart : 0) {}
+
+    // Takes the markers standing at or before position p, then the byte at p.
+    void Step(uint32_t p, uint8_t byte) {
+        while (marker_ && static_cast<int64_t>(marker_->outStart) - origin_ <= static_cast<int64_t>(p))
+            Take();
+        total_ += Expansion(byte, spelled_).length;
+    }
+    void TakeRest() {
+        while (marker_) Take();
+    }
+    uint32_t Total() const { return total_ + ClosingLength(state_); }
+    // A cut inside a spell-mode stretch gets the marker that closes it.
+    uint32_t TotalAtCut() const {
+        return Total() + (spelled_ ? SpellModeSequence(state_.spellMode).length : 0);
+    }
+
+private:
+    void Take() {
+        if (marker_->kind == MK_SPELLMODE) spelled_ = !spelled_;
+        total_ += SequenceFor(state_, *marker_).length;
+        marker_ = marker_->next;
+    }
+
+    const Marker *marker_;
+    int64_t origin_;
+    ControlState state_;
+    bool spelled_ = false;
+    uint32_t total_ = 0;
+};
+
+}  // namespace
+
+int MapCharacters(MessageFrame &frame, Marker *markers) {
+    TextEdit edit(frame);
+    Marker *marker = markers;
+    bool spelled = false;  // inside a spell-mode stretch: mapped only
+    bool refused = false;  // once an expansion did not fit, the rest keep their first byte only
+    int32_t added = 0;
+    for (uint32_t p = 0; p < edit.length; ++p) {
+        for (uint8_t n = edit.counts[p]; n > 0 && marker; --n, marker = marker->next) {
+            marker->outStart += added;
+            if (marker->kind == MK_SPELLMODE) spelled = !spelled;
+        }
+        Piece piece = Expansion(edit.text[p], spelled);
+        edit.text[p] = piece.bytes[0];
+        if (piece.length == 1 || refused) continue;
+        uint32_t rest = piece.length - 1u;
+        if (!edit.Insert(p + 1, piece.bytes + 1, rest)) {
+            refused = true;
+            continue;
+        }
+        added += static_cast<int32_t>(rest);
+        p += rest;
+    }
+    // Markers at the end of the text (a spell-mode stretch closed at a cut) stay at the end.
+    for (; marker; marker = marker->next) marker->outStart += added;
+    frame.last = static_cast<uint16_t>(edit.length);
+    return refused ? -1 : 0;
+}
+
+int InsertControlCodes(MessageFrame &frame, Marker *markers) {
+    if (frame.last == 0) return WriteTextlessMessage(frame, markers);
+    TextEdit edit(frame);
+    ControlState state;
+    bool refused = false;  // once a sequence did not fit, no further one is inserted
+    int32_t added = 0;
+    // Puts the marker's sequence in front of the byte at p, or moves the marker with its byte.
+    auto place = [&](Marker &marker, uint32_t &p) {
+        Piece sequence = SequenceFor(state, marker);
+        if (!InBand(marker.kind)) {
+            marker.outStart += added;
+            return;
+        }
+        if (sequence.length == 0 || refused) return;
+        if (!edit.Insert(p, sequence.bytes, sequence.length)) {
+            refused = true;
+            return;
+        }
+        added += sequence.length;
+        p += sequence.length;
+    };
+
+    Marker *marker = markers;
+    for (uint32_t p = 0; p < edit.length; ++p)
+        for (uint8_t n = edit.counts[p]; n > 0 && marker; --n, marker = marker->next) place(*marker, p);
+    // Markers at the end of the text: the segmenter closes a spell-mode stretch cut here.
+    uint32_t end = edit.length;
+    for (; marker; marker = marker->next) place(*marker, end);
+
+    // Switch off at the end what the message switched on.
+    if (state.spelling && !refused) refused = !edit.Insert(edit.length, kSpelling.bytes, kSpelling.length);
+    if (state.address && !refused) refused = !edit.Insert(edit.length, kAddress.bytes, kAddress.length);
+    frame.last = static_cast<uint16_t>(edit.length);
+    return refused ? -1 : 0;
+}
+
+uint32_t EncodedLength(const char *text, uint32_t length, const Marker *markers) {
+    if (length == 0) return TextlessLength(markers);
+    EncodingMeasure measure(markers);
+    for (uint32_t p = 0; p < length; ++p) measure.Step(p, static_cast<uint8_t>(text[p]));
+    measure.TakeRest();
+    return measure.Total();
+}
+
+uint32_t FittingLength(const char *text, uint32_t length, const Marker *markers, uint32_t capacity) {
+    EncodingMeasure measure(markers);
+    uint32_t fitting = 0;
+    for (uint32_t p = 0; p < length; ++p) {
+        measure.Step(p, static_cast<uint8_t>(text[p]));
+        // The segmenter may cut shorter than asked, so every cut up to the result must fit.
+        if (measure.TotalAtCut() >= capacity) break;
+        fitting = p + 1;
+    }
+    return fitting;
+}

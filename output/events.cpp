@@ -1,5 +1,66 @@
-// Placeholder until output events land: a header event only.
+// Output events: builds one message's event list from its markers through the host's newEvent.
 #include "output/events.h"
+
+namespace {
+
+// Header word bytes: 0 the message type, 1 its detail, 2 the speaker gender, 3 the speaker number.
+uint32_t WithByte(uint32_t word, int byte, uint32_t value) {
+    int shift = 8 * byte;
+    return (word & ~(0xFFu << shift)) | ((value & 0xFFu) << shift);
+}
+
+uint32_t Digit(uint32_t value) { return 0x30 + value; }
+
+uint32_t HexDigit(uint32_t value) { return static_cast<uint8_t>("0123456789abcdef"[value & 0xF]); }
+
+// The engine numbers the voice characters differently from the CHR tag's name order.
+uint32_t EngineCharacter(uint32_t tagValue) {
+    // NORMAL CALM COMPUTER EXCITED LOUD MONOTONE NOPROSODY SINGING WHISPER
+    static const uint8_t kEngineCode[] = {0, 1, 5, 6, 8, 2, 4, 7, 3};
+    return tagValue < sizeof kEngineCode ? kEngineCode[tagValue] : tagValue;
+}
+
+// Prosody word: the setting in the low half, its value in the high half; 0 for other kinds.
+uint32_t ProsodyWord(const Marker &marker) {
+    uint32_t value = marker.value;
+    switch (marker.kind) {
+        case MK_VOL: return value << 16 | 0x01;
+        case MK_PIT: return Digit(value) << 16 | 0x02;
+        case MK_RATE: return Digit(value) << 16 | 0x04;
+        case MK_S: return Digit(value) << 16 | 0x08;
+        case MK_CHR: return EngineCharacter(value) << 16 | 0x10;
+        default: return 0;
+    }
+}
+
+OutputEvent *NewRecord(EventList &list) {
+    if (!list.newEvent) return nullptr;
+    return list.newEvent(list.newEventData);
+}
+
+// Links a record behind the tail; its own next stays as newEvent gave it (null).
+void Link(EventList &list, OutputEvent *event) {
+    if (list.tail)
+        list.tail->next = event;
+    else
+        list.head = event;
+    list.tail = event;
+    ++list.count;
+}
+
+void TakePositions(OutputEvent *event, const Marker &marker) {
+    event->outStart = marker.outStart;
+    event->outLen = marker.outLen;
+}
+
+// The header goes first, standing where the marker (the finishing one or the chunk's) stands.
+int FinishWithHeader(EventList &list, const Marker &at, uint32_t header) {
+    if (PrependHeader(list, at.srcStart, at.srcLen, header) != 0) return -1;
+    TakePositions(list.head, at);
+    return 0;
+}
+
+}  // namespace
 
 EventList MakeEventList(const ResourceTable &table, uint32_t mask) {
     EventList list{};
@@ -10,7 +71,106 @@ EventList MakeEventList(const ResourceTable &table, uint32_t mask) {
     list.eventCompanionData = table.userData[TPP_EVENT_COMPANION];
     return list;
 }
-int AppendEvent(EventList &, int32_t, int32_t, int32_t, uint32_t) { return -1; }
-int AppendProsodyEvent(EventList &, int32_t, int32_t, uint32_t) { return -1; }
-int PrependHeader(EventList &, int32_t, int32_t, uint32_t) { return -1; }
-int ConvertMarkers(Marker *, EventList &) { return -1; }
+
+int AppendEvent(EventList &list, int32_t kind, int32_t srcStart, int32_t srcLen, uint32_t value) {
+    if (kind != TPP_EVENT_HEADER && (list.mask & static_cast<uint32_t>(kind)) == 0) return -2;
+    OutputEvent *event = NewRecord(list);
+    if (!event) return -1;
+    bool wholeValue = kind == TPP_EVENT_BOOKMARK || kind == TPP_EVENT_PAUSE;
+    event->kind = kind;
+    event->srcStart = srcStart;
+    event->srcLen = srcLen;
+    event->value = static_cast<int32_t>(wholeValue ? value : value & 0xFFFF);
+    Link(list, event);
+    return 0;
+}
+
+int AppendProsodyEvent(EventList &list, int32_t srcStart, int32_t srcLen, uint32_t word) {
+    if ((list.mask & TPP_EVENT_PROSODY) == 0) return -2;
+    OutputEvent *event = NewRecord(list);
+    if (!event) return -1;
+    event->kind = TPP_EVENT_PROSODY;
+    event->srcStart = srcStart;
+    event->srcLen = srcLen;
+    event->value = static_cast<int32_t>(word);
+    Link(list, event);
+    return 0;
+}
+
+int PrependHeader(EventList &list, int32_t srcStart, int32_t srcLen, uint32_t header) {
+    OutputEvent *event = NewRecord(list);
+    if (!event) return -1;
+    event->kind = TPP_EVENT_HEADER;
+    event->srcStart = srcStart;
+    event->srcLen = srcLen;
+    event->value = static_cast<int32_t>(header);
+    if (list.head)
+        event->next = list.head;
+    else
+        list.tail = event;
+    list.head = event;
+    ++list.count;
+    return 0;
+}
+
+int ConvertMarkers(Marker *first, EventList &list) {
+    uint32_t header = 0;
+    const Marker *chunk = nullptr;
+    for (const Marker *marker = first; marker; marker = marker->next) {
+        const Marker &m = *marker;
+        int appended = -2;
+        switch (m.kind) {
+            case MK_CHUNK:
+                header = 0x0101;
+                chunk = marker;
+                break;
+            case MK_WORD:
+                appended = AppendEvent(list, TPP_EVENT_WORD, m.srcStart, m.srcLen, Digit(m.value));
+                break;
+            case MK_MRK:
+                appended = AppendEvent(list, TPP_EVENT_BOOKMARK, m.srcStart, m.srcLen, m.value);
+                break;
+            case MK_PAU:
+                appended = AppendEvent(list, TPP_EVENT_PAUSE, m.srcStart, m.srcLen, m.value);
+                break;
+            case MK_WAIT:
+                appended = AppendEvent(list, TPP_EVENT_WAIT, m.srcStart, m.srcLen, Digit(m.value));
+                break;
+            case MK_RATE:
+            case MK_PIT:
+            case MK_VOL:
+            case MK_S:
+            case MK_CHR:
+                appended = AppendProsodyEvent(list, m.srcStart, m.srcLen, ProsodyWord(m));
+                break;
+            case MK_SPK: {
+                uint32_t gender = m.value >> 16;
+                if (gender == 1 || gender == 2) header = WithByte(header, 2, gender);
+                header = WithByte(header, 3, m.value);
+                break;
+            }
+            // A mode switch, beep, tone, articulation or reset is a message of its own and
+            // ends the conversion.
+            case MK_MODE:
+                return FinishWithHeader(list, m, WithByte(header, 0, TPP_MESSAGE_MODE));
+            case MK_BEEP:
+                header = WithByte(header, 0, TPP_MESSAGE_BEEP);
+                return FinishWithHeader(list, m, WithByte(header, 1, Digit(m.value)));
+            case MK_TONE:
+                header = WithByte(header, 0, TPP_MESSAGE_TONE);
+                return FinishWithHeader(list, m, WithByte(header, 1, HexDigit(m.value)));
+            case MK_ART:
+                return FinishWithHeader(list, m, WithByte(header, 0, TPP_MESSAGE_ARTICULATION));
+            case MK_RST:
+                header = WithByte(header, 0, TPP_MESSAGE_RESET);
+                return FinishWithHeader(list, m, WithByte(header, 1, 0));
+            default:
+                break;
+        }
+        if (appended == -1) return -1;  // no record: deliver what was made, without a header
+        if (appended == 0) TakePositions(list.tail, m);
+    }
+    // Without a chunk marker (an ended text's leftovers) only the positional events go out.
+    if (!chunk) return -1;
+    return FinishWithHeader(list, *chunk, header);
+}
