@@ -1,6 +1,58 @@
-// Placeholder until the built-in dictionaries land.
+// The packed dictionary format: key packing, section search, value index, the common lookup.
 #include "dictionaries/packed_dictionary.h"
 
+#include "dictionaries/packed_format.h"
+
 LookupScratch gLookupScratch;
-bool IsAbbreviation(int16_t &, int16_t &) { return false; }
-bool SpellCharacter(int16_t &, int16_t &) { return false; }
+
+void PackCodes(int width, int n) { PackKey(gLookupScratch.codes, n, width, gLookupScratch.key); }
+
+int SearchSection(const uint8_t *pool, uint16_t poolOffset, uint8_t lo, uint8_t hi, uint8_t keySize) {
+    const uint8_t *key = gLookupScratch.key;
+    const uint8_t *keys = pool + poolOffset;
+    while (lo < hi) {
+        uint8_t mid = static_cast<uint8_t>(lo + (hi - lo) / 2);
+        const uint8_t *entry = keys + mid * keySize;
+        int at = 0;
+        while (at < keySize - 1 && key[at] == entry[at]) ++at;
+        if (key[at] > entry[at])
+            lo = static_cast<uint8_t>(mid + 1);
+        else
+            hi = mid;
+    }
+    const uint8_t *entry = keys + lo * keySize;
+    for (int at = 0; at < keySize; ++at)
+        if (key[at] != entry[at]) return kLookupMiss;
+    return lo;
+}
+
+uint16_t ValueOffset(const uint16_t *valueIndex, unsigned entry) {
+    unsigned k = (10 * entry) / 16, s = (10 * entry) % 16;
+    if (s <= 6) return static_cast<uint16_t>((valueIndex[k] >> (6 - s)) & 0x3FF);
+    unsigned high = (valueIndex[k] & (0xFFFFu >> s)) << (s - 6);
+    return static_cast<uint16_t>(high + (valueIndex[k + 1] >> (22 - s)));
+}
+
+int LookUpWord(const PackedDictionary &dictionary, int first, int last, SectionView *section) {
+    int length = last - first + 1;
+    if (first < 1 || length < 1 || length > dictionary.maxLength) return kLookupMiss;
+    const auto *word = reinterpret_cast<const uint8_t *>(gLookupScratch.text) + first - 1;
+    for (int i = 0; i < length; ++i)
+        if (word[i] < 33 || word[i] > 254) return kLookupMiss;
+
+    uint8_t index = dictionary.firsts[word[0]];
+    if (index == kNoCode) return kLookupMiss;
+    *section = dictionary.section(length);
+    int lo = section->bounds[index], hi = section->bounds[index + 1] - 1;
+    if (lo > hi) return kLookupMiss;
+    if (length == 1) return lo;
+
+    for (int i = 1; i < length; ++i) {
+        uint8_t code = dictionary.codes[word[i]];
+        if (code == kNoCode) return kLookupMiss;
+        gLookupScratch.codes[i - 1] = code;
+    }
+    PackCodes(dictionary.codeWidth, length - 1);
+    return SearchSection(dictionary.pool, section->poolOffset, static_cast<uint8_t>(lo),
+                         static_cast<uint8_t>(hi), dictionary.keySizes[length - 1]);
+}

@@ -1,4 +1,173 @@
-// Placeholder until the spelled-character expansion lands.
+// Spelled-character expansion: the bytes of SPELL=ON regions become their SPELLMAP names.
 #include "output/spell_expansion.h"
 
-void ExpandSpelledText(PendingText &, MarkerList &, const ResourceTable &) {}
+#include <cstdint>
+#include <cstring>
+
+#include "dictionaries/packed_dictionary.h"
+
+namespace {
+
+constexpr uint32_t kScratchSize = 1024;  // room for any name written over its key
+constexpr int64_t kMaxPosition = INT32_MAX;
+
+// Windows-1252 lower-casing: upper-case letters are spelled with their lower-case names.
+uint8_t LowerCase(uint8_t c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xDE)) return c + 0x20;
+    if (c == 0x8A || c == 0x8C) return c + 0x10;
+    if (c == 0x9F) return 0xFF;
+    return c;
+}
+
+// Region detection: calls spell(begin, end) for each stretch of relative positions to spell,
+// in list order. SPELL=ON opens a region and any other MK_SPELL ends it; a pair of MK_SPELLMODE
+// markers cuts its stretch out of an open region. Stretches are clipped to the text and start
+// no earlier than the previous one ended, so no byte is spelled twice.
+template <typename Spell>
+void ForEachStretch(const MarkerList &markers, int64_t length, Spell spell) {
+    const int64_t origin = markers.head->outStart;
+    bool open = false, endKnown = false, closedBySpellMode = false, parity = false;
+    int64_t begin = 0, end = 0, done = 0;
+    for (const Marker *m = markers.head; m; m = m->next) {
+        int64_t p = m->outStart - origin;
+        if (m->kind == MK_SPELL && m->value == 1) {
+            begin = p;
+            open = true;
+            endKnown = false;
+        } else if (m->kind == MK_SPELL) {
+            end = p;
+            endKnown = true;
+            closedBySpellMode = false;  // SPELL=OFF: a later MK_SPELLMODE must not resume the region
+        } else if (m->kind == MK_SPELLMODE) {
+            if (!parity && open) {
+                end = p;
+                endKnown = true;
+                closedBySpellMode = true;
+            } else if (parity && closedBySpellMode) {
+                begin = p;
+                open = true;
+                endKnown = false;
+                closedBySpellMode = false;
+            }
+            parity = !parity;
+        }
+        if (open && endKnown) {
+            open = false;
+            end = end < length ? end : length;
+            if (begin < done) begin = done;
+            if (begin < end) spell(begin, end);
+            if (end > done) done = end;
+        }
+    }
+    if (open) {
+        if (begin < done) begin = done;
+        if (begin < length) spell(begin, length);
+    }
+}
+
+// Writes the name of byte c and a space from the start of the scratch text; their length, or 0
+// when the byte has no name.
+uint32_t SpellByte(uint8_t c) {
+    char *text = gLookupScratch.text;
+    unsigned code = LowerCase(c);
+    int16_t digits = code >= 100 ? 3 : code >= 10 ? 2 : 1;
+    for (int i = digits - 1; i >= 0; --i, code /= 10) text[i] = static_cast<char>('0' + code % 10);
+    int16_t first = 1, last = digits;
+    if (!SpellCharacter(first, last)) return 0;
+    text[last] = ' ';
+    return static_cast<uint32_t>(last) + 1;
+}
+
+}  // namespace
+
+void ExpandSpelledText(PendingText &pending, MarkerList &markers, const ResourceTable &table) {
+    if (!pending.text || !markers.head || pending.readPos > pending.length) return;
+    const int64_t length = pending.length - pending.readPos;
+    auto *region = reinterpret_cast<uint8_t *>(pending.text) + pending.readPos;
+
+    bool anyStretch = false;
+    ForEachStretch(markers, length, [&](int64_t, int64_t) { anyStretch = true; });
+    if (!anyStretch) return;
+
+    auto *scratch = static_cast<char *>(Allocate(table, kScratchSize));
+    if (!scratch) return;
+    char *callerScratch = gLookupScratch.text;
+    gLookupScratch.text = scratch;
+
+    // First walk: how much the text grows, with each byte value looked up once.
+    int16_t nameLength[256];
+    for (int16_t &n : nameLength) n = -1;
+    auto nameLengthOf = [&](uint8_t c) -> uint32_t {
+        if (nameLength[c] < 0) nameLength[c] = static_cast<int16_t>(SpellByte(c));
+        return static_cast<uint32_t>(nameLength[c]);
+    };
+    int64_t growth = 0;
+    ForEachStretch(markers, length, [&](int64_t begin, int64_t end) {
+        for (int64_t d = begin; d < end; ++d) {
+            uint32_t n = nameLengthOf(region[d]);
+            if (n) growth += n - 1;
+        }
+    });
+
+    // Every position must stay within the 32-bit fields, and the new text is allocated once.
+    int64_t highest = 0;
+    for (const Marker *m = markers.head; m; m = m->next)
+        if (m->outStart > highest) highest = m->outStart;
+    int64_t newLength = static_cast<int64_t>(pending.length) + growth;
+    char *text = nullptr;
+    if (growth > 0 && newLength < kMaxPosition && highest + growth <= kMaxPosition)
+        text = static_cast<char *>(Allocate(table, static_cast<uint32_t>(newLength) + 1));
+    if (!text) {
+        gLookupScratch.text = callerScratch;
+        Release(table, scratch);
+        return;
+    }
+
+    // Second walk: the new text. Each old byte, once copied, is replaced by its growth, so that
+    // the old text then serves as the growth table of the marker walk.
+    std::memcpy(text, pending.text, pending.readPos);
+    char *out = text + pending.readPos;
+    int64_t copied = 0;
+    auto copyUnspelled = [&](int64_t end) {
+        std::memcpy(out, region + copied, static_cast<size_t>(end - copied));
+        std::memset(region + copied, 0, static_cast<size_t>(end - copied));
+        out += end - copied;
+        copied = end;
+    };
+    ForEachStretch(markers, length, [&](int64_t begin, int64_t end) {
+        copyUnspelled(begin);
+        for (int64_t d = begin; d < end; ++d) {
+            uint32_t n = nameLengthOf(region[d]) ? SpellByte(region[d]) : 0;
+            if (n) {
+                std::memcpy(out, scratch, n);
+                out += n;
+                region[d] = static_cast<uint8_t>(n - 1);
+            } else {
+                *out++ = static_cast<char>(region[d]);
+                region[d] = 0;
+            }
+        }
+        copied = end;
+    });
+    copyUnspelled(length);
+    *out = '\0';
+
+    // Marker walk: a marker moves by the growth of the bytes before it, so one at a spelled byte
+    // points at the first character of the name. Lists are in text order, so the sweep is linear.
+    const int64_t origin = markers.head->outStart;
+    int64_t swept = 0, shift = 0;
+    for (Marker *m = markers.head; m; m = m->next) {
+        int64_t p = m->outStart - origin;
+        if (p <= 0) continue;
+        if (p < swept) swept = shift = 0;
+        for (; swept < p && swept < length; ++swept) shift += region[swept];
+        m->outStart = static_cast<int32_t>(m->outStart + shift);
+    }
+    if (markers.head->kind == MK_CHUNK) markers.head->outLen = static_cast<int32_t>(markers.head->outLen + growth);
+
+    Release(table, pending.text);
+    pending.text = text;
+    pending.length = static_cast<uint32_t>(newLength);
+    gLookupScratch.text = callerScratch;
+    Release(table, scratch);
+}

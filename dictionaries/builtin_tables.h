@@ -1,0 +1,23 @@
+// The generated constant tables of the two built-in dictionaries (see generator/).
+#pragma once
+
+#include "dictionaries/packed_format.h"
+
+// NEOSNBS, the abbreviation list.
+extern const uint8_t kNeosnbsCodes[256];
+extern const uint8_t kNeosnbsFirsts[256];
+extern const uint8_t kNeosnbsKeySizes[kAbbreviationMaxLength];
+extern const AbbreviationSection kNeosnbsSections[kAbbreviationMaxLength];
+extern const uint8_t kNeosnbsPool[];
+extern const uint16_t kNeosnbsPoolSize;
+
+// SPELLMAP, the character names.
+extern const uint8_t kSpellmapCodes[256];
+extern const uint8_t kSpellmapFirsts[256];
+extern const uint8_t kSpellmapKeySizes[kCharacterMaxLength];
+extern const CharacterSection kSpellmapSections[kCharacterMaxLength];
+extern const uint8_t kSpellmapPool[];
+extern const uint16_t kSpellmapPoolSize;
+extern const uint16_t kSpellmapValueIndex[];  // 10-bit value offsets, most significant bit first
+extern const uint8_t kSpellmapValues[kValueAreaSize];
+extern const uint8_t kSpellmapPairs[256][2];

@@ -1,0 +1,44 @@
+// SPELLMAP: the spoken names of characters, keyed by the decimal character code.
+#include <cstring>
+
+#include "dictionaries/builtin_tables.h"
+#include "dictionaries/packed_dictionary.h"
+
+namespace {
+
+static_assert(kCharacterMaxLength - 1 <= static_cast<int>(sizeof gLookupScratch.codes),
+              "the scratch holds the codes of the longest key");
+static_assert(kExpansionSize == sizeof gLookupScratch.expansion, "expansion area of the scratch");
+
+SectionView CharacterSectionOf(int length) {
+    const CharacterSection &section = kSpellmapSections[length - 1];
+    return SectionView{section.poolOffset, section.bounds, section.entryBase};
+}
+
+const PackedDictionary kSpellmap{kSpellmapCodes, kSpellmapFirsts, kCharacterCodeWidth,
+                                 kCharacterMaxLength, kSpellmapKeySizes, kSpellmapPool,
+                                 CharacterSectionOf};
+
+}  // namespace
+
+bool SpellCharacter(int16_t &first, int16_t &last) {
+    SectionView section;
+    int index = LookUpWord(kSpellmap, first, last, &section);
+    if (index == kLookupMiss) return false;
+
+    unsigned entry = section.entryBase + static_cast<unsigned>(index);
+    uint16_t offset = ValueOffset(kSpellmapValueIndex, entry);
+    auto *expansion = reinterpret_cast<uint8_t *>(gLookupScratch.expansion);
+    int length = ExpandPairs(kSpellmapValues + offset, kSpellmapValues + kValueAreaSize, kSpellmapPairs,
+                             expansion, kExpansionSize);
+    if (length < 0) return false;
+
+    // The name replaces the key; an empty name would leave a single "~".
+    std::memcpy(gLookupScratch.text + first - 1, expansion, length);
+    int lastWritten = first + length - 1;
+    int newLast = lastWritten > first ? lastWritten : first;
+    for (int position = lastWritten + 1; position <= newLast; ++position) gLookupScratch.text[position - 1] = '~';
+    gLookupScratch.lastWritten = static_cast<int16_t>(lastWritten);
+    last = static_cast<int16_t>(newLast);
+    return true;
+}
