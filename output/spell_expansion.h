@@ -13,5 +13,5 @@ struct PendingText {
     uint32_t readPos;
 };
 
-// Rewrites the SPELL=ON regions of pending (reallocating it as it grows) and moves markers.
+// Rewrites the SPELL=ON regions of pending into a new, longer text and moves the markers.
 void ExpandSpelledText(PendingText &pending, MarkerList &markers, const ResourceTable &table);
