@@ -1,11 +1,805 @@
-// TextScanner placeholder: the chunk state arrives with the scanner.
+// TextScanner: chunk assembly, the reset operations, input refills and the rules' actions.
 #include "scanner/text_scanner.h"
 
-TextScanner::TextScanner() = default;
-TextScanner::~TextScanner() = default;
-int TextScanner::Scan(ScanTarget &) { return kScanInputEnd; }
-void TextScanner::InstallResources(const ResourceTable &table) { resources_ = table; }
-void TextScanner::SetInput(InputStream *input) { input_ = input; }
-void TextScanner::Reset(bool) {}
-void TextScanner::ApplyReadSettings(int32_t, int32_t, int32_t, int32_t) {}
-bool TextScanner::InputEnded() const { return true; }
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "dictionaries/packed_dictionary.h"
+
+namespace {
+
+// Thrown by flex's error path; Scan catches it.
+struct ScannerFailure {};
+
+constexpr int32_t kTerminatorBit = 2;
+constexpr int32_t kSpellingBit = 1;
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// Where the abbreviation test's word begins: leading quotes and brackets are skipped.
+bool BeginsAbbreviation(char c) { return IsAsciiLetter(c) || IsDigit(c) || c == '.' || c == '+'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Kinds that an empty chunk may carry without needing a character of text.
+bool IsRestatedKind(int32_t kind) {
+    return kind == MK_WORD || kind == MK_SPELLMODE || kind == MK_READMODE || kind == MK_SPELL || kind == MK_PRON;
+}
+
+Marker *FindFirst(const MarkerList &list, int32_t kind, Marker **previous) {
+    *previous = nullptr;
+    for (Marker *m = list.head; m; *previous = m, m = m->next)
+        if (m->kind == kind) return m;
+    return nullptr;
+}
+
+const Marker *FindLast(const MarkerList &list, int32_t kind) {
+    const Marker *found = nullptr;
+    for (const Marker *m = list.head; m; m = m->next)
+        if (m->kind == kind) found = m;
+    return found;
+}
+
+}  // namespace
+
+TextScanner::TextScanner() : yyFlexLexer(nullptr, nullptr) {}
+
+TextScanner::~TextScanner() {
+    DestroyTextBuffer(resources, &chunkText);
+    FreeMarkerList(chunkMarkers, resources);
+    FreeMarkerList(pendingMarkers, resources);
+    ReleaseAnswerBuffer(answer, resources);
+}
+
+int TextScanner::Scan(ScanTarget &scanTarget) {
+    target = &scanTarget;
+    int result;
+    try {
+        BeginChunk();
+        result = yylex();
+    } catch (...) {
+        DiscardRawInput();
+        result = kScanFailed;
+    }
+    target = nullptr;
+    return result;
+}
+
+void TextScanner::InstallResources(const ResourceTable &table) {
+    resources = table;
+    dictionaryHook.lookup = Callback<TppUserDictionaryFn>(table, TPP_USER_DICTIONARY);
+    dictionaryHook.userData = table.userData[TPP_USER_DICTIONARY];
+}
+
+void TextScanner::SetInput(InputStream *stream) {
+    inputStream = stream;
+    DiscardRawInput();
+    waitingForInput = false;
+    inputEnded = false;
+}
+
+void TextScanner::Reset(bool fullReset) {
+    DiscardRawInput();
+    if (fullReset) {
+        SetStartCondition(kNormalState);
+        readState = 0;
+        spellOn = 0;
+        pronOn = 0;
+    } else {
+        // The modes survive; a tag or a sentence-end decision half read does not, since the
+        // next text starts afresh.
+        int state = StartCondition();
+        if (state > kTerminatorSpellingState && state < kPlusRegionState) SetStartCondition(readState);
+    }
+    srcPos = tagSrcStart = outPos = tagOutStart = 0;
+    colonEnd = false;
+    atWordStart = true;
+    openWord = nullptr;
+    FreeMarkerList(pendingMarkers, resources);
+    currentMarkers = nullptr;
+    DestroyTextBuffer(resources, &chunkText);
+    FreeMarkerList(chunkMarkers, resources);
+    chunkText = CreateTextBuffer(resources);
+    chunkOpen = false;
+    chunkMarker = nullptr;
+    tagMarker = nullptr;
+    gLookupScratch.text = nullptr;
+}
+
+void TextScanner::ApplyReadSettings(int32_t spellMode, int32_t carriedSpellOn, int32_t carriedPronOn,
+                                    int32_t readMode) {
+    bool terminator = static_cast<uint32_t>(readMode) > 2;
+    switch (spellMode) {
+        case 0:
+        case 1:
+            readState = spellMode | (terminator ? kTerminatorBit : 0);
+            SetStartCondition(readState);
+            break;
+        case 2:
+            readState = 0;
+            SetStartCondition(kPlusRegionState);
+            break;
+        case 3:
+            readState = 0;
+            SetStartCondition(kTildeRegionState);
+            break;
+        default:
+            break;
+    }
+    spellOn = carriedSpellOn;
+    pronOn = carriedPronOn;
+}
+
+// --- input ---
+
+int TextScanner::LexerInput(char *buffer, int capacity) { return FetchInput(buffer, capacity); }
+
+void TextScanner::LexerError(const char *) { throw ScannerFailure{}; }
+
+int32_t TextScanner::FetchInput(char *buffer, int32_t capacity) {
+    waitingForInput = false;
+    if (!inputStream || inputStream->AtEnd() || inputStream->NoReader()) {
+        inputEnded = true;
+        return 0;
+    }
+    inputStream->Read(buffer, capacity);
+    int32_t n = inputStream->LastCount();
+    if (inputStream->AtEnd())
+        inputEnded = true;
+    else if (n == 0)
+        waitingForInput = true;
+    return n;
+}
+
+// --- chunk assembly ---
+
+Marker *TextScanner::Add(MarkerList *list, int32_t kind, int32_t srcStart, int32_t srcLen, int32_t outStart,
+                         int32_t outLen, uint32_t value) {
+    if (!list || AppendMarker(*list, resources, kind, srcStart, srcLen, outStart, outLen, value) != 0)
+        return nullptr;
+    return list->tail;
+}
+
+void TextScanner::BeginChunk() {
+    if (chunkOpen) return;  // an earlier call returned -1 with this chunk open
+    chunkOpen = true;
+    if (!chunkText) chunkText = CreateTextBuffer(resources);
+
+    if (!pendingMarkers.head) {
+        // The chunk starts here, with the modes in force restated.
+        chunkMarker = Add(&chunkMarkers, MK_CHUNK, srcPos, 0, outPos, 0, kEndSentence);
+        if (spellOn == 1) Add(&chunkMarkers, MK_SPELL, srcPos, 0, outPos, 0, 1);
+        int state = StartCondition();
+        if (readState & kSpellingBit)
+            Add(&chunkMarkers, MK_SPELLMODE, srcPos, 0, outPos, 0, 1);
+        else if (state == kPlusRegionState)
+            Add(&chunkMarkers, MK_SPELLMODE, srcPos, 0, outPos, 0, 2);
+        else if (state == kTildeRegionState)
+            Add(&chunkMarkers, MK_SPELLMODE, srcPos, 0, outPos, 0, 3);
+        if (pronOn != 0) Add(&chunkMarkers, MK_PRON, srcPos, 0, outPos, 0, static_cast<uint32_t>(pronOn));
+    } else {
+        // The chunk starts at the first marker left over from the last one; the modes restated are
+        // those in force before the carried markers.
+        int32_t src = pendingMarkers.head->srcStart;
+        int32_t out = pendingMarkers.head->outStart;
+        chunkMarker = Add(&chunkMarkers, MK_CHUNK, src, 0, out, 0, kEndSentence);
+
+        Marker *previous;
+        Marker *spell = FindFirst(pendingMarkers, MK_SPELL, &previous);
+        if (!spell && spellOn != 0)
+            Add(&chunkMarkers, MK_SPELL, src, 0, out, 0, static_cast<uint32_t>(spellOn));
+        else if (spell && spell->value == 0)
+            RemoveMarkerAfter(pendingMarkers, previous, resources);
+
+        const Marker *last = pendingMarkers.tail;
+        bool lastIsSpellMode = last && last->kind == MK_SPELLMODE;
+        bool spelling = (readState & kSpellingBit) != 0;
+        if (spelling != lastIsSpellMode) Add(&chunkMarkers, MK_SPELLMODE, src, 0, out, 0, 1);
+
+        Marker *pron = FindFirst(pendingMarkers, MK_PRON, &previous);
+        if (pron && pron->value == 0) RemoveMarkerAfter(pendingMarkers, previous, resources);
+        if (pronOn != 0) {
+            const Marker *lastPron = FindLast(pendingMarkers, MK_PRON);
+            uint32_t carried = lastPron ? lastPron->value : 0;
+            if (carried != static_cast<uint32_t>(pronOn))
+                Add(&chunkMarkers, MK_PRON, src, 0, out, 0, static_cast<uint32_t>(pronOn));
+        }
+        // Even without its MK_CHUNK marker the chunk takes the carried markers, in text order.
+        CommitPending();
+    }
+    openWord = nullptr;
+    currentMarkers = &chunkMarkers;
+    atWordStart = true;
+}
+
+void TextScanner::CommitPending() {
+    if (pendingMarkers.head) {
+        LinkMarker(chunkMarkers, pendingMarkers.head);
+        chunkMarkers.tail = pendingMarkers.tail;
+        ClearMarkerList(pendingMarkers);
+    }
+    currentMarkers = &chunkMarkers;
+}
+
+void TextScanner::PadEmptyChunk() {
+    if (ChunkHasText()) return;
+    // The chunk's own marker stays; the rest is examined (all of it when that marker is missing).
+    Marker *kept = chunkMarkers.head && chunkMarkers.head == chunkMarker ? chunkMarker : nullptr;
+    Marker *examined = kept ? kept->next : chunkMarkers.head;
+    bool carriesEvents = false;
+    for (const Marker *m = examined; m; m = m->next)
+        if (!IsRestatedKind(m->kind)) carriesEvents = true;
+    if (!carriesEvents) return;
+
+    Marker *previous = kept;
+    for (Marker *m = examined; m;) {
+        Marker *next = m->next;
+        if (IsRestatedKind(m->kind)) {
+            if (m == openWord) openWord = nullptr;
+            if (m == tagMarker) tagMarker = nullptr;
+            RemoveMarkerAfter(chunkMarkers, previous, resources);
+        } else {
+            previous = m;
+        }
+        m = next;
+    }
+    Emit(" ", 1);
+}
+
+void TextScanner::CloseChunkMarker() {
+    if (!chunkMarker) return;
+    if (pendingMarkers.head) {
+        chunkMarker->srcLen = pendingMarkers.head->srcStart - chunkMarker->srcStart;
+        chunkMarker->outLen = pendingMarkers.head->outStart - chunkMarker->outStart;
+    } else {
+        chunkMarker->srcLen = srcPos - chunkMarker->srcStart;
+        chunkMarker->outLen = outPos - chunkMarker->outStart;
+    }
+}
+
+void TextScanner::HandOver(ScanTarget &to) {
+    if (chunkText) {
+        bool moved;
+        if (to.text && IsEmpty(to.text)) {
+            // The caller's buffer holds nothing unread: the chunk's storage changes hands whole,
+            // which needs no memory and cannot fail.
+            std::swap(*to.text, *chunkText);
+            moved = true;
+        } else {
+            moved = to.text && MoveAll(to.text, chunkText, resources);
+        }
+        if (!moved) {
+            // What could not be moved must not open the next chunk.
+            DestroyTextBuffer(resources, &chunkText);
+            chunkText = CreateTextBuffer(resources);
+        }
+    }
+    if (to.markers) {
+        to.markers->head = chunkMarkers.head;
+        to.markers->tail = chunkMarkers.tail;
+        ClearMarkerList(chunkMarkers);
+    } else {
+        FreeMarkerList(chunkMarkers, resources);
+    }
+    chunkOpen = false;
+    chunkMarker = nullptr;
+    openWord = nullptr;
+    tagMarker = nullptr;
+}
+
+void TextScanner::EndChunk(uint32_t reason) {
+    CloseChunkMarker();
+    if (chunkMarker) chunkMarker->value = reason;
+    HandOver(*target);
+}
+
+uint32_t TextScanner::ChunkTextLength() const { return chunkText ? Remaining(chunkText) : 0; }
+
+bool TextScanner::ChunkHasText() const { return ChunkTextLength() > 0; }
+
+// True when a token of length bytes must wait for the next chunk: past the soft limit at a word
+// boundary (the text ends in a blank), past the hard limit anywhere.
+bool TextScanner::MustEndBefore(uint32_t length) const {
+    uint32_t have = ChunkTextLength();
+    if (have == 0) return false;
+    if (have + length > kChunkHardLimit) return true;
+    return have + length > kChunkSoftLimit && IsBlank(chunkText->text[chunkText->length - 1]);
+}
+
+// Ends a chunk that is full before the current token, as a forced end would; the token is read
+// again in the next chunk, in the same state (a sentence-end decision is given up first).
+int TextScanner::EndChunkEarly() {
+    PutBack();
+    if (IsDecisionState(StartCondition())) {
+        CommitPending();
+        SetStartCondition(readState);
+    }
+    EndChunk(kEndForced);
+    return ReadingResult();
+}
+
+// --- helpers of the actions ---
+
+// Appends text to the chunk. The text stops at a NUL (the chunk text is a string), and it is cut
+// where the text buffer would overflow; outPos counts only what was appended.
+void TextScanner::Emit(const char *bytes, uint32_t length) {
+    if (!chunkText) return;
+    if (const void *nul = std::memchr(bytes, '\0', length))
+        length = static_cast<uint32_t>(static_cast<const char *>(nul) - bytes);
+    uint32_t room = kTextBufferLimit - 1 - ChunkTextLength();
+    if (length > room) length = room;
+    if (length == 0) return;
+    if (AppendBytes(chunkText, resources, bytes, length)) outPos += static_cast<int32_t>(length);
+}
+
+// "Emit the token", ending the chunk first when it is full. A token longer than any chunk can
+// hold (a spelled run without blanks) goes in pieces: the rest is matched again.
+int TextScanner::EmitToken() {
+    if (MustEndBefore(static_cast<uint32_t>(yyleng))) return EndChunkEarly();
+    if (static_cast<uint32_t>(yyleng) > kChunkHardLimit) KeepOnly(static_cast<int>(kChunkSoftLimit));
+    Emit(yytext, static_cast<uint32_t>(yyleng));
+    Consume();
+    return kKeepScanning;
+}
+
+Marker *TextScanner::AddTagMarker(int32_t kind, uint32_t value) {
+    Marker *marker = Add(currentMarkers, kind, tagSrcStart, srcPos + yyleng - tagSrcStart, tagOutStart,
+                         outPos - tagOutStart, value);
+    if (marker) tagMarker = marker;
+    return marker;
+}
+
+bool TextScanner::LookUp(const char *token, uint32_t length, uint32_t &answerLength) {
+    UserDictionaryContext context{dictionaryHook, &resources, currentMarkers, srcPos, outPos};
+    return LookupUserDictionary(context, token, length, answer, answerLength);
+}
+
+// Word handling: open or stretch the word's marker, then emit the token or its replacement.
+void TextScanner::HandleWord() {
+    int32_t length = yyleng;
+    if (atWordStart) {
+        openWord = Add(currentMarkers, MK_WORD, srcPos, length, outPos, length, 0);
+        atWordStart = false;
+    } else if (openWord) {
+        openWord->srcLen = srcPos + length - openWord->srcStart;
+        openWord->outLen = outPos + length - openWord->outStart;
+    }
+    uint32_t answerLength = 0;
+    if (LookUp(yytext, static_cast<uint32_t>(length), answerLength))
+        Emit(answer.data, answerLength);
+    else
+        Emit(yytext, static_cast<uint32_t>(length));
+}
+
+// The sentence-end test of a word ending in sentence punctuation; sets the colon-end flag.
+bool TextScanner::EndsSentence() {
+    int16_t length = static_cast<int16_t>(yyleng);
+    char last = yytext[length - 1];
+    if (last == '!' || last == '?' || last == ';') {
+        colonEnd = last == ';';
+        return true;
+    }
+    int16_t first = 1;
+    while (first <= length && !BeginsAbbreviation(yytext[first - 1])) ++first;
+    int16_t end = length;
+    gLookupScratch.text = yytext;
+    if (IsAbbreviation(first, end)) return false;
+    if (length >= 3 && last == '.' && yytext[length - 2] >= 'A' && yytext[length - 2] <= 'Z' &&
+        yytext[length - 3] == '.') {
+        // U.S. or U.S.A.: the last letter and its full stop.
+        gLookupScratch.text = yytext + length - 2;
+        int16_t one = 1, two = 2;
+        if (IsAbbreviation(one, two)) return false;
+        colonEnd = false;
+        return true;
+    }
+    colonEnd = last == ':';
+    return true;
+}
+
+// Opens a candidate sentence end: markers of the tags met until it is decided wait aside.
+void TextScanner::BecomeCandidate(int state) {
+    currentMarkers = &pendingMarkers;
+    SetStartCondition(state);
+}
+
+// The first run of digits in the token, saturated at 32 bits, within the tag's limit.
+uint32_t TextScanner::TagNumber(Limit limit) const {
+    const char *p = yytext;
+    while (*p && !IsDigit(*p)) ++p;
+    uint32_t n = 0;
+    for (; IsDigit(*p); ++p) {
+        uint32_t digit = static_cast<uint32_t>(*p - '0');
+        n = n > (UINT32_MAX - digit) / 10 ? UINT32_MAX : n * 10 + digit;
+    }
+    switch (limit) {
+        case kOneToNine:
+            return n == 0 ? 1 : n > 9 ? 9 : n;
+        case kAtMostNine:
+            return n > 9 ? 9 : n;
+        case kAtMostThree:
+            return n > 3 ? 3 : n;
+        case kPauseRange:
+            return n == 0 ? 1 : n > 10000000 ? 10000000 : n;
+        case kUnlimited:
+            break;
+    }
+    return n;
+}
+
+// Speaker number 1..9 with the gender of the letter before the digits.
+uint32_t TextScanner::SpeakerValue() const {
+    const char *p = yytext;
+    while (*p && !IsDigit(*p)) ++p;
+    char gender = p > yytext ? p[-1] : '\0';
+    uint32_t value = TagNumber(kOneToNine);
+    if (gender == 'F' || gender == 'f') value += kSpeakerFemale;
+    if (gender == 'M' || gender == 'm') value += kSpeakerMale;
+    return value;
+}
+
+// --- text rules ---
+
+int TextScanner::OnSentenceWord() {  // rule 4
+    if (yyleng > kLongestWord) {
+        // Dropped, and a sentence end without the abbreviation test.
+        char last = yytext[yyleng - 1];
+        colonEnd = last == ':' || last == ';';
+        Consume();
+        BecomeCandidate(kCandidateState);
+        return kKeepScanning;
+    }
+    if (MustEndBefore(static_cast<uint32_t>(yyleng))) return EndChunkEarly();
+    HandleWord();
+    if (EndsSentence()) BecomeCandidate(kCandidateState);
+    Consume();
+    return kKeepScanning;
+}
+
+int TextScanner::OnPunctuation() {  // rule 5
+    if (MustEndBefore(1)) return EndChunkEarly();
+    int state = StartCondition() == kSpellingState ? kSpelledPunctuationState : kCandidateState;
+    Emit(yytext, 1);
+    colonEnd = yytext[0] == ':' || yytext[0] == ';';
+    Consume();
+    BecomeCandidate(state);
+    return kKeepScanning;
+}
+
+int TextScanner::OnWord() {  // rule 101
+    if (yyleng > kLongestWord) {
+        Consume();
+        return kKeepScanning;
+    }
+    if (MustEndBefore(static_cast<uint32_t>(yyleng))) return EndChunkEarly();
+    HandleWord();
+    Consume();
+    return kKeepScanning;
+}
+
+int TextScanner::OnParagraphEnd() {  // rule 102
+    Consume();
+    if (!ChunkHasText()) return kKeepScanning;
+    EndChunk(kEndSentence);
+    return kScanLineEnd;
+}
+
+int TextScanner::OnBlank() {  // rule 103: one space for a blank or a line end
+    if (MustEndBefore(1)) return EndChunkEarly();
+    Emit(" ", 1);
+    atWordStart = true;
+    Consume();
+    return kKeepScanning;
+}
+
+int TextScanner::OnLineEnd() {  // rules 92 and 105: the terminator read mode
+    Consume();
+    if (!ChunkHasText()) return kKeepScanning;
+    EndChunk(kEndLine);
+    return kScanLineEnd;
+}
+
+int TextScanner::OnTerminatorBlank() {  // rule 104
+    int result = EmitToken();
+    if (result == kKeepScanning) atWordStart = true;
+    return result;
+}
+
+// --- decision rules ---
+
+int TextScanner::OnCandidateParagraphEnd() {  // rule 76: the chunk's source ends before the token
+    CommitPending();
+    EndChunk(kEndSentence);
+    Consume();
+    SetStartCondition(kNormalState);
+    return kScanSentenceEnd;
+}
+
+void TextScanner::OnCandidateBlank() {  // rule 77
+    atWordStart = true;
+    Consume();
+    SetStartCondition(kCandidateBlankState);
+}
+
+int TextScanner::OnClosingMark() {  // rule 78
+    if (colonEnd) {
+        CancelCandidate();
+        return kKeepScanning;
+    }
+    // A closing mark after the punctuation belongs to the sentence.
+    if (MustEndBefore(static_cast<uint32_t>(yyleng))) return EndChunkEarly();
+    Emit(yytext, static_cast<uint32_t>(yyleng));
+    Consume();
+    return kKeepScanning;
+}
+
+void TextScanner::CancelCandidate() {  // rules 78 and 82: no sentence end, no space
+    PutBack();
+    CommitPending();
+    SetStartCondition(kNormalState);
+}
+
+int TextScanner::OnBlankParagraphEnd() {  // rule 83: the chunk's source includes the token
+    Consume();
+    CommitPending();
+    EndChunk(kEndSentence);
+    SetStartCondition(kNormalState);
+    return kScanSentenceEnd;
+}
+
+// The pending markers open the next chunk; the deciding byte is read again there.
+int TextScanner::SentenceEnd() {
+    PutBack();
+    EndChunk(kEndSentence);
+    SetStartCondition(readState);
+    return kScanSentenceEnd;
+}
+
+// The blank space skipped after the candidate becomes one space.
+int TextScanner::NoSentenceEnd() {
+    if (atWordStart) Emit(" ", 1);
+    PutBack();
+    CommitPending();
+    SetStartCondition(kNormalState);
+    return kKeepScanning;
+}
+
+void TextScanner::OnSpelledBlank() {  // rule 64
+    Consume();
+    SetStartCondition(kSpelledBlankState);
+}
+
+void TextScanner::ResumeSpelling() {  // rule 69
+    PutBack();
+    CommitPending();
+    SetStartCondition(kSpellingState);
+}
+
+int TextScanner::EndSpelledSentence() {  // rule 75
+    PutBack();
+    EndChunk(kEndSentence);
+    SetStartCondition(kSpellingState);
+    return kScanSentenceEnd;
+}
+
+// --- spell regions and the end of the input ---
+
+void TextScanner::CloseRegion() {  // rules 97 and 99
+    Add(currentMarkers, MK_SPELLMODE, srcPos, 3, outPos, 3, 0);
+    Consume();
+    SetStartCondition(readState);
+}
+
+int TextScanner::OnInputEnd() {
+    if (waitingForInput) return kScanWaiting;
+    SetStartCondition(kNormalState);
+    PadEmptyChunk();
+    CommitPending();
+    EndChunk(kEndInput);
+    return kScanInputEnd;
+}
+
+int TextScanner::OnInputEndInCandidate() {
+    if (waitingForInput) return kScanWaiting;
+    CommitPending();
+    EndChunk(kEndSentence);
+    SetStartCondition(kNormalState);
+    return kScanSentenceEnd;
+}
+
+int TextScanner::OnInputEndInRegion() {  // the region is closed all the same
+    if (waitingForInput) return kScanWaiting;
+    Add(currentMarkers, MK_SPELLMODE, srcPos, 3, outPos, 3, 0);
+    SetStartCondition(kNormalState);
+    PadEmptyChunk();
+    EndChunk(kEndInput);
+    return kScanInputEnd;
+}
+
+// --- tag rules ---
+
+void TextScanner::OpenShortTag(int returnState) {
+    tagOutStart = outPos;
+    tagSrcStart = srcPos;
+    Consume();
+    tagReturnState = returnState;
+    tagMarker = nullptr;
+    SetStartCondition(kShortTagState);
+}
+
+void TextScanner::OpenLongTag(int returnState) {
+    tagOutStart = outPos;
+    tagSrcStart = srcPos;
+    Consume();
+    tagReturnState = returnState;
+    tagFlag = true;
+    tagMarker = nullptr;
+    SetStartCondition(kLongTagState);
+}
+
+// The whole tag goes to the user dictionary; only the spell-mode markers of its answer count.
+void TextScanner::OnPronunciationTag() {
+    uint32_t ignored = 0;
+    LookUp(yytext, static_cast<uint32_t>(yyleng), ignored);
+    Consume();
+}
+
+void TextScanner::ShortTag(int32_t kind, uint32_t value) {
+    AddTagMarker(kind, value);
+    Consume();
+    SetStartCondition(tagReturnState);
+}
+
+void TextScanner::LongTag(int32_t kind, uint32_t value) {
+    AddTagMarker(kind, value);
+    Consume();
+    SetStartCondition(kTagRestState);
+}
+
+int TextScanner::OnForcedEnd() {  // rule 6: ESC E
+    Consume();
+    if (!ChunkHasText()) {
+        SetStartCondition(tagReturnState);
+        return kKeepScanning;
+    }
+    if (IsDecisionState(tagReturnState)) CommitPending();
+    EndChunk(kEndForced);
+    SetStartCondition(readState);
+    return ReadingResult();
+}
+
+void TextScanner::OnContinue() {  // rule 7: ESC C cancels a candidate sentence end
+    if (tagReturnState == kCandidateState || tagReturnState == kCandidateBlankState) Emit(" ", 1);
+    Consume();
+    CommitPending();
+    SetStartCondition(readState);
+}
+
+int TextScanner::OnRegionTag() {  // rule 8: ESC /+ and ESC /~
+    bool plus = LastByte() == '+';
+    AddTagMarker(MK_SPELLMODE, plus ? 2 : 3);
+    Consume();
+    SetStartCondition(plus ? kPlusRegionState : kTildeRegionState);
+    if (!IsDecisionState(tagReturnState)) return kKeepScanning;
+    EndChunk(kEndSentence);  // the chunk ends before the tag, whose marker opens the next one
+    return kScanSentenceEnd;
+}
+
+int TextScanner::OnSpellingToggle() {  // rule 9: ESC /
+    readState ^= kSpellingBit;
+    AddTagMarker(MK_SPELLMODE, static_cast<uint32_t>(readState & kSpellingBit));
+    Consume();
+    SetStartCondition(readState);
+    if (!IsDecisionState(tagReturnState)) return kKeepScanning;
+    EndChunk(kEndSentence);
+    return kScanSentenceEnd;
+}
+
+int TextScanner::OnReadMode() {  // rule 12: ESC Mn
+    uint32_t mode = TagNumber(kAtMostThree);
+    if (mode == 2) readState &= ~kTerminatorBit;
+    if (mode == 3) readState |= kTerminatorBit;
+    SetStartCondition(readState);
+    AddTagMarker(MK_READMODE, mode);
+    Consume();
+    if (!IsDecisionState(tagReturnState)) return kKeepScanning;
+    EndChunk(kEndSentence);
+    return kScanSentenceEnd;
+}
+
+void TextScanner::OnResetTag(bool longForm) {  // rules 19 and 38
+    if (spellOn != 0) {
+        AddTagMarker(MK_SPELL, 0);
+        spellOn = 0;
+    }
+    if (pronOn != 0) {
+        AddTagMarker(MK_PRON, 0);
+        pronOn = 0;
+    }
+    readState &= ~kTerminatorBit;
+    if (tagReturnState <= kTerminatorSpellingState) tagReturnState = readState;
+    AddTagMarker(MK_RST, 0);
+    Consume();
+    SetStartCondition(longForm ? kTagRestState : tagReturnState);
+}
+
+int TextScanner::OnModeSwitch(bool longForm) {  // rules 28 and 46
+    char *name = yytext + 1;
+    if (longForm) {
+        name = std::strchr(yytext, '=') + 1;
+        while (!IsAsciiLetter(*name)) ++name;
+    }
+    for (char *c = name; *c; ++c)
+        if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
+    if (std::strcmp(name, "text") == 0) {
+        IgnoreTag(longForm);
+        return kKeepScanning;
+    }
+    // Without memory for the name the tag is dropped like an ignored one, and the chunk goes on.
+    auto *copy = static_cast<char *>(Allocate(resources, static_cast<uint32_t>(yyleng)));
+    Marker *marker = copy ? AddTagMarker(MK_MODE, 0) : nullptr;
+    if (!marker) {
+        if (copy) Release(resources, copy);
+        IgnoreTag(longForm);
+        return kKeepScanning;
+    }
+    std::strcpy(copy, name);
+    marker->modeName = copy;
+    Consume();
+    PadEmptyChunk();
+    EndChunk(kEndInput);  // the start condition stays: the next call reads on in the tag
+    return kScanInputEnd;
+}
+
+void TextScanner::IgnoreTag(bool longForm) {
+    if (longForm) tagFlag = false;
+    Consume();
+    SetStartCondition(longForm ? kTagRestState : tagReturnState);
+}
+
+void TextScanner::OnUnknownShortTag() {  // rule 29: only the ESC is dropped
+    PutBack();
+    SetStartCondition(tagReturnState);
+}
+
+void TextScanner::OnSpellTag(int32_t value) {  // rules 47 and 48: only a change makes a marker
+    if (spellOn != value) {
+        AddTagMarker(MK_SPELL, static_cast<uint32_t>(value));
+        spellOn = value;
+    } else {
+        tagFlag = false;
+    }
+    Consume();
+    SetStartCondition(kTagRestState);
+}
+
+void TextScanner::OnPronTag(int32_t value) {  // rules 49 and 50
+    if (pronOn != value) {
+        AddTagMarker(MK_PRON, static_cast<uint32_t>(value));
+        pronOn = value;
+    } else {
+        tagFlag = false;
+    }
+    Consume();
+    SetStartCondition(kTagRestState);
+}
+
+void TextScanner::CloseEmptyTag() {  // rule 60
+    Consume();
+    SetStartCondition(tagReturnState);
+}
+
+void TextScanner::OnUnknownTagName() {  // rule 61
+    tagFlag = false;
+    Consume();
+    SetStartCondition(kTagRestState);
+}
+
+void TextScanner::CloseLongTag() {  // rule 62: the tag's marker spans it up to this backslash
+    if (tagFlag && tagMarker) {
+        tagMarker->srcLen = srcPos + 1 - tagSrcStart;
+        tagMarker->outLen = outPos - tagOutStart;
+    }
+    Consume();
+    SetStartCondition(tagReturnState);
+}

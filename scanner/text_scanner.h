@@ -11,6 +11,7 @@
 #include "core/marker.h"
 #include "core/resources.h"
 #include "core/text_buffer.h"
+#include "dictionaries/user_dictionary.h"
 #include "interface/input_stream.h"
 
 // What one scan call fills: the chunk's text is appended, the marker list overwritten.
@@ -22,27 +23,181 @@ struct ScanTarget {
 // Results of Scan (besides -1, "no input now").
 enum ScanResult : int { kScanWaiting = -1, kScanInputEnd = 0, kScanSentenceEnd = 1, kScanLineEnd = 2 };
 
+// The scanner's start conditions; the rules file declares its states in this order.
+enum ScanState : int {
+    kNormalState = 0,              // sentences end at sentence punctuation
+    kSpellingState = 1,            // spelling on
+    kTerminatorState = 2,          // terminator read mode: sentences end at line ends
+    kTerminatorSpellingState = 3,  // terminator read mode with spelling on
+    kCandidateState = 4,           // a sentence-final token was read
+    kCandidateBlankState = 5,      // ... and blank space after it
+    kSpelledPunctuationState = 6,  // punctuation read while spelling
+    kSpelledBlankState = 7,        // ... and blank space after it
+    kShortTagState = 8,            // after ESC
+    kLongTagState = 9,             // the name of a long tag, after ESC and a backslash
+    kTagRestState = 10,            // the rest of a long tag, up to its closing backslash
+    kPlusRegionState = 11,         // a /+ region, copied unchanged
+    kTildeRegionState = 12         // a /~ region, copied unchanged
+};
+
+// The end reasons a chunk's MK_CHUNK marker carries.
+enum ChunkEnd : uint32_t { kEndSentence = 0, kEndForced = 1, kEndLine = 2, kEndInput = 3 };
+
+// A chunk ends early at a word boundary once its text would pass kChunkSoftLimit bytes, and
+// before any token that would take it past kChunkHardLimit: the text buffer cannot hold
+// kTextBufferLimit bytes.
+constexpr uint32_t kChunkSoftLimit = 60000;
+constexpr uint32_t kChunkHardLimit = 64000;
+
 class TextScanner : public yyFlexLexer {
 public:
     TextScanner();
     ~TextScanner() override;
+    TextScanner(const TextScanner &) = delete;
+    TextScanner &operator=(const TextScanner &) = delete;
 
     // The scan call: hands over at most one chunk; kScanWaiting when the input has nothing now.
     // Internal failures (the raw-input buffer cannot be had) come back as kScanFailed.
     int Scan(ScanTarget &target);
     static constexpr int kScanFailed = -100;
 
+    // Copies the table; the user-dictionary hook is callback 6 with its user data.
     void InstallResources(const ResourceTable &table);
     // Makes input the scanner's input: buffered raw input is discarded, the next scan refills.
     void SetInput(InputStream *input);
     void Reset(bool fullReset);
     void ApplyReadSettings(int32_t spellMode, int32_t spellOn, int32_t pronOn, int32_t readMode);
     // True once the input stream has reported the end of the text.
-    bool InputEnded() const;
+    bool InputEnded() const { return inputEnded; }
+    // The current start condition (a ScanState).
+    int StartCondition() const;
 
-    int yylex() override;
+protected:
+    // The host's reader through the input stream, instead of a std::istream.
+    int LexerInput(char *buffer, int capacity) override;
+    // flex's fatal errors end the scan call, never the process.
+    void LexerError(const char *message) override;
 
 private:
-    InputStream *input_ = nullptr;
-    ResourceTable resources_{};
+    // An action's result that lets the scan call go on.
+    static constexpr int kKeepScanning = 100;
+    static constexpr int kLongestWord = 256;
+    enum Limit { kOneToNine, kAtMostNine, kAtMostThree, kPauseRange, kUnlimited };
+
+    int yylex() override;
+    int32_t FetchInput(char *buffer, int32_t capacity);
+
+    // --- flex internals (the rules file) ---
+    void SetStartCondition(int state);
+    void PutBack();            // the whole token goes back to the input
+    void KeepOnly(int length);  // the token's first length bytes stay, the rest goes back
+    void DiscardRawInput();
+
+    // --- chunk assembly ---
+    void BeginChunk();
+    void CommitPending();
+    void PadEmptyChunk();
+    void CloseChunkMarker();
+    void HandOver(ScanTarget &target);
+    void EndChunk(uint32_t reason);
+    bool ChunkHasText() const;
+    uint32_t ChunkTextLength() const;
+    bool MustEndBefore(uint32_t length) const;
+    int EndChunkEarly();
+    int ReadingResult() const { return readState < 2 ? kScanSentenceEnd : kScanLineEnd; }
+
+    // --- helpers of the actions ---
+    void Consume() { srcPos += yyleng; }
+    void Emit(const char *bytes, uint32_t length);
+    int EmitToken();
+    Marker *Add(MarkerList *list, int32_t kind, int32_t srcStart, int32_t srcLen, int32_t outStart,
+                int32_t outLen, uint32_t value);
+    Marker *AddTagMarker(int32_t kind, uint32_t value);
+    bool LookUp(const char *token, uint32_t length, uint32_t &answerLength);
+    void HandleWord();
+    bool EndsSentence();
+    void BecomeCandidate(int state);
+    uint32_t TagNumber(Limit limit) const;
+    uint32_t SpeakerValue() const;
+    uint32_t LastByte() const { return static_cast<unsigned char>(yytext[yyleng - 1]); }
+    static bool IsDecisionState(int state) { return state >= kCandidateState && state <= kSpelledBlankState; }
+
+    // --- text rules ---
+    int OnSentenceWord();
+    int OnPunctuation();
+    int OnWord();
+    int OnParagraphEnd();
+    int OnBlank();
+    int OnLineEnd();
+    int OnTerminatorBlank();
+    void Drop() { Consume(); }
+
+    // --- decision rules ---
+    int OnCandidateParagraphEnd();
+    void OnCandidateBlank();
+    int OnClosingMark();
+    void CancelCandidate();
+    int OnBlankParagraphEnd();
+    int SentenceEnd();
+    int NoSentenceEnd();
+    void OnSpelledBlank();
+    void ResumeSpelling();
+    int EndSpelledSentence();
+
+    // --- spell regions ---
+    void CloseRegion();
+    int OnInputEnd();
+    int OnInputEndInCandidate();
+    int OnInputEndInRegion();
+
+    // --- tag rules ---
+    void OpenShortTag(int returnState);
+    void OpenLongTag(int returnState);
+    void OnPronunciationTag();
+    void ShortTag(int32_t kind, uint32_t value);
+    void LongTag(int32_t kind, uint32_t value);
+    int OnForcedEnd();
+    void OnContinue();
+    int OnRegionTag();
+    int OnSpellingToggle();
+    int OnReadMode();
+    void OnResetTag(bool longForm);
+    int OnModeSwitch(bool longForm);
+    void IgnoreTag(bool longForm);
+    void OnUnknownShortTag();
+    void OnSpellTag(int32_t value);
+    void OnPronTag(int32_t value);
+    void CloseEmptyTag();
+    void OnUnknownTagName();
+    void CloseLongTag();
+
+    // --- the chunk state ---
+    UserDictionaryHook dictionaryHook{};
+    TextBuffer *chunkText = nullptr;
+    MarkerList chunkMarkers{};
+    MarkerList pendingMarkers{};
+    MarkerList *currentMarkers = nullptr;
+    Marker *openWord = nullptr;
+    bool atWordStart = true;
+    bool colonEnd = false;
+    bool tagFlag = false;
+    int32_t tagSrcStart = 0;
+    int32_t srcPos = 0;
+    int32_t tagOutStart = 0;
+    int32_t outPos = 0;
+    int32_t readState = 0;
+    int32_t tagReturnState = 0;
+    int32_t spellOn = 0;
+    int32_t pronOn = 0;
+    ResourceTable resources{};
+
+    // --- beside it ---
+    bool chunkOpen = false;        // BeginChunk has run and the chunk is not handed over yet
+    Marker *chunkMarker = nullptr;  // the open chunk's MK_CHUNK marker, null if it could not be had
+    Marker *tagMarker = nullptr;    // the last marker the current tag appended
+    AnswerBuffer answer{};          // replacements from the user dictionary
+    ScanTarget *target = nullptr;   // of the running scan call
+    InputStream *inputStream = nullptr;
+    bool waitingForInput = false;
+    bool inputEnded = false;
 };
