@@ -1,10 +1,435 @@
-// Placeholder until the segmenter lands: the whole pending text is one message.
+// The message segmenter: cuts the next message off the pending chunk text by read mode, marker
+// boundaries and a weighted length budget, and detaches that message's markers.
 #include "output/segmenter.h"
 
-int CutMessage(ReadSettings &, const char *, uint32_t textLength, MarkerList &markers,
-               const ResourceTable &, uint32_t &length, MarkerList &message) {
-    length = textLength;
-    message = markers;
-    ClearMarkerList(markers);
+#include <algorithm>
+
+#include "output/encoding.h"
+
+namespace {
+
+// The weighted budget: a message grows freely below the first limit, then looks for ", " or ": "
+// below the second and for white space below the third, and is cut hard at the third.
+constexpr uint32_t kBudgetFree = 832;
+constexpr uint32_t kBudgetBreak = 896;
+constexpr uint32_t kBudgetHard = 960;
+constexpr uint32_t kHeavyWeight = 25;  // digits and symbols read out as words
+constexpr uint32_t kLightWeight = 2;
+
+// The host's buffer; no message is longer, so no walk looks further ahead than this.
+constexpr uint32_t kLookAhead = TPP_MESSAGE_BUFFER_SIZE;
+
+bool IsWhite(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsBreak(uint8_t c) { return c == ',' || c == ':'; }
+
+uint32_t Weight(uint8_t c) {
+    if (c >= '0' && c <= '9') return kHeavyWeight;
+    switch (c) {
+        case '(': case ')': case '[': case ']': case '<': case '>': case '$': case '%':
+        case '~': case '+': case '-': case '/': case '\\': case '{': case '}': case '_':
+            return kHeavyWeight;
+        default:
+            return kLightWeight;
+    }
+}
+
+// A marker of one of these kinds ends the message before its position.
+bool IsBoundaryKind(int32_t kind) {
+    switch (kind) {
+        case MK_MODE: case MK_READMODE: case MK_S: case MK_SPK: case MK_WAIT:
+        case MK_RST: case MK_CHR: case MK_ART: case MK_BEEP: case MK_TONE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A message that begins with a marker of one of these kinds is that marker alone.
+bool IsStopKind(int32_t kind) {
+    return kind == MK_MODE || kind == MK_RST || kind == MK_ART || kind == MK_BEEP || kind == MK_TONE;
+}
+
+// The text and its markers as one call sees them; positions are relative to the head.
+struct Pending {
+    const char *text;
+    uint32_t length;
+    Marker *head;  // null only when the chunk lost its MK_CHUNK marker
+
+    uint8_t At(uint32_t i) const { return i < length ? static_cast<uint8_t>(text[i]) : 0; }
+    Marker *First() const { return head ? head->next : nullptr; }
+    // A marker's position relative to the head; markers never stand before it.
+    uint32_t Position(const Marker *marker) const {
+        int64_t distance = int64_t{marker->outStart} - head->outStart;
+        return distance < 0 ? 0 : static_cast<uint32_t>(distance);
+    }
+};
+
+int32_t Add32(int32_t a, int64_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+
+// Allocates count records at once, so that a failure changes no list.
+bool NewMarkers(const ResourceTable &resources, Marker **records, int count) {
+    for (int i = 0; i < count; ++i) {
+        records[i] = NewMarker(resources);
+        if (records[i]) continue;
+        while (i-- > 0) FreeMarkerChain(records[i], resources);
+        return false;
+    }
+    return true;
+}
+
+// Fills a record as a zero-length marker at the head's positions and links it behind the head.
+void InsertBehindHead(MarkerList &list, Marker *record, int32_t kind, uint32_t value) {
+    Marker *head = list.head;
+    record->kind = kind;
+    record->srcStart = head->srcStart;
+    record->outStart = head->outStart;
+    record->value = value;
+    record->next = head->next;
+    head->next = record;
+    if (list.tail == head) list.tail = record;
+}
+
+// Restates the carried modes at the front of the rest; the last inserted stands first.
+void RestateModes(MarkerList &list, const ReadSettings &settings, bool withSpellMode, Marker **records) {
+    int used = 0;
+    if (withSpellMode) InsertBehindHead(list, records[used++], MK_SPELLMODE, settings.spellMode);
+    if (settings.spellOn) InsertBehindHead(list, records[used++], MK_SPELL, settings.spellOn);
+    if (settings.pronOn) InsertBehindHead(list, records[used++], MK_PRON, settings.pronOn);
+}
+
+// The first stop-kind marker at the head's own position, or null.
+Marker *StopMarkerAtFront(const Pending &pending) {
+    for (Marker *m = pending.First(); m && pending.Position(m) == 0; m = m->next)
+        if (IsStopKind(m->kind)) return m;
+    return nullptr;
+}
+
+// A message of the stop marker K alone: the markers up to K leave, the head moves behind K.
+int CutAtStopMarker(ReadSettings &settings, MarkerList &markers, Marker *stop,
+                    const ResourceTable &resources, MarkerList &message) {
+    Marker *head = markers.head;
+    settings.spellMode = settings.spellOn = settings.pronOn = 0;
+    for (Marker *m = head->next; m != stop; m = m->next) {
+        if (m->kind == MK_SPELLMODE) settings.spellMode = static_cast<int32_t>(m->value);
+        if (m->kind == MK_READMODE) settings.readMode = static_cast<int32_t>(m->value);
+        if (m->kind == MK_SPELL) settings.spellOn = static_cast<int32_t>(m->value);
+        if (m->kind == MK_PRON) settings.pronOn = static_cast<int32_t>(m->value);
+    }
+    if (stop->kind == MK_RST) settings.readMode = kReadSentence;
+
+    Marker *records[2];
+    int needed = (settings.spellOn != 0) + (settings.pronOn != 0);
+    if (!NewMarkers(resources, records, needed)) return -1;
+
+    message.head = head->next;
+    message.tail = stop;
+    head->next = stop->next;
+    if (markers.tail == stop) markers.tail = head;
+    stop->next = nullptr;
+
+    int32_t srcEnd = Add32(head->srcStart, head->srcLen);
+    head->srcStart = Add32(stop->srcStart, stop->srcLen);
+    head->srcLen = Add32(srcEnd, -int64_t{head->srcStart});
+    head->outStart = Add32(stop->outStart, stop->outLen);
+    head->outLen = Add32(head->outLen, -int64_t{stop->outLen});
+    RestateModes(markers, settings, false, records);
     return 0;
+}
+
+uint32_t LeadingWhite(const Pending &pending) {
+    uint32_t n = 0;
+    while (n < pending.length && IsWhite(pending.At(n))) ++n;
+    return n;
+}
+
+// The end of the word that starts at from, looking no further than the look-ahead.
+uint32_t WordEnd(const Pending &pending, uint32_t from) {
+    uint32_t end = from;
+    while (end < pending.length && end < kLookAhead && !IsWhite(pending.At(end))) ++end;
+    return end;
+}
+
+// The candidate length by read mode; also takes the read mode and spellOn of the front.
+uint32_t CandidateLength(ReadSettings &settings, const Pending &pending) {
+    uint32_t n = LeadingWhite(pending);
+    settings.spellOn = 0;
+    bool inStretch = false;
+    Marker *m = pending.First();
+    for (; m && pending.Position(m) <= n; m = m->next) {
+        if (m->kind == MK_READMODE) settings.readMode = static_cast<int32_t>(m->value);
+        if (m->kind == MK_RST) settings.readMode = kReadSentence;
+        if (m->kind == MK_SPELL) settings.spellOn = static_cast<int32_t>(m->value);
+        if (m->kind == MK_SPELLMODE) inStretch = !inStretch;
+    }
+
+    uint64_t candidate = pending.length;
+    if (settings.readMode == kReadSpell) {
+        if (inStretch) {
+            for (; m && pending.Position(m) <= kLookAhead; m = m->next)
+                if (m->kind == MK_SPELLMODE) {
+                    candidate = pending.Position(m);
+                    break;
+                }
+        } else if (settings.spellOn) {
+            candidate = WordEnd(pending, n);
+        } else {
+            candidate = uint64_t{n} + 1;
+        }
+    } else if (settings.readMode == kReadWord) {
+        if (!settings.spellOn) {
+            candidate = WordEnd(pending, n);
+        } else {
+            int words = 0;
+            for (m = pending.First(); m && pending.Position(m) <= kLookAhead; m = m->next)
+                if (m->kind == MK_WORD && ++words == 2) {
+                    candidate = pending.Position(m);
+                    break;
+                }
+        }
+    }
+    // A second word marker at the front would give an empty message again and again: take the
+    // leading white space and one word instead.
+    if (candidate == 0 && pending.length > 0) candidate = std::max(WordEnd(pending, n), uint32_t{1});
+    return static_cast<uint32_t>(std::min<uint64_t>({candidate, pending.length, kLookAhead}));
+}
+
+// Ends the candidate before the first marker of a boundary kind behind the head's position.
+uint32_t EndAtBoundary(const Pending &pending, uint32_t candidate) {
+    Marker *m = pending.First();
+    while (m && pending.Position(m) == 0) m = m->next;
+    for (; m && pending.Position(m) <= candidate; m = m->next)
+        if (IsBoundaryKind(m->kind)) return pending.Position(m);
+    return candidate;
+}
+
+// Measures the candidate against the budget, segment by segment: spell-mode stretches count
+// every byte as 1, the text outside them by weight.
+class Budget {
+public:
+    explicit Budget(const Pending &pending) : pending_(pending) {}
+
+    // The cut length, or the candidate length when no cut is needed.
+    uint32_t Measure(uint32_t candidate) {
+        Marker *mode = NextSpellMode(pending_.First(), candidate);
+        bool inStretch = false;
+        uint32_t end = SegmentEnd(mode, candidate);
+        while (accepted_ < candidate) {
+            bool cut = inStretch ? MeasureStretch(end) : MeasureOutside(end);
+            if (cut) return std::min(cut_, candidate);
+            if (accepted_ >= candidate) break;
+            inStretch = mode->value != 0;  // pass the MK_SPELLMODE marker at the segment end
+            mode = NextSpellMode(mode->next, candidate);
+            end = SegmentEnd(mode, candidate);
+        }
+        return candidate;
+    }
+
+private:
+    Marker *NextSpellMode(Marker *from, uint32_t candidate) const {
+        for (; from && pending_.Position(from) <= candidate; from = from->next)
+            if (from->kind == MK_SPELLMODE) return from;
+        return nullptr;
+    }
+    uint32_t SegmentEnd(const Marker *mode, uint32_t candidate) const {
+        return mode ? std::max(pending_.Position(mode), accepted_) : candidate;
+    }
+    uint32_t WeightAt(uint32_t p) const { return Weight(pending_.At(p)); }
+    bool BreakAt(uint32_t p) const { return IsBreak(pending_.At(p)) && IsWhite(pending_.At(p + 1)); }
+    bool WhiteAt(uint32_t p) const { return IsWhite(pending_.At(p)); }
+    bool Cut(uint32_t length) {
+        cut_ = length;
+        return true;
+    }
+    bool Accept(uint32_t end) {
+        accepted_ = end;
+        return false;
+    }
+
+    // Text outside spell-mode stretches, weighed byte by byte.
+    bool MeasureOutside(uint32_t end) {
+        uint32_t p = accepted_;
+        if (phase_ == 0) {
+            while (p < end && sum_ < kBudgetFree) sum_ += WeightAt(p++);
+            if (sum_ < kBudgetFree) return Accept(end);
+            phase_ = 1;
+        }
+        if (phase_ == 1) {
+            while (p + 1 < end && sum_ < kBudgetBreak) {
+                if (BreakAt(p)) return Cut(p + 2);
+                sum_ += WeightAt(p++);
+            }
+            if (sum_ < kBudgetBreak) return Accept(end);
+            phase_ = 2;
+        }
+        while (p < end && sum_ < kBudgetHard && !WhiteAt(p)) sum_ += WeightAt(p++);
+        if (p < end && WhiteAt(p)) return Cut(p + 1);
+        if (sum_ < kBudgetHard) return Accept(end);
+        // Over the hard limit inside a word: back to the last white space, else to the limit.
+        for (uint32_t g = p; g-- > accepted_ + 1;)
+            if (WhiteAt(g)) return Cut(g + 1);
+        while (p > accepted_ && sum_ >= kBudgetHard) sum_ -= WeightAt(p--);
+        return Cut(p + 1);
+    }
+
+    // A spell-mode stretch: every byte counts 1, so positions stand for the running sum.
+    bool MeasureStretch(uint32_t end) {
+        uint32_t a = accepted_;
+        uint32_t p = a;
+        if (phase_ == 0) {
+            if (sum_ + (end - a) < kBudgetFree) {
+                sum_ += end - a;
+                return Accept(end);
+            }
+            p = a + kBudgetFree - sum_ - 1;
+            phase_ = 1;
+        }
+        if (phase_ == 1) {
+            uint32_t limit = a + kBudgetBreak - 1 - sum_;
+            while (p < limit && p + 1 < end && !BreakAt(p)) ++p;
+            if (p < limit && p + 1 < end) return Cut(p + 2);
+            if (p < limit) {
+                sum_ += end - a;
+                return Accept(end);
+            }
+            phase_ = 2;
+        }
+        uint32_t limit = a + kBudgetHard - 1 - sum_;
+        while (p < limit && p < end && !WhiteAt(p)) ++p;
+        if (p < limit) {
+            if (p < end) return Cut(p + 1);
+            sum_ += end - a;
+            return Accept(end);
+        }
+        for (uint32_t g = limit; g > a; --g)
+            if (WhiteAt(g)) return Cut(g + 1);
+        for (uint32_t g = limit; g > a; --g) {
+            if (pending_.At(g) == ']') return Cut(g + 1);
+            // Cutting before the byte ahead of "[" would leave nothing at the very front.
+            if (pending_.At(g) == '[') return Cut(g - 1 > 0 ? g - 1 : a + kBudgetHard - sum_);
+        }
+        return Cut(a + kBudgetHard - sum_);
+    }
+
+    const Pending &pending_;
+    uint32_t accepted_ = 0;
+    uint32_t sum_ = 0;
+    int phase_ = 0;
+    uint32_t cut_ = 0;
+};
+
+// Cuts the message shorter when its encoding would not fit the host's buffer, behind the last
+// white space that fits, else at the limit. The budget weighs neither the bytes that the
+// encoding adds ("EUR" for a euro sign, in-band sequences for markers) nor the last byte of a
+// piece between two spell-mode stretches, so a dense message can outgrow the buffer.
+uint32_t FitBuffer(const Pending &pending, uint32_t length) {
+    uint32_t fitting = FittingLength(pending.text, length, pending.head, TPP_MESSAGE_BUFFER_SIZE);
+    if (fitting >= length) return length;
+    for (uint32_t g = fitting; g-- > 1;)
+        if (IsWhite(pending.At(g))) return g + 1;
+    return std::max(fitting, uint32_t{1});
+}
+
+uint32_t CountSpaces(const Pending &pending, uint32_t from, uint32_t to) {
+    uint32_t spaces = 0;
+    for (uint32_t i = from; i < to; ++i) spaces += pending.At(i) == ' ';
+    return spaces;
+}
+
+// Detaches the markers before the cut under a new header V, moves the head to the cut, closes
+// a spell-mode stretch that the cut splits and restates the carried modes for the rest.
+int DetachMessage(ReadSettings &settings, const Pending &pending, MarkerList &markers,
+                  const ResourceTable &resources, uint32_t length, MarkerList &message) {
+    Marker *head = markers.head;
+    settings.spellMode = settings.spellOn = settings.pronOn = 0;
+    Marker *last = head;  // R: the message's last marker
+    Marker *rest = head->next;
+    for (; rest && pending.Position(rest) < length; rest = rest->next) {
+        if (rest->kind == MK_SPELLMODE) settings.spellMode = static_cast<int32_t>(rest->value);
+        if (rest->kind == MK_SPELL) settings.spellOn = static_cast<int32_t>(rest->value);
+        if (rest->kind == MK_PRON) settings.pronOn = static_cast<int32_t>(rest->value);
+        last = rest;
+    }
+    // The whole rest is this message; with no text left, so are markers lying past the text,
+    // which would otherwise come back as empty messages for ever.
+    if (length >= pending.length && (!rest || pending.length == 0)) {
+        message = markers;
+        ClearMarkerList(markers);
+        return 0;
+    }
+
+    bool textGoesOn = length < pending.length;
+    bool inStretch = settings.spellMode != 0;
+    Marker *records[5];
+    int needed = 1 + inStretch + (inStretch && textGoesOn) + (settings.spellOn != 0) +
+                 (settings.pronOn != 0);
+    if (!NewMarkers(resources, records, needed)) return -1;
+    Marker *header = records[0];
+    Marker **restated = records + 1 + inStretch;
+
+    int64_t srcLen;
+    if (rest && pending.Position(rest) == length) {
+        srcLen = int64_t{rest->srcStart} - head->srcStart;
+    } else if (settings.spellOn) {
+        // Each spelled character became its name and one space.
+        srcLen = int64_t{last->srcStart} - head->srcStart +
+                 CountSpaces(pending, last == head ? 0 : pending.Position(last), length);
+    } else {
+        int64_t srcPos = int64_t{last->srcStart} + (last->kind >= MK_SPELLMODE ? last->srcLen : 0);
+        srcLen = srcPos + (int64_t{head->outStart} + length - last->outStart) - head->srcStart;
+    }
+    header->kind = MK_CHUNK;
+    header->srcStart = head->srcStart;
+    header->srcLen = static_cast<int32_t>(srcLen);
+    header->outStart = head->outStart;
+    header->outLen = static_cast<int32_t>(length);
+    header->value = head->value;
+
+    Marker *messageTail = header;
+    if (last != head) {
+        header->next = head->next;
+        messageTail = last;
+        last->next = nullptr;
+    }
+    head->next = rest;
+    if (!rest) markers.tail = head;
+
+    head->srcStart = Add32(head->srcStart, srcLen);
+    head->srcLen = Add32(head->srcLen, -srcLen);
+    head->outStart = Add32(head->outStart, length);
+    head->outLen = Add32(head->outLen, -int64_t{length});
+
+    if (inStretch) {
+        // Close the stretch in this message; the rest opens it again.
+        Marker *closing = records[1];
+        closing->kind = MK_SPELLMODE;
+        closing->srcStart = head->srcStart;
+        closing->outStart = head->outStart;
+        closing->value = 0;
+        messageTail->next = closing;
+        messageTail = closing;
+    }
+    message.head = header;
+    message.tail = messageTail;
+    RestateModes(markers, settings, inStretch && textGoesOn, restated);
+    return 0;
+}
+
+}  // namespace
+
+int CutMessage(ReadSettings &settings, const char *text, uint32_t textLength, MarkerList &markers,
+               const ResourceTable &resources, uint32_t &length, MarkerList &message) {
+    length = 0;
+    ClearMarkerList(message);
+    Pending pending{text, textLength, markers.head};
+
+    if (pending.head)
+        if (Marker *stop = StopMarkerAtFront(pending))
+            return CutAtStopMarker(settings, markers, stop, resources, message);
+
+    uint32_t candidate = EndAtBoundary(pending, CandidateLength(settings, pending));
+    length = FitBuffer(pending, Budget(pending).Measure(candidate));
+    if (!pending.head) return 0;  // no chunk marker: the text goes out without markers
+    int status = DetachMessage(settings, pending, markers, resources, length, message);
+    if (status != 0) length = 0;
+    return status;
 }
