@@ -1,0 +1,51 @@
+# tppcat: the host tool that loads the module at run time and shows its messages.
+# It includes only the public header and never links the internal library.
+
+# CLI11 and nlohmann-json are header-only; their folders are copied into the build tree so that
+# the cross compiler never sees the build machine's whole /usr/include.
+find_path(TPP_CLI11_INCLUDE CLI/CLI.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_path(TPP_JSON_INCLUDE nlohmann/json.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(TPPCAT_INCLUDE ${CMAKE_BINARY_DIR}/tppcat-include)
+file(COPY ${TPP_CLI11_INCLUDE}/CLI DESTINATION ${TPPCAT_INCLUDE})
+file(COPY ${TPP_JSON_INCLUDE}/nlohmann DESTINATION ${TPPCAT_INCLUDE})
+
+file(GLOB TPPCAT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/tppcat/*.cpp)
+add_executable(tppcat ${TPPCAT_SOURCES})
+target_include_directories(tppcat PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
+target_include_directories(tppcat SYSTEM PRIVATE ${TPPCAT_INCLUDE})
+target_link_libraries(tppcat PRIVATE ${CMAKE_DL_LIBS})
+add_dependencies(tppcat quilla60)
+
+# Stand-in modules for the tests: one that delivers a fixed set of messages with every kind of
+# event and in-band sequence, and one that lacks an export.
+set(TPPCAT_TEST_OUTPUT ${CMAKE_BINARY_DIR}/tppcat-tests)
+foreach(variant tppcat_fake_module tppcat_fake_incomplete)
+  add_library(${variant} SHARED ${CMAKE_SOURCE_DIR}/tools/tppcat/tests/fake_module.cpp)
+  target_include_directories(${variant} PRIVATE ${CMAKE_SOURCE_DIR}/include)
+  set_target_properties(${variant} PROPERTIES PREFIX ""
+                        LIBRARY_OUTPUT_DIRECTORY ${TPPCAT_TEST_OUTPUT}
+                        RUNTIME_OUTPUT_DIRECTORY ${TPPCAT_TEST_OUTPUT})
+  if(WIN32)
+    target_link_options(${variant} PRIVATE -Wl,--kill-at)
+  endif()
+endforeach()
+target_compile_definitions(tppcat_fake_incomplete PRIVATE FAKE_WITHOUT_COMMAND)
+
+# The test driver runs the program (under Wine when cross-built) on the examples and the errors.
+set(TPPCAT_DRIVER ${CMAKE_SOURCE_DIR}/tools/tppcat/tests/run-tests.sh)
+if(CMAKE_CROSSCOMPILING)
+  set(TPPCAT_RUNNER ${TPP_WINE})
+else()
+  set(TPPCAT_RUNNER "")
+endif()
+foreach(group examples pieces errors fake)
+  add_test(NAME tppcat_${group}
+           COMMAND bash ${TPPCAT_DRIVER} ${group} $<TARGET_FILE:tppcat>
+                   $<TARGET_FILE:tppcat_fake_module> $<TARGET_FILE:tppcat_fake_incomplete> ${TPPCAT_RUNNER}
+           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+  set_tests_properties(tppcat_${group} PROPERTIES SKIP_RETURN_CODE 77)
+  if(CMAKE_CROSSCOMPILING)
+    set_tests_properties(tppcat_${group} PROPERTIES ENVIRONMENT "${TPP_WINE_ENVIRONMENT}"
+                         FIXTURES_REQUIRED wine)
+  endif()
+endforeach()

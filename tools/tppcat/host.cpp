@@ -1,0 +1,202 @@
+// The host callbacks: counted memory, a reader that serves pieces, zeroed events, the dictionary.
+#include "tools/tppcat/host.h"
+
+#include <cstdlib>
+#include <cstring>
+
+struct HostCallbacks {
+    static Host &Of(void *userData) { return *static_cast<Host *>(userData); }
+    static int32_t TPP_CDECL Read(void *userData, char *buffer, int32_t *count) {
+        return Of(userData).Read(buffer, count);
+    }
+    static void *TPP_CDECL Allocate(void *userData, uint32_t size, int32_t flags) {
+        return Of(userData).Allocate(size, flags);
+    }
+    static void *TPP_CDECL Reallocate(void *userData, void *block, uint32_t size) {
+        return Of(userData).Reallocate(block, size);
+    }
+    static void TPP_CDECL Free(void *userData, void *block) { Of(userData).Free(block); }
+    static OutputEvent *TPP_CDECL NewEvent(void *userData) { return Of(userData).NewEvent(); }
+    static void TPP_CDECL Companion(void) {}
+    static int32_t TPP_CDECL Lookup(void *userData, const char *word, char *answer, uint16_t *answerLength) {
+        return Of(userData).Lookup(word, answer, answerLength);
+    }
+};
+
+namespace {
+
+template <typename Fn>
+TppCallback AsCallback(Fn fn) {
+    return reinterpret_cast<TppCallback>(fn);
+}
+
+}  // namespace
+
+std::string Escaped(const std::string &bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+Host::Host(const ReaderOptions &reader, const UserDictionary *dictionary, FILE *trace)
+    : reader_(reader), dictionary_(dictionary), trace_(trace) {
+    for (int i = 0; i < TPP_TABLE_SIZE; ++i) {
+        callbacks[i] = nullptr;
+        userData[i] = this;
+    }
+    callbacks[TPP_READ_TEXT] = AsCallback(&HostCallbacks::Read);
+    callbacks[TPP_ALLOCATE] = AsCallback(&HostCallbacks::Allocate);
+    callbacks[TPP_REALLOCATE] = AsCallback(&HostCallbacks::Reallocate);
+    callbacks[TPP_FREE] = AsCallback(&HostCallbacks::Free);
+    callbacks[TPP_NEW_EVENT] = AsCallback(&HostCallbacks::NewEvent);
+    callbacks[TPP_EVENT_COMPANION] = AsCallback(&HostCallbacks::Companion);
+    if (dictionary_) callbacks[TPP_USER_DICTIONARY] = AsCallback(&HostCallbacks::Lookup);
+}
+
+Host::~Host() {
+    for (auto &block : blocks_) std::free(block.first);
+    FreeAllEvents();
+}
+
+void Host::SetText(const std::string &bytes) {
+    text_ = bytes;
+    served_ = 0;
+    stallDue_ = false;
+    noTextAnswered_ = false;
+}
+
+bool Host::TakeNoTextAnswer() {
+    bool answered = noTextAnswered_;
+    noTextAnswered_ = false;
+    return answered;
+}
+
+// The module strips Ctrl-Z bytes from the end of every piece, so a piece must not end in one
+// unless the text does: the text would lose bytes that the whole text keeps. Such a piece is
+// stretched over the Ctrl-Z run to the next byte, or cut before the run where that does not fit.
+size_t Host::PieceLength(size_t capacity) const {
+    size_t rest = text_.size() - served_;
+    size_t n = rest < capacity ? rest : capacity;
+    if (reader_.piece > 0 && reader_.piece < n) n = reader_.piece;
+    auto endsInCtrlZ = [&](size_t length) { return length < rest && text_[served_ + length - 1] == '\x1a'; };
+    if (!endsInCtrlZ(n)) return n;
+    size_t stretched = n;
+    while (stretched < capacity && endsInCtrlZ(stretched)) ++stretched;
+    if (!endsInCtrlZ(stretched)) return stretched;
+    size_t cut = n;
+    while (cut > 0 && text_[served_ + cut - 1] == '\x1a') --cut;
+    return cut > 0 ? cut : n;
+}
+
+int32_t Host::Read(char *buffer, int32_t *count) {
+    if (!count || !buffer || *count <= 0) {
+        faults_.push_back("the module called the reader with a buffer of " +
+                          std::string(count ? std::to_string(*count) : "no") + " bytes");
+        return TPP_READ_END;
+    }
+    if (served_ >= text_.size()) {
+        if (trace_) std::fprintf(trace_, "trace: reader: end of text\n");
+        return TPP_READ_END;
+    }
+    if (stallDue_) {
+        stallDue_ = false;
+        noTextAnswered_ = true;
+        if (trace_) std::fprintf(trace_, "trace: reader: no text now\n");
+        return TPP_READ_NO_INPUT;
+    }
+    size_t n = PieceLength(static_cast<size_t>(*count));
+    // A piece of nothing but Ctrl-Z bytes reaches the module as nothing, like "no text now".
+    if (text_.find_first_not_of('\x1a', served_) >= served_ + n) noTextAnswered_ = true;
+    std::memcpy(buffer, text_.data() + served_, n);
+    served_ += n;
+    *count = static_cast<int32_t>(n);
+    stallDue_ = reader_.stall;
+    if (trace_) std::fprintf(trace_, "trace: reader: %zu bytes\n", n);
+    return TPP_OK;
+}
+
+void Host::Track(void *block, size_t size) {
+    blocks_[block] = size;
+    liveBytes_ += size;
+    if (liveBytes_ > peakLiveBytes_) peakLiveBytes_ = liveBytes_;
+}
+
+void *Host::Allocate(uint32_t size, int32_t flags) {
+    if (flags == TPP_ALLOC_MESSAGE_BUFFER && size != TPP_MESSAGE_BUFFER_SIZE)
+        faults_.push_back("the module asked for a message buffer of " + std::to_string(size) + " bytes");
+    void *block = std::malloc(size ? size : 1);
+    if (block) Track(block, size);
+    return block;
+}
+
+void *Host::Reallocate(void *block, uint32_t size) {
+    if (!block) return Allocate(size, TPP_ALLOC_WORKING);
+    auto known = blocks_.find(block);
+    if (known == blocks_.end()) {
+        faults_.push_back("the module reallocated a block that it never allocated");
+        return nullptr;
+    }
+    size_t oldSize = known->second;
+    void *grown = std::realloc(block, size ? size : 1);
+    if (!grown) return nullptr;
+    blocks_.erase(known);
+    liveBytes_ -= oldSize;
+    Track(grown, size);
+    return grown;
+}
+
+void Host::Free(void *block) {
+    if (!block) return;
+    auto known = blocks_.find(block);
+    if (known == blocks_.end()) {
+        faults_.push_back("the module freed a block that it never allocated, or freed one twice");
+        return;
+    }
+    liveBytes_ -= known->second;
+    blocks_.erase(known);
+    std::free(block);
+}
+
+void Host::FreeBlock(void *block) { Free(block); }
+
+OutputEvent *Host::NewEvent() {
+    auto *event = static_cast<OutputEvent *>(std::calloc(1, sizeof(OutputEvent)));
+    if (event) events_.insert(event);
+    return event;
+}
+
+void Host::FreeEvent(OutputEvent *event) {
+    if (events_.erase(event)) std::free(event);
+}
+
+void Host::FreeAllEvents() {
+    for (OutputEvent *event : events_) std::free(event);
+    events_.clear();
+}
+
+int32_t Host::Lookup(const char *word, char *answer, uint16_t *answerLength) {
+    if (!word || !answer || !answerLength) {
+        faults_.push_back("the module called the user dictionary with a null argument");
+        return TPP_DICT_STOP;
+    }
+    auto entry = dictionary_->find(word);
+    int32_t result = entry == dictionary_->end() ? TPP_DICT_NOT_FOUND : entry->second.result;
+    if (result == TPP_DICT_FOUND) {
+        std::memcpy(answer, entry->second.answer.data(), entry->second.answer.size());
+        *answerLength = static_cast<uint16_t>(entry->second.answer.size());
+    }
+    if (trace_) {
+        std::string reply = result == TPP_DICT_FOUND ? " \"" + Escaped(entry->second.answer) + "\"" : "";
+        std::fprintf(trace_, "trace: user dictionary: \"%s\" -> %d%s\n", Escaped(word).c_str(),
+                     static_cast<int>(result), reply.c_str());
+    }
+    return result;
+}

@@ -1,0 +1,122 @@
+// The two output forms: aligned lines in words, or JSON Lines with every raw field.
+#include "tools/tppcat/render.h"
+
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/tppcat/decode.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Text positions count from the message's first event, as buffer 1 counts them.
+int64_t Position(const Message &message, const DeliveredEvent &event) {
+    return message.events.empty() ? 0 : int64_t{event.outStart} - message.events.front().outStart;
+}
+
+// The event counts per position that the events themselves give, within the text.
+std::vector<uint8_t> CountsFromEvents(const Message &message) {
+    std::vector<uint8_t> counts(message.counts.size(), 0);
+    for (const DeliveredEvent &event : message.events) {
+        int64_t position = Position(message, event);
+        if (position >= 0 && position < static_cast<int64_t>(counts.size())) ++counts[position];
+    }
+    return counts;
+}
+
+std::string NonZeroCounts(const std::vector<uint8_t> &counts) {
+    std::string out;
+    for (size_t i = 0; i < counts.size(); ++i)
+        if (counts[i]) out += (out.empty() ? "@" : ", @") + std::to_string(i) + " " + std::to_string(counts[i]);
+    return out.empty() ? "none" : out;
+}
+
+}  // namespace
+
+void Renderer::BeginText(const std::string &inputName) {
+    input_ = inputName;
+    if (!json_) std::fprintf(out_, "== %s\n", inputName.c_str());
+}
+
+void Renderer::EndText(size_t messages) {
+    if (!json_) std::fprintf(out_, "-- end of text: %zu %s\n", messages, messages == 1 ? "message" : "messages");
+}
+
+void Renderer::WriteMessage(const Message &message) {
+    if (json_)
+        WriteJson(message);
+    else
+        WriteHuman(message);
+    std::fflush(out_);
+}
+
+void Renderer::WriteHuman(const Message &message) {
+    size_t events = message.events.size();
+    std::fprintf(out_, "message %zu: %zu %s, %zu %s\n", message.number, message.text.size(),
+                 message.text.size() == 1 ? "byte" : "bytes", events, events == 1 ? "event" : "events");
+    if (message.text.empty())
+        std::fprintf(out_, "  text: (none)\n");
+    else
+        std::fprintf(out_, "  text: \"%s\"\n", VisibleText(message.text).c_str());
+
+    std::vector<InBandSequence> sequences = FindInBandSequences(message.text);
+    for (const InBandSequence &sequence : sequences)
+        std::fprintf(out_, "  in-band @%zu %s: %s\n", sequence.position, VisibleText(sequence.bytes).c_str(),
+                     sequence.meaning.c_str());
+
+    for (const DeliveredEvent &event : message.events) {
+        EventMeaning meaning = DescribeEvent(event, message.text);
+        std::string position = "@" + std::to_string(Position(message, event));
+        std::fprintf(out_, "  %-5s %-44s src %d+%d, out %d+%d\n", position.c_str(), meaning.words.c_str(),
+                     event.srcStart, event.srcLen, event.outStart, event.outLen);
+    }
+
+    // Buffer 1 is shown only where it disagrees with the positions of the events.
+    std::vector<uint8_t> expected = CountsFromEvents(message);
+    if (expected != message.counts)
+        std::fprintf(out_, "  counts in buffer 1: %s (the events give %s)\n", NonZeroCounts(message.counts).c_str(),
+                     NonZeroCounts(expected).c_str());
+}
+
+void Renderer::WriteJson(const Message &message) {
+    Json object;
+    object["input"] = input_;
+    object["message"] = message.number;
+    object["length"] = message.text.size();
+    object["text"] = UnicodeText(message.text);
+    Json bytes = Json::array();
+    for (unsigned char c : message.text) bytes.push_back(c);
+    object["bytes"] = bytes;
+    object["counts"] = message.counts;
+
+    Json sequences = Json::array();
+    for (const InBandSequence &sequence : FindInBandSequences(message.text)) {
+        Json item;
+        item["position"] = sequence.position;
+        item["sequence"] = UnicodeText(sequence.bytes);
+        item["meaning"] = sequence.meaning;
+        sequences.push_back(item);
+    }
+    object["inBand"] = sequences;
+
+    Json events = Json::array();
+    for (const DeliveredEvent &event : message.events) {
+        EventMeaning meaning = DescribeEvent(event, message.text);
+        Json item;
+        item["position"] = Position(message, event);
+        item["kind"] = event.kind;
+        item["kindName"] = meaning.kindName;
+        item["srcStart"] = event.srcStart;
+        item["srcLen"] = event.srcLen;
+        item["outStart"] = event.outStart;
+        item["outLen"] = event.outLen;
+        item["value"] = event.value;
+        item["description"] = meaning.words;
+        for (auto &field : meaning.fields.items()) item[field.key()] = field.value();
+        events.push_back(item);
+    }
+    object["events"] = events;
+    std::fprintf(out_, "%s\n", object.dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
+}

@@ -1,0 +1,68 @@
+// One instance of the module driven as an engine drives it: open, commands, texts, close.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/tppcat/host.h"
+#include "tools/tppcat/module_loader.h"
+
+// A delivered event, copied out of the host's record before the record is freed.
+struct DeliveredEvent {
+    int32_t kind = 0, srcStart = 0, srcLen = 0, outStart = 0, outLen = 0;
+    uint32_t value = 0;
+};
+
+struct Message {
+    size_t number = 0;             // from 1 within its text
+    std::string text;              // size bytes of buffer 0 (code page 437, in-band sequences)
+    std::vector<uint8_t> counts;   // size bytes of buffer 1: events per text position
+    std::vector<DeliveredEvent> events;
+};
+
+struct SessionSettings {
+    std::string readMode;  // empty: the module's default
+    bool setMask = false;
+    uint32_t mask = 0;
+};
+
+struct SessionStats {
+    size_t texts = 0, messages = 0, events = 0, inputBytes = 0;
+    size_t undeliveredEvents = 0;  // records the module took from newEvent and never delivered
+    double seconds = 0;            // spent inside stdGetMessage
+};
+
+// The text of a status code of the std exports, for error lines.
+std::string DescribeStatus(int32_t status);
+
+class Session {
+public:
+    Session(const ModuleExports &module, Host &host);
+    ~Session();  // closes an instance still open, without the checks of Close
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    // stdOpen with the host's table, then the commands for the settings. Throws ToolError.
+    void Open(const SessionSettings &settings);
+    // Reads one text to its end (stdGetMessage until -5) and hands every message to deliver.
+    // Throws ToolError (kExitModule) when the module answers in a way it never should.
+    void RunText(const std::string &bytes, const std::function<void(const Message &)> &deliver);
+    // stdClose; then every block the module allocated must have been released.
+    void Close();
+
+    const SessionStats &Stats() const { return stats_; }
+
+private:
+    void Command(const std::vector<std::string> &words);
+    void CheckHostFaults() const;
+    Message TakeMessage(const MessageBuffers &record, OutputEvent *events, size_t number);
+    void ReleaseBuffers(MessageBuffers &record);
+
+    const ModuleExports &module_;
+    Host &host_;
+    int32_t handle_ = 0;
+    SessionStats stats_;
+};
