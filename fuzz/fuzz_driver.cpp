@@ -1,0 +1,442 @@
+// The fuzz host: the case's reader, dictionary and failures around the test host, and the checks.
+#include "fuzz/fuzz_driver.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/host/module.h"
+#include "tests/host/test_host.h"
+
+namespace {
+
+[[noreturn]] void Broken(const char *what, long detail) {
+    std::fprintf(stderr, "fuzz: invariant broken: %s (%ld)\n", what, detail);
+    std::fflush(stderr);
+    std::abort();
+}
+
+void Require(bool holds, const char *what, long detail = 0) {
+    if (!holds) Broken(what, detail);
+}
+
+const char kCheckText[] = "Check one, two. \x1bR7Three \x1b" "N5four.";
+constexpr long kAnswerBudget = 140000;     // answer bytes per case, so that huge answers stay few
+constexpr size_t kMaxEvents = 1 << 20;     // more in one list means a cycle
+constexpr int kGiveUpAfterFailures = 8;    // failure statuses in a row while failures are sticky
+
+enum class Inside { Nothing, GetMessage, OtherExport };
+
+// One case's host: the test host's tracking allocator and events behind checking wrappers,
+// and a reader and a user dictionary that follow the case.
+class FuzzHost {
+public:
+    explicit FuzzHost(const FuzzCase &fuzzCase) : case_(fuzzCase), text_(fuzzCase.ServedText()) {
+        for (int i = 0; i < TPP_TABLE_SIZE; ++i) {
+            hostCallbacks_[i] = host_.callbacks[i];
+            hostUserData_[i] = host_.userData[i];
+            table_[i] = host_.callbacks[i];
+            tableUserData_[i] = this;
+        }
+        table_[TPP_READ_TEXT] = reinterpret_cast<TppCallback>(&Read);
+        table_[TPP_ALLOCATE] = reinterpret_cast<TppCallback>(&Allocate);
+        table_[TPP_REALLOCATE] = reinterpret_cast<TppCallback>(&Reallocate);
+        table_[TPP_FREE] = reinterpret_cast<TppCallback>(&Free);
+        table_[TPP_NEW_EVENT] = reinterpret_cast<TppCallback>(&NewEvent);
+        table_[TPP_USER_DICTIONARY] =
+            (fuzzCase.flags & FuzzCase::kDictionary) ? reinterpret_cast<TppCallback>(&Lookup) : nullptr;
+    }
+
+    TestHost &Host() { return host_; }
+    const std::string &Text() const { return text_; }
+    long AnsweredBytes() const { return answeredBytes_; }
+
+    // A new text from its start, without answers planned for the last one.
+    void Serve(const std::string &text) {
+        text_ = text;
+        position_ = 0;
+        pauseNext_ = emptyNext_ = false;
+    }
+    void PauseReader() { pauseNext_ = true; }
+    void EmptyPiece() { emptyNext_ = true; }
+    void DictionaryOn(bool on) { dictionaryOn_ = on; }
+
+    // Every export call goes through here, so that callbacks can tell where they run.
+    template <typename Call>
+    int32_t Export(Inside where, Call call) {
+        Require(inside_ == Inside::Nothing, "an export called from inside a callback");
+        inside_ = where;
+        int32_t status = call();
+        inside_ = Inside::Nothing;
+        return status;
+    }
+
+    int32_t Open() {
+        int32_t buffers = 0;
+        int32_t handle = Export(Inside::OtherExport, [&] {
+            return Module().open(&buffers, table_, tableUserData_, TPP_TABLE_SIZE, nullptr, nullptr);
+        });
+        Require(buffers == 2, "stdOpen did not store 2", buffers);
+        return handle;
+    }
+    int32_t SetResources(int32_t handle) {
+        return Export(Inside::OtherExport, [&] { return Module().setResources(handle, table_, tableUserData_, TPP_TABLE_SIZE); });
+    }
+
+private:
+    static FuzzHost &From(void *user) { return *static_cast<FuzzHost *>(user); }
+    template <typename Fn>
+    Fn Original(int index) const {
+        return reinterpret_cast<Fn>(hostCallbacks_[index]);
+    }
+
+    static int32_t TPP_CDECL Read(void *user, char *buffer, int32_t *count) {
+        FuzzHost &self = From(user);
+        Require(self.inside_ == Inside::GetMessage, "the reader called outside stdGetMessage");
+        Require(*count >= 0 && *count <= 8192, "the reader asked for a count above 8192", *count);
+        if (self.pauseNext_) {
+            self.pauseNext_ = false;
+            return TPP_READ_NO_INPUT;
+        }
+        if (self.emptyNext_) {
+            self.emptyNext_ = false;
+            *count = 0;
+            return 0;
+        }
+        if (self.position_ >= self.text_.size()) {
+            *count = 100;  // a count beside -5 means nothing
+            return TPP_READ_END;
+        }
+        size_t n = self.text_.size() - self.position_;
+        uint8_t piece = self.case_.pieces[self.pieceIndex_++ % 4];
+        if (piece && piece < n) n = piece;
+        if (n > static_cast<size_t>(*count)) n = static_cast<size_t>(*count);
+        std::memcpy(buffer, self.text_.data() + self.position_, n);
+        self.position_ += n;
+        *count = static_cast<int32_t>(n);
+        return static_cast<int32_t>(self.pieceIndex_ % 3);  // any status but -2 and -5 is success
+    }
+
+    static void *TPP_CDECL Allocate(void *user, uint32_t size, int32_t flags) {
+        FuzzHost &self = From(user);
+        Require(self.inside_ != Inside::Nothing, "allocate called outside the exports");
+        Require(flags == TPP_ALLOC_WORKING || flags == TPP_ALLOC_MESSAGE_BUFFER, "allocate with unknown flags", flags);
+        Require(flags != TPP_ALLOC_MESSAGE_BUFFER || size == TPP_MESSAGE_BUFFER_SIZE,
+                "a message buffer of another size than 1280", size);
+        return self.Original<TppAllocateFn>(TPP_ALLOCATE)(self.hostUserData_[TPP_ALLOCATE], size, flags);
+    }
+    static void *TPP_CDECL Reallocate(void *user, void *block, uint32_t size) {
+        FuzzHost &self = From(user);
+        Require(self.inside_ != Inside::Nothing, "reallocate called outside the exports");
+        return self.Original<TppReallocateFn>(TPP_REALLOCATE)(self.hostUserData_[TPP_REALLOCATE], block, size);
+    }
+    static void TPP_CDECL Free(void *user, void *block) {
+        FuzzHost &self = From(user);
+        Require(self.inside_ != Inside::Nothing, "free called outside the exports");
+        self.Original<TppFreeFn>(TPP_FREE)(self.hostUserData_[TPP_FREE], block);
+    }
+    static OutputEvent *TPP_CDECL NewEvent(void *user) {
+        FuzzHost &self = From(user);
+        Require(self.inside_ == Inside::GetMessage, "newEvent called outside stdGetMessage");
+        return self.Original<TppNewEventFn>(TPP_NEW_EVENT)(self.hostUserData_[TPP_NEW_EVENT]);
+    }
+
+    // Each looked-up form picks an answer by its hash; most forms are not found.
+    static int32_t TPP_CDECL Lookup(void *user, const char *word, char *answer, uint16_t *answerLength) {
+        FuzzHost &self = From(user);
+        Require(self.inside_ == Inside::GetMessage, "the user dictionary called outside stdGetMessage");
+        Require(word && answer && answerLength, "the user dictionary called with a null argument");
+        if (!self.dictionaryOn_) return TPP_DICT_NOT_FOUND;
+        uint32_t hash = 2166136261u;
+        for (const char *p = word; *p; ++p) hash = (hash ^ static_cast<uint8_t>(*p)) * 16777619u;
+        size_t index = hash % 4;
+        if (index >= self.case_.answers.size()) return TPP_DICT_NOT_FOUND;
+        const FuzzAnswer &entry = self.case_.answers[index];
+        if (entry.result != TPP_DICT_FOUND) return entry.result;
+        std::string bytes = entry.Bytes();
+        if (self.answeredBytes_ + static_cast<long>(bytes.size()) > kAnswerBudget) return TPP_DICT_NOT_FOUND;
+        self.answeredBytes_ += static_cast<long>(bytes.size());
+        std::memcpy(answer, bytes.data(), bytes.size());
+        *answerLength = static_cast<uint16_t>(bytes.size());
+        return TPP_DICT_FOUND;
+    }
+
+    TestHost host_;
+    const FuzzCase &case_;
+    std::string text_;
+    size_t position_ = 0, pieceIndex_ = 0;
+    bool pauseNext_ = false, emptyNext_ = false, dictionaryOn_ = true;
+    long answeredBytes_ = 0;
+    Inside inside_ = Inside::Nothing;
+    TppCallback hostCallbacks_[TPP_TABLE_SIZE];
+    void *hostUserData_[TPP_TABLE_SIZE];
+    TppCallback table_[TPP_TABLE_SIZE];
+    void *tableUserData_[TPP_TABLE_SIZE];
+};
+
+// A delivered message, reduced to what the check text compares.
+std::string Describe(int32_t status, const char *text, int32_t size, const OutputEvent *events) {
+    std::string out = std::to_string(status) + " \"" + std::string(text ? text : "", text ? size : 0) + "\"";
+    for (const OutputEvent *e = events; e; e = e->next)
+        out += " " + std::to_string(e->kind) + "=" + std::to_string(e->value) + "@" + std::to_string(e->outStart) +
+               "+" + std::to_string(e->outLen) + "/" + std::to_string(e->srcStart) + "+" + std::to_string(e->srcLen);
+    return out;
+}
+
+// Walks an event list handed over with a message: bounded, known kinds, the header first.
+size_t CheckEvents(const OutputEvent *events) {
+    size_t n = 0;
+    for (const OutputEvent *e = events; e; e = e->next, ++n) {
+        Require(n < kMaxEvents, "the event list does not end");
+        bool known = e->kind == TPP_EVENT_HEADER || e->kind == TPP_EVENT_WORD || e->kind == TPP_EVENT_BOOKMARK ||
+                     e->kind == TPP_EVENT_PROSODY || e->kind == TPP_EVENT_PAUSE || e->kind == TPP_EVENT_WAIT;
+        Require(known, "an event of unknown kind", e->kind);
+        Require(e->kind != TPP_EVENT_HEADER || n == 0, "a header event after the first", static_cast<long>(n));
+    }
+    return n;
+}
+
+enum class Buffers { Module, Offered, OneSlot, NoEventPointer, SmallFirst, SmallSecond };
+
+// One stdGetMessage: checks the status, the record and the events, and releases all of it as
+// the host owns it.
+int32_t GetMessage(FuzzHost &fuzz, int32_t handle, Buffers buffers, std::string *description = nullptr) {
+    TestHost &host = fuzz.Host();
+    MessageBuffers record{};
+    record.count = buffers == Buffers::OneSlot ? 1 : 2;
+    bool offered = buffers == Buffers::Offered || buffers == Buffers::SmallFirst || buffers == Buffers::SmallSecond;
+    if (offered) {
+        record.slots[0].size = buffers == Buffers::SmallFirst ? TPP_MESSAGE_BUFFER_SIZE - 1 : 2000;
+        record.slots[1].size = buffers == Buffers::SmallSecond ? TPP_MESSAGE_BUFFER_SIZE - 1 : TPP_MESSAGE_BUFFER_SIZE;
+        for (MessageSlot &slot : record.slots) slot.data = host.HostAllocate(static_cast<uint32_t>(slot.size));
+    }
+    void *given[2] = {record.slots[0].data, record.slots[1].data};
+    OutputEvent *events = nullptr;
+    OutputEvent **eventPointer = buffers == Buffers::NoEventPointer ? nullptr : &events;
+    int32_t status = fuzz.Export(Inside::GetMessage, [&] { return Module().getMessage(handle, &record, eventPointer); });
+
+    switch (buffers) {
+        case Buffers::Module:
+        case Buffers::Offered:
+            Require(status == TPP_OK || status == TPP_E_NO_INPUT || status == TPP_E_INVALID || status == TPP_E_END ||
+                        status == TPP_E_BUFFER,
+                    "stdGetMessage returned a status it may not", status);
+            break;
+        case Buffers::OneSlot:
+        case Buffers::NoEventPointer:
+            Require(status == TPP_E_INVALID || status == TPP_E_END, "a malformed request not refused with -3", status);
+            break;
+        case Buffers::SmallFirst:
+        case Buffers::SmallSecond:
+            Require(status == TPP_E_BUFFER || status == TPP_E_END, "a small buffer not refused with -8", status);
+            break;
+    }
+    if (offered) {
+        Require(record.slots[0].data == given[0] && record.slots[1].data == given[1], "an offered buffer was replaced");
+        Require(record.allocated == 0, "allocated counts an offered buffer", record.allocated);
+    } else {
+        int held = (record.slots[0].data != nullptr) + (record.slots[1].data != nullptr);
+        Require(record.allocated == held, "allocated does not count the buffers in the record", record.allocated);
+    }
+    int32_t size = 0;
+    if (status == TPP_OK || status == TPP_E_NO_INPUT) {
+        size = record.slots[0].size;
+        Require(record.slots[1].size == size, "the two slots report different lengths", record.slots[1].size);
+        Require(size >= 0 && size < TPP_MESSAGE_BUFFER_SIZE, "a message length outside 0..1279", size);
+        Require(size == 0 || (record.slots[0].data && record.slots[1].data), "a message length without buffers", size);
+    }
+    if (status != TPP_OK) Require(events == nullptr, "events handed over with a failure status", status);
+    size_t eventCount = CheckEvents(events);
+    if (size > 0) {
+        size_t counted = 0;
+        auto *counts = static_cast<const uint8_t *>(record.slots[1].data);
+        for (int32_t i = 0; i < size; ++i) counted += counts[i];
+        Require(counted <= eventCount, "buffer 1 counts more events than were made", static_cast<long>(counted));
+    }
+    if (description) *description = Describe(status, static_cast<const char *>(record.slots[0].data), size, events);
+    host.FreeEvents(events);
+    for (MessageSlot &slot : record.slots) host.HostFree(slot.data);
+    return status;
+}
+
+int32_t Command(FuzzHost &fuzz, int32_t handle, std::vector<const char *> argv, int32_t outLength = 0,
+                char *out = nullptr) {
+    return fuzz.Export(Inside::OtherExport, [&] {
+        return Module().command(handle, static_cast<int32_t>(argv.size()), argv.data(), outLength, out);
+    });
+}
+
+// The commands a script may give, each with the only status it may get.
+void RunCommand(FuzzHost &fuzz, int32_t handle, unsigned which) {
+    static const char *const kModes[] = {"spell", "word", "sentence", "terminator"};
+    int32_t expected = TPP_OK, status;
+    char out[12];
+    std::memset(out, 0x55, sizeof out);
+    switch (which % 16) {
+        case 0: case 1: case 2: case 3:
+            status = Command(fuzz, handle, {"set", "readmode", kModes[which % 4]});
+            break;
+        case 4: status = Command(fuzz, handle, {"set", "readmode", "Spell"}), expected = TPP_E_INVALID; break;
+        case 5: {
+            status = Command(fuzz, handle, {"get", "readmode"}, 11, out);
+            Require(std::memchr(out, 0, 11) != nullptr, "get readmode wrote no name");
+            bool known = !std::strcmp(out, "unknown");
+            for (const char *mode : kModes) known |= !std::strcmp(out, mode);
+            Require(known, "get readmode wrote an unknown name");
+            break;
+        }
+        case 6:
+            status = Command(fuzz, handle, {"get", "readmode"}, 10, out), expected = TPP_E_INVALID;
+            Require(static_cast<uint8_t>(out[0]) == 0x55, "a refused get wrote its buffer");
+            break;
+        case 7: status = Command(fuzz, handle, {"Ms", "65535"}); break;
+        case 8: status = Command(fuzz, handle, {"Ms", "0"}); break;
+        case 9: status = Command(fuzz, handle, {"Ms", "-1"}); break;
+        case 10: status = Command(fuzz, handle, {"reset"}); break;
+        case 11: status = Command(fuzz, handle, {}), expected = TPP_E_INVALID; break;
+        case 12: status = Command(fuzz, handle, {"bogus"}), expected = TPP_E_INVALID; break;
+        case 13: status = Command(fuzz, handle, {"Ms", "1", "2"}), expected = TPP_E_INVALID; break;
+        case 14: status = Command(fuzz, handle, {"Ms", " +6abc"}); break;
+        default: status = Command(fuzz, handle, {"set", "readmode"}), expected = TPP_E_INVALID; break;
+    }
+    Require(status == expected, "a command got another status than it may", status);
+}
+
+void Disarm(TestHost &host) {
+    host.FailAllocationAt(0);
+    host.FailReallocationAt(0);
+    host.FailEventAt(0);
+}
+
+// Reads the check text as a fresh instance would and describes every message.
+std::vector<std::string> ReadCheckText(FuzzHost &fuzz, int32_t handle, Buffers buffers) {
+    Require(Command(fuzz, handle, {"set", "readmode", "sentence"}) == TPP_OK, "set readmode refused");
+    Require(Command(fuzz, handle, {"Ms", "65529"}) == TPP_OK, "Ms refused");
+    fuzz.DictionaryOn(false);
+    fuzz.Serve(kCheckText);
+    std::vector<std::string> messages;
+    for (long calls = 0;; ++calls) {
+        Require(calls < 1000, "the check text does not end");
+        std::string description;
+        int32_t status = GetMessage(fuzz, handle, buffers, &description);
+        if (status == TPP_E_END) break;
+        messages.push_back(description);
+    }
+    return messages;
+}
+
+const std::vector<std::string> &CheckReference() {
+    static const FuzzCase plain;
+    static FuzzHost fuzz(plain);
+    static const std::vector<std::string> reference = [] {
+        int32_t handle = fuzz.Open();
+        Require(handle > 0, "no instance for the reference reading", handle);
+        std::vector<std::string> messages = ReadCheckText(fuzz, handle, Buffers::Module);
+        Require(fuzz.Export(Inside::OtherExport, [&] { return Module().close(handle); }) == TPP_OK, "stdClose failed");
+        return messages;
+    }();
+    return reference;
+}
+
+void CloseAndCheck(FuzzHost &fuzz, int32_t handle) {
+    TestHost &host = fuzz.Host();
+    int32_t status = fuzz.Export(Inside::OtherExport, [&] { return Module().close(handle); });
+    Require(status == TPP_OK, "stdClose failed", status);
+    Require(host.LiveBlocks() == 0, "blocks left live after stdClose", static_cast<long>(host.LiveBlocks()));
+    Require(host.LiveEvents() == 0, "events handed out but never delivered", static_cast<long>(host.LiveEvents()));
+    Require(host.Faults().empty(), host.Faults().empty() ? "" : host.Faults().front().c_str());
+}
+
+}  // namespace
+
+// Script steps, one byte each: the low 3 bits choose, the rest is a parameter.
+//   0 get   1 get after a "no text now" answer   2 get with the other buffer policy
+//   3 command   4 malformed get   5 stdSetResources   6 close mid-text and open anew
+//   7 get after a reader answer of 0 bytes
+// After the script the text is read to its end; then the check text, then stdClose.
+void RunFuzzCase(const FuzzCase &fuzzCase) {
+    const std::vector<std::string> &reference = CheckReference();
+    FuzzHost fuzz(fuzzCase);
+    TestHost &host = fuzz.Host();
+    bool sticky = (fuzzCase.failAllocationAt && (fuzzCase.sticky & 1)) ||
+                  (fuzzCase.failReallocationAt && (fuzzCase.sticky & 2)) || (fuzzCase.failEventAt && (fuzzCase.sticky & 4));
+    if (fuzzCase.failAllocationAt) host.FailAllocationAt(fuzzCase.failAllocationAt, fuzzCase.sticky & 1);
+    int32_t handle = fuzz.Open();
+    if (handle < 0) {
+        Require(handle == TPP_E_OPEN, "stdOpen returned neither a handle nor -1", handle);
+        Require(host.FailureReached(), "stdOpen failed without an allocation failure");
+        Require(host.LiveBlocks() == 0, "a failed stdOpen left blocks live", static_cast<long>(host.LiveBlocks()));
+        return;
+    }
+    Require(handle <= 64, "a handle above 64", handle);
+    if (fuzzCase.failReallocationAt)
+        host.FailReallocationAt(host.Reallocations() + fuzzCase.failReallocationAt, fuzzCase.sticky & 2);
+    if (fuzzCase.failEventAt) host.FailEventAt(host.EventsHandedOut() + fuzzCase.failEventAt, fuzzCase.sticky & 4);
+    if (fuzzCase.eventMask) {
+        std::string mask = std::to_string(fuzzCase.eventMask * 257);
+        Require(Command(fuzz, handle, {"Ms", mask.c_str()}) == TPP_OK, "Ms refused");
+    }
+
+    Buffers policy = (fuzzCase.flags & FuzzCase::kOfferBuffers) ? Buffers::Offered : Buffers::Module;
+    Buffers other = policy == Buffers::Offered ? Buffers::Module : Buffers::Offered;
+    auto bound = [&] {
+        return 1000 + static_cast<long>(fuzzCase.script.size()) +
+               16 * (static_cast<long>(fuzz.Text().size()) + fuzz.AnsweredBytes());
+    };
+    bool ended = false;
+    int failures = 0;
+    size_t step = 0;
+    for (long calls = 0; !ended; ++calls) {
+        if (calls > bound()) {
+            Require(sticky, "no end of text within the bound of calls", calls);
+            break;
+        }
+        uint8_t op = step < fuzzCase.script.size() ? fuzzCase.script[step++] : 0;
+        unsigned parameter = op >> 3;
+        int32_t status = TPP_OK;
+        switch (op & 7) {
+            case 0: status = GetMessage(fuzz, handle, policy); break;
+            case 1: fuzz.PauseReader(), status = GetMessage(fuzz, handle, policy); break;
+            case 2: status = GetMessage(fuzz, handle, other); break;
+            case 3: RunCommand(fuzz, handle, parameter); continue;
+            case 4: {
+                static const Buffers kMalformed[] = {Buffers::OneSlot, Buffers::NoEventPointer, Buffers::SmallFirst,
+                                                     Buffers::SmallSecond};
+                status = GetMessage(fuzz, handle, kMalformed[parameter % 4]);
+                if (status != TPP_E_END) continue;
+                break;
+            }
+            case 5: {
+                int32_t installed = fuzz.SetResources(handle);
+                Require(installed == TPP_OK || installed == TPP_E_BUSY, "stdSetResources with a complete table", installed);
+                continue;
+            }
+            case 6:
+                CloseAndCheck(fuzz, handle);
+                handle = fuzz.Open();
+                if (handle < 0) {
+                    Require(host.FailureReached(), "stdOpen failed without an allocation failure");
+                    return;
+                }
+                continue;
+            default: fuzz.EmptyPiece(), status = GetMessage(fuzz, handle, policy); break;
+        }
+        if (status == TPP_E_END) ended = true;
+        if (status == TPP_E_INVALID || status == TPP_E_BUFFER) {
+            if (sticky && ++failures >= kGiveUpAfterFailures) break;
+        } else {
+            failures = 0;
+        }
+    }
+
+    // With the failures over, the text must end and the instance read as a fresh one does.
+    Disarm(host);
+    for (long calls = 0; !ended; ++calls) {
+        Require(calls <= bound(), "no end of text once the failures stopped", calls);
+        ended = GetMessage(fuzz, handle, policy) == TPP_E_END;
+    }
+    Require(ReadCheckText(fuzz, handle, policy) == reference, "the check text reads differently after this case");
+    CloseAndCheck(fuzz, handle);
+}

@@ -1,0 +1,10 @@
+// The libFuzzer entry point: every input is one case for the fuzz driver.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_driver.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    RunFuzzCase(DecodeFuzzCase(data, size));
+    return 0;
+}
