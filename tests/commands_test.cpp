@@ -74,13 +74,17 @@ TEST_F(Commands, GetNeedsElevenBytesEvenForShortNames) {
 
 TEST_F(Commands, MaskNumberParsing) {
     // The mask shows in the events: with word events allowed each word gets one.
-    host.SetText("two words");
-    EXPECT_EQ(Run({"Ms", "  +65535xyz"}), TPP_OK);
-    EXPECT_EQ(Run({"Ms", "none"}), TPP_OK);  // no digits: mask 0, only headers
-    std::vector<HostMessage> messages = host.ReadAll(handle);
-    ASSERT_FALSE(messages.empty());
-    for (const HostMessage &message : messages)
-        for (const OutputEvent &event : message.events) EXPECT_EQ(event.kind, TPP_EVENT_HEADER);
+    auto wordEvents = [&](const char *mask) {
+        EXPECT_EQ(Run({"Ms", mask}), TPP_OK);
+        host.SetText("two words");
+        size_t words = 0;
+        for (const HostMessage &message : host.ReadAll(handle))
+            for (const OutputEvent &event : message.events) words += event.kind == TPP_EVENT_WORD;
+        return words;
+    };
+    EXPECT_EQ(wordEvents("  +65535xyz"), 2u);  // blanks and sign skipped, digits up to the letters
+    EXPECT_EQ(wordEvents("none"), 0u);         // no digits: mask 0, only headers
+    EXPECT_EQ(wordEvents("0xffff"), 0u);       // decimal only: "0" and then letters
 }
 
 TEST_F(Commands, ResetWhenReadyDoesNothing) {

@@ -154,7 +154,9 @@ TEST_F(Retrieval, LengthBudget) {
     ASSERT_EQ(cut.size(), 2u);
     EXPECT_EQ(cut[0].size(), 432u);
 
-    Strings digits = Texts(std::string(480, '7'));
+    // A word longer than 256 bytes is dropped, so the 480 digits come as two words joined by a
+    // continue tag, which leaves no marker.
+    Strings digits = Texts(std::string(240, '7') + ESC + "C" + std::string(240, '7'));
     ASSERT_EQ(digits.size(), 13u);
     for (size_t i = 0; i + 1 < digits.size(); ++i) EXPECT_EQ(digits[i], std::string(39, '7'));
     EXPECT_EQ(digits.back(), std::string(480 - 12 * 39, '7'));
@@ -188,7 +190,9 @@ TEST_F(Retrieval, PausedReaderResumesUnchanged) {
 TEST_F(Retrieval, EmptyTextEndsAtOnce) {
     host.SetText("");
     EXPECT_EQ(host.Get(handle).status, TPP_E_END);
+    // A piece of nothing but Ctrl-Z bytes is no input yet; the end comes with the next answer.
     host.SetText("\x1a\x1a");
+    EXPECT_EQ(host.Get(handle).status, TPP_E_NO_INPUT);
     EXPECT_EQ(host.Get(handle).status, TPP_E_END);
 }
 
