@@ -43,7 +43,6 @@ foreach(group examples pieces errors fake)
            COMMAND bash ${TPPCAT_DRIVER} ${group} $<TARGET_FILE:tppcat>
                    $<TARGET_FILE:tppcat_fake_module> $<TARGET_FILE:tppcat_fake_incomplete> ${TPPCAT_RUNNER}
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
-  set_tests_properties(tppcat_${group} PROPERTIES SKIP_RETURN_CODE 77)
   if(CMAKE_CROSSCOMPILING)
     set_tests_properties(tppcat_${group} PROPERTIES ENVIRONMENT "${TPP_WINE_ENVIRONMENT}"
                          FIXTURES_REQUIRED wine)

@@ -195,7 +195,7 @@ int main(int argc, char **argv) {
         ->type_name("");
     app.add_flag("--json", options.json, "One JSON object per message, for scripts");
     app.add_flag("--utf8", options.utf8, "Convert the input and the dictionary from UTF-8 to Windows-1252 first");
-    app.add_option("--readmode", options.readMode, "Read mode set before the first text")
+    app.add_option("--readmode", options.readMode, "Read mode set before the first text: how messages are cut")
         ->check(CLI::IsMember({"spell", "word", "sentence", "terminator"}))
         ->type_name("MODE");
     app.add_option("--mask", options.mask, "Event mask (decimal or 0x hexadecimal); the module's default is 0xfff9")

@@ -17,7 +17,9 @@ namespace {
 #if defined(_WIN32)
 const char kLibraryName[] = "QUILLA60.DLL";
 
-std::string LastErrorText() {
+// The system's text for the last error; its "%1" insert (as in "Bad EXE format for %1.") names
+// the file.
+std::string LastErrorText(const std::string &file) {
     DWORD code = GetLastError();
     char text[512] = {0};
     DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
@@ -25,7 +27,10 @@ std::string LastErrorText() {
     while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' '))
         text[--length] = '\0';
     if (length == 0) return "error " + std::to_string(code);
-    return text;
+    std::string reason = text;
+    for (size_t at = reason.find("%1"); at != std::string::npos; at = reason.find("%1", at + file.size()))
+        reason.replace(at, 2, file);
+    return reason;
 }
 
 void *OpenLibrary(const std::string &path, std::string &reason) {
@@ -33,7 +38,7 @@ void *OpenLibrary(const std::string &path, std::string &reason) {
     DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
     const char *name = (length > 0 && length < sizeof full) ? full : path.c_str();
     HMODULE handle = LoadLibraryExA(name, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (!handle) reason = LastErrorText();
+    if (!handle) reason = LastErrorText(path);
     return reinterpret_cast<void *>(handle);
 }
 

@@ -61,30 +61,31 @@ compare_cases() {
     done < <(cases "$list")
 }
 
-# Serving the input piece by piece, with "no text now" between the pieces, changes nothing.
+# Serving the input piece by piece, with "no text now" between the pieces, changes nothing:
+# byte by byte with a stall before every byte in both forms, and two coarser ways in the default.
 compare_pieces() {
     local list=$1; shift
-    local name options inputs
+    local name options inputs form pieces
     while IFS='|' read -r name options inputs; do
-        # shellcheck disable=SC2086
-        tppcat "$@" $options $inputs >"$scratch/whole" 2>&1 || fail "$name: exit status $?"
-        for pieces in "--piece 1 --stall" "--piece 5" "--stall"; do
+        for form in "" --json; do
             # shellcheck disable=SC2086
-            tppcat "$@" $pieces $options $inputs >"$scratch/pieces" 2>&1
-            if ! diff -u "$scratch/whole" "$scratch/pieces" >"$scratch/diff"; then
-                fail "$name with $pieces differs from the whole text:"
-                head -n 40 "$scratch/diff"
-            fi
+            tppcat "$@" $form $options $inputs >"$scratch/whole" 2>&1 || fail "$name $form: exit status $?"
+            local ways=("--piece 1 --stall")
+            [ -z "$form" ] && ways+=("--piece 5" "--stall")
+            for pieces in "${ways[@]}"; do
+                # shellcheck disable=SC2086
+                tppcat "$@" $pieces $form $options $inputs >"$scratch/pieces" 2>&1
+                if ! diff -u "$scratch/whole" "$scratch/pieces" >"$scratch/diff"; then
+                    fail "$name $form with $pieces differs from the whole text:"
+                    head -n 40 "$scratch/diff"
+                fi
+            done
         done
     done < <(cases "$list")
 }
 
 case "$group" in
 examples)
-    if ! ls "$tests"/expected/*.txt >/dev/null 2>&1; then
-        echo "no expected outputs yet: run tools/tppcat/tests/update-expected.sh once the pipeline delivers messages"
-        exit 77
-    fi
     compare_cases "$tests/cases.txt" "$tests/expected" no
     ;;
 update-examples)
@@ -108,6 +109,7 @@ fake)
     # the UTF-8 file starts with a byte-order mark, which is dropped.
     for pair in "$tests/data/windows-1252.txt $tests/data/windows-1252-utf8.txt" \
                 "examples/accents.txt examples/accents-utf8.txt"; do
+        # shellcheck disable=SC2086  # a pair of paths
         set -- $pair
         tppcat --lib "$fake" "$1" | tail -n +2 >"$scratch/cp1252" || fail "$1: exit status $?"
         tppcat --lib "$fake" --utf8 "$2" | tail -n +2 >"$scratch/utf8" || fail "$2: exit status $?"
@@ -127,7 +129,9 @@ fake)
     tppcat --version --lib "$fake" >"$scratch/out" 2>&1
     grep -qF "QUILLA60 stand-in for the tppcat tests" "$scratch/out" || fail "--version lacks the banner: $(cat "$scratch/out")"
     tppcat --version >"$scratch/out" 2>&1 || fail "--version: exit status $?"
-    grep -qF "tppcat 1.0" "$scratch/out" && grep -qF "module " "$scratch/out" || fail "--version: $(cat "$scratch/out")"
+    if ! grep -qF "tppcat 1.0" "$scratch/out" || ! grep -qF "module " "$scratch/out"; then
+        fail "--version: $(cat "$scratch/out")"
+    fi
     tppcat --help >"$scratch/out" 2>&1 || fail "--help: exit status $?"
     grep -qF -- "--readmode" "$scratch/out" || fail "--help lacks --readmode"
     ;;
@@ -136,6 +140,7 @@ errors)
     expect_error 3 "tppcat: examples/hello.txt.missing: cannot open" examples/hello.txt examples/hello.txt.missing
     expect_error 4 "no-such-library.so: cannot load the library: " --lib "$scratch/no-such-library.so" examples/hello.txt
     expect_error 4 "examples/hello.txt: cannot load the library: " --lib examples/hello.txt examples/hello.txt
+    ! grep -qF "%1" "$scratch/err" || fail "the reason keeps the system's insert: $(cat "$scratch/err")"
     expect_error 4 "lacks the export stdCommand" --lib "$incomplete" examples/hello.txt
     expect_error 4 "cannot load the library" --version --lib "$scratch/no-such-library.so"
     printf 'good\tanswer\nno tab here\n' >"$scratch/bad.tsv"

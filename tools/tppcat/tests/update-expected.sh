@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Writes the expected outputs of the tppcat tests from a native build; review the diff before
 # committing. Usage: tools/tppcat/tests/update-expected.sh [--fake] [BUILD_DIR]
-#   without --fake: tests/expected/ from the real module (once the message pipeline is complete)
+#   without --fake: tests/expected/ from the real module (after a change to its output)
 #   with --fake:    tests/fake-expected/ from the stand-in module (after changing tppcat's output)
 # BUILD_DIR defaults to build/native (cmake --preset native && cmake --build --preset native).
 set -euo pipefail
