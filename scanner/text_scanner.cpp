@@ -355,8 +355,15 @@ bool TextScanner::LookUp(const char *token, uint32_t length, uint32_t &answerLen
 }
 
 // Word handling: open or stretch the word's marker, then emit the token or its replacement.
-void TextScanner::HandleWord() {
+// A replacement that does not fit the chunk is taken back with its markers, and the chunk ends
+// before the word, which is read (and looked up) again in the next one.
+int TextScanner::HandleWord() {
     int32_t length = yyleng;
+    Marker *lastBefore = currentMarkers ? currentMarkers->tail : nullptr;
+    bool wordStartBefore = atWordStart;
+    Marker *wordBefore = openWord;
+    int32_t srcLenBefore = openWord ? openWord->srcLen : 0;
+    int32_t outLenBefore = openWord ? openWord->outLen : 0;
     if (atWordStart) {
         openWord = Add(currentMarkers, MK_WORD, srcPos, length, outPos, length, 0);
         atWordStart = false;
@@ -365,10 +372,30 @@ void TextScanner::HandleWord() {
         openWord->outLen = outPos + length - openWord->outStart;
     }
     uint32_t answerLength = 0;
-    if (LookUp(yytext, static_cast<uint32_t>(length), answerLength))
-        Emit(answer.data, answerLength);
-    else
+    if (!LookUp(yytext, static_cast<uint32_t>(length), answerLength)) {
         Emit(yytext, static_cast<uint32_t>(length));
+        return kKeepScanning;
+    }
+    if (!MustEndBefore(answerLength)) {
+        Emit(answer.data, answerLength);
+        return kKeepScanning;
+    }
+    if (currentMarkers) {
+        Marker *added = lastBefore ? lastBefore->next : currentMarkers->head;
+        if (lastBefore)
+            lastBefore->next = nullptr;
+        else
+            currentMarkers->head = nullptr;
+        currentMarkers->tail = lastBefore;
+        FreeMarkerChain(added, resources);
+    }
+    atWordStart = wordStartBefore;
+    openWord = wordBefore;
+    if (openWord && !wordStartBefore) {
+        openWord->srcLen = srcLenBefore;
+        openWord->outLen = outLenBefore;
+    }
+    return EndChunkEarly();
 }
 
 // The sentence-end test of a word ending in sentence punctuation; sets the colon-end flag.
@@ -450,7 +477,8 @@ int TextScanner::OnSentenceWord() {  // rule 4
         return kKeepScanning;
     }
     if (MustEndBefore(static_cast<uint32_t>(yyleng))) return EndChunkEarly();
-    HandleWord();
+    int handled = HandleWord();
+    if (handled != kKeepScanning) return handled;
     if (EndsSentence()) BecomeCandidate(kCandidateState);
     Consume();
     return kKeepScanning;
@@ -472,7 +500,8 @@ int TextScanner::OnWord() {  // rule 101
         return kKeepScanning;
     }
     if (MustEndBefore(static_cast<uint32_t>(yyleng))) return EndChunkEarly();
-    HandleWord();
+    int handled = HandleWord();
+    if (handled != kKeepScanning) return handled;
     Consume();
     return kKeepScanning;
 }
@@ -526,8 +555,11 @@ int TextScanner::OnClosingMark() {  // rule 78
         CancelCandidate();
         return kKeepScanning;
     }
-    // A closing mark after the punctuation belongs to the sentence.
+    // A closing mark after the punctuation belongs to the sentence, and so do the tags met before
+    // it: they stand before text of this chunk. Tags after it wait for the decision again.
     if (MustEndBefore(static_cast<uint32_t>(yyleng))) return EndChunkEarly();
+    CommitPending();
+    currentMarkers = &pendingMarkers;
     Emit(yytext, static_cast<uint32_t>(yyleng));
     Consume();
     return kKeepScanning;
@@ -747,7 +779,11 @@ int TextScanner::OnModeSwitch(bool longForm) {  // rules 28 and 46
     marker->modeName = copy;
     Consume();
     PadEmptyChunk();
-    EndChunk(kEndInput);  // the start condition stays: the next call reads on in the tag
+    EndChunk(kEndInput);
+    // The start condition stays: the next call reads on in the tag, whose rest belongs to the next
+    // chunk and so starts here.
+    tagSrcStart = srcPos;
+    tagOutStart = outPos;
     return kScanInputEnd;
 }
 

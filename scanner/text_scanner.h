@@ -114,7 +114,7 @@ private:
                 int32_t outLen, uint32_t value);
     Marker *AddTagMarker(int32_t kind, uint32_t value);
     bool LookUp(const char *token, uint32_t length, uint32_t &answerLength);
-    void HandleWord();
+    int HandleWord();  // kKeepScanning, or the chunk was ended before the word
     bool EndsSentence();
     void BecomeCandidate(int state);
     uint32_t TagNumber(Limit limit) const;

@@ -70,6 +70,7 @@ void ScanDriver::Start(const std::string &text, const std::vector<size_t> &piece
     results.clear();
     waits = 0;
     endMatchesText = true;
+    chunksAligned = true;
 }
 
 int ScanDriver::ScanOnce(std::string *rendered) {
@@ -79,6 +80,7 @@ int ScanDriver::ScanOnce(std::string *rendered) {
     int result = scanner->Scan(target);
     if (result != kScanWaiting) {
         std::string chunk = text && text->text ? std::string(text->text + text->readPos, Remaining(text)) : "";
+        size_t before = delivered.size();
         delivered += chunk;
         texts.push_back(chunk);
         results.push_back(result);
@@ -86,8 +88,10 @@ int ScanDriver::ScanOnce(std::string *rendered) {
         lastMarkerCount = 0;
         for (const Marker *m = head; m; m = m->next) ++lastMarkerCount;
         chunkEnds.push_back(head && head->kind == MK_CHUNK ? head->value : 99);
-        if (head && head->kind == MK_CHUNK)
+        if (head && head->kind == MK_CHUNK) {
             endMatchesText = static_cast<size_t>(head->outStart + head->outLen) == delivered.size();
+            if (!endMatchesText || static_cast<size_t>(head->outStart) != before) chunksAligned = false;
+        }
         if (rendered) *rendered = RenderChunk(result, text, markers.head);
     } else {
         ++waits;
@@ -101,11 +105,14 @@ int ScanDriver::ScanOnce(std::string *rendered) {
 
 std::string ScanDriver::ScanAll() {
     std::string all;
-    long waitsInARow = 0;
+    long waitsInARow = 0;  // without the host serving anything in between
+    size_t servedAtLastWait = host.Served();
     for (int chunks = 0; chunks < 100000; ++chunks) {
         std::string line;
         int result = ScanOnce(&line);
         if (result == kScanWaiting) {
+            if (host.Served() != servedAtLastWait) waitsInARow = 0;
+            servedAtLastWait = host.Served();
             if (++waitsInARow > 1000) return all + "(the scanner keeps waiting)";
             --chunks;
             continue;
@@ -128,4 +135,21 @@ void ScanDriver::Finish() {
     scanner.reset();
     EXPECT_EQ(host.LiveBlocks(), 0u) << "blocks left behind";
     for (const std::string &fault : host.Faults()) ADD_FAILURE() << fault;
+}
+
+void ExpectChunks(const std::string &text, const std::string &expected,
+                  const std::function<void(ScanDriver &)> &prepare) {
+    for (size_t size : PieceSizes())
+        for (bool stall : {false, true}) {
+            SCOPED_TRACE("text \"" + Visible(text) + "\" in pieces of " + std::to_string(size) +
+                         (stall ? " with stalls" : ""));
+            ScanDriver driver;
+            std::vector<size_t> pieces;
+            if (size) pieces.push_back(size);
+            driver.Start(text, pieces, stall);
+            if (prepare) prepare(driver);
+            EXPECT_EQ(driver.ScanAll(), expected);
+            EXPECT_TRUE(driver.chunksAligned) << "a chunk marker off its text";
+            driver.Finish();
+        }
 }

@@ -1,6 +1,7 @@
 // A test driver that runs a TextScanner over a text served by the test host and renders its chunks.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,8 +46,15 @@ public:
     std::vector<int> results;
     long waits = 0;                      // -1 answers seen
     bool endMatchesText = true;          // the last chunk's end position equals the text delivered
+    bool chunksAligned = true;           // every chunk's MK_CHUNK marker starts and ends on its text
     size_t lastMarkerCount = 0;          // markers of the last chunk
 };
 
 // The piece sizes every scanner case runs with; 0 means the whole text at once.
 const std::vector<size_t> &PieceSizes();
+
+// Runs text on a fresh driver with every piece size of PieceSizes(), with and without stalls;
+// prepare, when given, runs after Start. Every run must render expected, keep each chunk's
+// MK_CHUNK marker on the chunk's own text, and leave no block behind.
+void ExpectChunks(const std::string &text, const std::string &expected,
+                  const std::function<void(ScanDriver &)> &prepare = nullptr);
