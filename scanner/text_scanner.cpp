@@ -76,6 +76,7 @@ void TextScanner::SetInput(InputStream *stream) {
     DiscardRawInput();
     waitingForInput = false;
     inputEnded = false;
+    heldAnswer = HeldAnswer::kNone;
 }
 
 void TextScanner::Reset(bool fullReset) {
@@ -103,6 +104,7 @@ void TextScanner::Reset(bool fullReset) {
     chunkOpen = false;
     chunkMarker = nullptr;
     tagMarker = nullptr;
+    pendingToggle = nullptr;
     gLookupScratch.text = nullptr;
 }
 
@@ -132,23 +134,56 @@ void TextScanner::ApplyReadSettings(int32_t spellMode, int32_t carriedSpellOn, i
 
 // --- input ---
 
-int TextScanner::LexerInput(char *buffer, int capacity) { return FetchInput(buffer, capacity); }
+int TextScanner::LexerInput(char *buffer, int capacity) {
+    return FetchInput(buffer, capacity, CarriedBytes(buffer));
+}
 
 void TextScanner::LexerError(const char *) { throw ScannerFailure{}; }
 
-int32_t TextScanner::FetchInput(char *buffer, int32_t capacity) {
+// One refill: one call of the host's reader for at most kReadPiece bytes. Every refill moves the
+// partial token to the front of the buffer and matches it again from its start, so a token of
+// many pieces read one piece a refill would cost time quadratic in its length. While a token
+// longer than a piece is carried, the refill therefore goes on reading pieces until it has read
+// as much as it carries (or the room runs out): the refills of one token then grow geometrically.
+// A "no text now" or end answer to such a further piece is held and given at the next refill,
+// where a refill of one piece would have met it, so that each of the host's answers has the same
+// outcome either way.
+int32_t TextScanner::FetchInput(char *buffer, int32_t capacity, int32_t carried) {
     waitingForInput = false;
+    if (heldAnswer != HeldAnswer::kNone) {
+        if (heldAnswer == HeldAnswer::kEnd)
+            inputEnded = true;
+        else
+            waitingForInput = true;
+        heldAnswer = HeldAnswer::kNone;
+        return 0;
+    }
     if (!inputStream || inputStream->AtEnd() || inputStream->NoReader()) {
         inputEnded = true;
         return 0;
     }
-    inputStream->Read(buffer, capacity);
-    int32_t n = inputStream->LastCount();
-    if (inputStream->AtEnd())
-        inputEnded = true;
-    else if (n == 0)
-        waitingForInput = true;
-    return n;
+    inputStream->Read(buffer, capacity < kReadPiece ? capacity : kReadPiece);
+    int32_t total = inputStream->LastCount();
+    if (total == 0) {
+        if (inputStream->AtEnd())
+            inputEnded = true;
+        else
+            waitingForInput = true;
+        return 0;
+    }
+    if (carried <= kReadPiece || capacity <= kReadPiece) return total;
+    int32_t goal = carried < capacity ? carried : capacity;
+    while (total < goal) {
+        int32_t piece = goal - total < kReadPiece ? goal - total : kReadPiece;
+        inputStream->Read(buffer + total, piece);
+        int32_t n = inputStream->LastCount();
+        if (n == 0) {
+            heldAnswer = inputStream->AtEnd() ? HeldAnswer::kEnd : HeldAnswer::kNoTextNow;
+            break;
+        }
+        total += n;
+    }
+    return total;
 }
 
 // --- chunk assembly ---
@@ -191,10 +226,12 @@ void TextScanner::BeginChunk() {
         else if (spell && spell->value == 0)
             RemoveMarkerAfter(pendingMarkers, previous, resources);
 
-        const Marker *last = pendingMarkers.tail;
-        bool lastIsSpellMode = last && last->kind == MK_SPELLMODE;
+        // Spelling is restated as it was before the carried markers. A spelling toggle that ended
+        // the last chunk is the last of them and states the change itself; a region opening or the
+        // spell-mode pair of a dictionary answer says nothing about spelling.
+        bool lastIsToggle = pendingToggle && pendingMarkers.tail == pendingToggle;
         bool spelling = (readState & kSpellingBit) != 0;
-        if (spelling != lastIsSpellMode) Add(&chunkMarkers, MK_SPELLMODE, src, 0, out, 0, 1);
+        if (spelling != lastIsToggle) Add(&chunkMarkers, MK_SPELLMODE, src, 0, out, 0, 1);
 
         Marker *pron = FindFirst(pendingMarkers, MK_PRON, &previous);
         if (pron && pron->value == 0) RemoveMarkerAfter(pendingMarkers, previous, resources);
@@ -207,6 +244,7 @@ void TextScanner::BeginChunk() {
         // Even without its MK_CHUNK marker the chunk takes the carried markers, in text order.
         CommitPending();
     }
+    pendingToggle = nullptr;
     openWord = nullptr;
     currentMarkers = &chunkMarkers;
     atWordStart = true;
@@ -243,7 +281,7 @@ void TextScanner::PadEmptyChunk() {
         }
         m = next;
     }
-    Emit(" ", 1);
+    EmitText(" ", 1);
 }
 
 void TextScanner::CloseChunkMarker() {
@@ -320,16 +358,22 @@ int TextScanner::EndChunkEarly() {
 
 // --- helpers of the actions ---
 
-// Appends text to the chunk. The text stops at a NUL (the chunk text is a string), and it is cut
-// where the text buffer would overflow; outPos counts only what was appended.
-void TextScanner::Emit(const char *bytes, uint32_t length) {
+// Appends text without a NUL to the chunk, cut where the text buffer would overflow; outPos
+// counts only what was appended. Word, punctuation and blank tokens never hold a NUL (the byte
+// is in none of their sets), so they come here directly.
+void TextScanner::EmitText(const char *bytes, uint32_t length) {
     if (!chunkText) return;
-    if (const void *nul = std::memchr(bytes, '\0', length))
-        length = static_cast<uint32_t>(static_cast<const char *>(nul) - bytes);
     uint32_t room = kTextBufferLimit - 1 - ChunkTextLength();
     if (length > room) length = room;
     if (length == 0) return;
     if (AppendBytes(chunkText, resources, bytes, length)) outPos += static_cast<int32_t>(length);
+}
+
+// Appends text that may hold a NUL: it stops there, since the chunk text is a string.
+void TextScanner::Emit(const char *bytes, uint32_t length) {
+    if (const void *nul = std::memchr(bytes, '\0', length))
+        length = static_cast<uint32_t>(static_cast<const char *>(nul) - bytes);
+    EmitText(bytes, length);
 }
 
 // "Emit the token", ending the chunk first when it is full. A token longer than any chunk can
@@ -350,6 +394,7 @@ Marker *TextScanner::AddTagMarker(int32_t kind, uint32_t value) {
 }
 
 bool TextScanner::LookUp(const char *token, uint32_t length, uint32_t &answerLength) {
+    if (!dictionaryHook.lookup) return false;  // most hosts have none: no call for every word
     UserDictionaryContext context{dictionaryHook, &resources, currentMarkers, srcPos, outPos};
     return LookupUserDictionary(context, token, length, answer, answerLength);
 }
@@ -373,7 +418,7 @@ int TextScanner::HandleWord() {
     }
     uint32_t answerLength = 0;
     if (!LookUp(yytext, static_cast<uint32_t>(length), answerLength)) {
-        Emit(yytext, static_cast<uint32_t>(length));
+        EmitText(yytext, static_cast<uint32_t>(length));
         return kKeepScanning;
     }
     if (!MustEndBefore(answerLength)) {
@@ -487,7 +532,7 @@ int TextScanner::OnSentenceWord() {  // rule 4
 int TextScanner::OnPunctuation() {  // rule 5
     if (MustEndBefore(1)) return EndChunkEarly();
     int state = StartCondition() == kSpellingState ? kSpelledPunctuationState : kCandidateState;
-    Emit(yytext, 1);
+    EmitText(yytext, 1);
     colonEnd = yytext[0] == ':' || yytext[0] == ';';
     Consume();
     BecomeCandidate(state);
@@ -515,7 +560,7 @@ int TextScanner::OnParagraphEnd() {  // rule 102
 
 int TextScanner::OnBlank() {  // rule 103: one space for a blank or a line end
     if (MustEndBefore(1)) return EndChunkEarly();
-    Emit(" ", 1);
+    EmitText(" ", 1);
     atWordStart = true;
     Consume();
     return kKeepScanning;
@@ -560,7 +605,7 @@ int TextScanner::OnClosingMark() {  // rule 78
     if (MustEndBefore(static_cast<uint32_t>(yyleng))) return EndChunkEarly();
     CommitPending();
     currentMarkers = &pendingMarkers;
-    Emit(yytext, static_cast<uint32_t>(yyleng));
+    EmitText(yytext, static_cast<uint32_t>(yyleng));
     Consume();
     return kKeepScanning;
 }
@@ -589,7 +634,7 @@ int TextScanner::SentenceEnd() {
 
 // The blank space skipped after the candidate becomes one space.
 int TextScanner::NoSentenceEnd() {
-    if (atWordStart) Emit(" ", 1);
+    if (atWordStart) EmitText(" ", 1);
     PutBack();
     CommitPending();
     SetStartCondition(kNormalState);
@@ -670,9 +715,17 @@ void TextScanner::OpenLongTag(int returnState) {
 }
 
 // The whole tag goes to the user dictionary; only the spell-mode markers of its answer count.
+// The answer gives no text, so they stand where the tag does, with no output length, and keep
+// the markers in output order.
 void TextScanner::OnPronunciationTag() {
+    Marker *lastBefore = currentMarkers ? currentMarkers->tail : nullptr;
     uint32_t ignored = 0;
-    LookUp(yytext, static_cast<uint32_t>(yyleng), ignored);
+    if (LookUp(yytext, static_cast<uint32_t>(yyleng), ignored) && currentMarkers) {
+        for (Marker *m = lastBefore ? lastBefore->next : currentMarkers->head; m; m = m->next) {
+            m->outStart = outPos;
+            m->outLen = 0;
+        }
+    }
     Consume();
 }
 
@@ -701,7 +754,7 @@ int TextScanner::OnForcedEnd() {  // rule 6: ESC E
 }
 
 void TextScanner::OnContinue() {  // rule 7: ESC C cancels a candidate sentence end
-    if (tagReturnState == kCandidateState || tagReturnState == kCandidateBlankState) Emit(" ", 1);
+    if (tagReturnState == kCandidateState || tagReturnState == kCandidateBlankState) EmitText(" ", 1);
     Consume();
     CommitPending();
     SetStartCondition(readState);
@@ -719,10 +772,11 @@ int TextScanner::OnRegionTag() {  // rule 8: ESC /+ and ESC /~
 
 int TextScanner::OnSpellingToggle() {  // rule 9: ESC /
     readState ^= kSpellingBit;
-    AddTagMarker(MK_SPELLMODE, static_cast<uint32_t>(readState & kSpellingBit));
+    Marker *toggle = AddTagMarker(MK_SPELLMODE, static_cast<uint32_t>(readState & kSpellingBit));
     Consume();
     SetStartCondition(readState);
     if (!IsDecisionState(tagReturnState)) return kKeepScanning;
+    pendingToggle = toggle;  // the last pending marker: the next chunk starts with it
     EndChunk(kEndSentence);
     return kScanSentenceEnd;
 }

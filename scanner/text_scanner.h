@@ -82,16 +82,18 @@ private:
     // An action's result that lets the scan call go on.
     static constexpr int kKeepScanning = 100;
     static constexpr int kLongestWord = 256;
+    static constexpr int32_t kReadPiece = 8192;  // the most bytes one call of the host's reader asks
     enum Limit { kOneToNine, kAtMostNine, kAtMostThree, kPauseRange, kUnlimited };
 
     int yylex() override;
-    int32_t FetchInput(char *buffer, int32_t capacity);
+    int32_t FetchInput(char *buffer, int32_t capacity, int32_t carried);
 
     // --- flex internals (the rules file) ---
     void SetStartCondition(int state);
     void PutBack();            // the whole token goes back to the input
     void KeepOnly(int length);  // the token's first length bytes stay, the rest goes back
     void DiscardRawInput();
+    int32_t CarriedBytes(const char *refillPosition) const;
 
     // --- chunk assembly ---
     void BeginChunk();
@@ -109,6 +111,7 @@ private:
     // --- helpers of the actions ---
     void Consume() { srcPos += yyleng; }
     void Emit(const char *bytes, uint32_t length);
+    void EmitText(const char *bytes, uint32_t length);
     int EmitToken();
     Marker *Add(MarkerList *list, int32_t kind, int32_t srcStart, int32_t srcLen, int32_t outStart,
                 int32_t outLen, uint32_t value);
@@ -195,9 +198,14 @@ private:
     bool chunkOpen = false;        // BeginChunk has run and the chunk is not handed over yet
     Marker *chunkMarker = nullptr;  // the open chunk's MK_CHUNK marker, null if it could not be had
     Marker *tagMarker = nullptr;    // the last marker the current tag appended
+    Marker *pendingToggle = nullptr;  // the spelling toggle that ended the last chunk, carried over
     AnswerBuffer answer{};          // replacements from the user dictionary
     ScanTarget *target = nullptr;   // of the running scan call
     InputStream *inputStream = nullptr;
     bool waitingForInput = false;
     bool inputEnded = false;
+    // A "no text now" or end answer that a refill got after its first piece; the next refill
+    // gives it instead of asking the host, where a refill of one piece would have asked.
+    enum class HeldAnswer : uint8_t { kNone, kNoTextNow, kEnd };
+    HeldAnswer heldAnswer = HeldAnswer::kNone;
 };

@@ -221,7 +221,7 @@ TEST(TextRules, SpellRegions) {
         {ESC "/+", R"(0 "" CHUNK(0+3,0+0)=3 SPELLMODE(0+3,0+0)=2 SPELLMODE(3+3,0+3)=0)"},
         // A region opened during a candidate ends the chunk before it.
         {"Hi." ESC "/+x" ESC "/+", R"(1 "Hi." CHUNK(0+3,0+3)=0 WORD(0+3,0+3)=0
-0 "x" CHUNK(3+7,3+1)=3 SPELLMODE(3+0,3+0)=1 SPELLMODE(3+3,3+0)=2 SPELLMODE(7+3,4+3)=0)"},
+0 "x" CHUNK(3+7,3+1)=3 SPELLMODE(3+3,3+0)=2 SPELLMODE(7+3,4+3)=0)"},
     });
 }
 
@@ -252,6 +252,44 @@ TEST(ChunkAssembly, CarriedModesAtChunkStart) {
 0 "" CHUNK(5+0,1+0)=3 SPELLMODE(5+0,1+0)=1)"},
         {ESC "/" ESC "M1", R"(0 "" CHUNK(0+5,0+0)=3 SPELLMODE(0+2,0+0)=1 READMODE(2+3,0+0)=1)"},
     });
+}
+
+TEST(ChunkAssembly, SpellingRestatedBeforeCarriedMarkers) {
+    // The spelling state restated at a chunk start is the one in force before the carried markers:
+    // only a carried spelling toggle changes it, not a region's opening nor a dictionary answer's
+    // spell-mode pair.
+    struct CarriedCase {
+        std::string input, chunks;
+    };
+    const CarriedCase cases[] = {
+        // A region opened after a sentence end: its bytes pass unchanged, with no stray toggle.
+        {"Done. " ESC "/+a\tb" ESC "/+", R"(1 "Done." CHUNK(0+6,0+5)=0 WORD(0+5,0+5)=0
+0 "a\x09b" CHUNK(6+9,5+3)=3 SPELLMODE(6+3,5+0)=2 SPELLMODE(12+3,8+3)=0)"},
+        {"Done." ESC "/~c d" ESC "/~ e", R"(1 "Done." CHUNK(0+5,0+5)=0 WORD(0+5,0+5)=0
+0 "c d e" CHUNK(5+11,5+5)=3 SPELLMODE(5+3,5+0)=3 SPELLMODE(11+3,8+3)=0 WORD(15+1,9+1)=0)"},
+        // ... and while spelling: spelling is restated before it.
+        {ESC "/A. " ESC "/+x" ESC "/+", R"(1 "A." CHUNK(0+5,0+2)=0 SPELLMODE(0+2,0+0)=1
+0 "x" CHUNK(5+7,2+1)=3 SPELLMODE(5+0,2+0)=1 SPELLMODE(5+3,2+0)=2 SPELLMODE(9+3,3+3)=0
+0 "" CHUNK(12+0,3+0)=3 SPELLMODE(12+0,3+0)=1)"},
+        // A toggle carried over: spelling as it was before the toggle.
+        {ESC "/A. " ESC "/b", R"(1 "A." CHUNK(0+5,0+2)=0 SPELLMODE(0+2,0+0)=1
+0 "b" CHUNK(5+3,2+1)=3 SPELLMODE(5+0,2+0)=1 SPELLMODE(5+2,2+0)=0 WORD(7+1,2+1)=0)"},
+        {"Hi. " ESC "/b", R"(1 "Hi." CHUNK(0+4,0+3)=0 WORD(0+3,0+3)=0
+0 "b" CHUNK(4+3,3+1)=3 SPELLMODE(4+2,3+0)=1
+0 "" CHUNK(7+0,4+0)=3 SPELLMODE(7+0,4+0)=1)"},
+        // A pronunciation tag's spell-mode pair carried over, without and with spelling.
+        {"Done. " ESC "\\PRN=x\\ Next", R"(1 "Done." CHUNK(0+6,0+5)=0 WORD(0+5,0+5)=0
+0 "Next" CHUNK(6+13,5+4)=3 SPELLMODE(6+0,5+0)=1 SPELLMODE(14+0,5+0)=0 WORD(15+4,5+4)=0)"},
+        {ESC "/A. " ESC "\\PRN=x\\ B", R"(1 "A." CHUNK(0+5,0+2)=0 SPELLMODE(0+2,0+0)=1
+0 "B" CHUNK(5+10,2+1)=3 SPELLMODE(5+0,2+0)=1 SPELLMODE(5+0,2+0)=1 SPELLMODE(13+0,2+0)=0
+0 "" CHUNK(15+0,3+0)=3 SPELLMODE(15+0,3+0)=1)"},
+        // The pair and then a toggle: the toggle counts.
+        {"Done. " ESC "\\PRN=x\\" ESC "/Next", R"(1 "Done." CHUNK(0+6,0+5)=0 WORD(0+5,0+5)=0
+0 "Next" CHUNK(6+14,5+4)=3 SPELLMODE(6+0,5+0)=1 SPELLMODE(14+0,5+0)=0 SPELLMODE(14+2,5+0)=1
+0 "" CHUNK(20+0,9+0)=3 SPELLMODE(20+0,9+0)=1)"},
+    };
+    for (const CarriedCase &c : cases)
+        ExpectChunks(c.input, c.chunks, [](ScanDriver &driver) { driver.host.AddWord(ESC "\\PRN=x\\", "\x10-w--"); });
 }
 
 TEST(ChunkAssembly, ReadSettingsChooseTheStartState) {
@@ -458,6 +496,77 @@ TEST(ChunkLimit, ClosingMarkAfterAFullChunk) {
     EXPECT_EQ(driver.chunkEnds[0], kEndForced);
     EXPECT_TRUE(driver.chunksAligned);
     driver.Finish();
+}
+
+// Forwards every read to the test host's reader and records what the scanner asked and got.
+struct ReaderLog {
+    TestHost *host;
+    int32_t largestRequest = 0;
+    long noTextAnswers = 0;
+    long calls = 0;
+
+    static int32_t TPP_CDECL Read(void *user, char *buffer, int32_t *count) {
+        auto *log = static_cast<ReaderLog *>(user);
+        ++log->calls;
+        if (*count > log->largestRequest) log->largestRequest = *count;
+        auto read = reinterpret_cast<TppReadTextFn>(log->host->callbacks[TPP_READ_TEXT]);
+        int32_t status = read(log->host->userData[TPP_READ_TEXT], buffer, count);
+        if (status == TPP_READ_NO_INPUT) ++log->noTextAnswers;
+        return status;
+    }
+};
+
+// Tokens far longer than the raw-input buffer are read with fewer refills than pieces; served in
+// any pieces, with or without "no text now" answers between them, the text scans into the same
+// chunks as when it comes whole, no call asks for more than 8192 bytes, and every "no text now"
+// answer makes exactly one scan call return -1.
+void ExpectLongTokensInPieces(const std::string &text, const std::vector<std::vector<size_t>> &pieceSets) {
+    ScanDriver whole;
+    const std::string expected = whole.Run(text);
+    whole.Finish();
+    for (const std::vector<size_t> &pieces : pieceSets)
+        for (bool stall : {false, true}) {
+            SCOPED_TRACE("text of " + std::to_string(text.size()) + " bytes in pieces of " +
+                         std::to_string(pieces.empty() ? 0 : pieces[0]) + (stall ? " with stalls" : ""));
+            ScanDriver driver;
+            ReaderLog log{&driver.host};
+            driver.table.callbacks[TPP_READ_TEXT] = reinterpret_cast<TppCallback>(&ReaderLog::Read);
+            driver.table.userData[TPP_READ_TEXT] = &log;
+            EXPECT_EQ(driver.Run(text, pieces, stall), expected);
+            EXPECT_LE(log.largestRequest, 8192);
+            EXPECT_EQ(driver.waits, log.noTextAnswers);
+            if (stall) {
+                EXPECT_GT(log.noTextAnswers, 0);
+            }
+            EXPECT_TRUE(driver.chunksAligned);
+            driver.Finish();
+        }
+}
+
+TEST(InputPauses, LongBlankLineRunsInPieces) {
+    // Runs of blank lines: a megabyte after a candidate; after text, at the start, at the end.
+    const std::string text = Repeat("\n", 100000) + "Before.\n" + Repeat("\n", 1 << 20) + "After it" +
+                             Repeat(" \r\n", 20000) + "\nlast " ESC "R5" + Repeat("\n", 100000);
+    ExpectLongTokensInPieces(text, {{8192}});
+    ExpectLongTokensInPieces("a" + Repeat("\n", 100000) + "b." + Repeat("\r\n", 50000) + "C",
+                             {{8192, 100, 8000}, {3000}});
+}
+
+TEST(InputPauses, OtherLongTokensInPieces) {
+    const std::string ys(70000, 'y');
+    const std::vector<std::vector<size_t>> pieces = {{1000}, {8192}, {4097, 8192, 13}};
+    for (const std::string &text : {
+             // A long tag whose rest is skipped, and one that never closes.
+             "x" ESC "\\FOO=" + ys + "\\z end. Next",
+             "x " ESC "\\PRN=" + ys,
+             // A dropped word, a spelled run cut into chunks, and blank space.
+             ys + " word. Next",
+             ESC "/" + ys + " r",
+             ESC "M3a" + Repeat("\r\n", 30000) + "b",
+             "Hi." + std::string(70000, ' ') + "there",
+         }) {
+        ExpectLongTokensInPieces(text, pieces);
+    }
 }
 
 }  // namespace

@@ -217,15 +217,20 @@ TEST(UserDictionary, WordsAndPronunciationTags) {
         {"Mr", "Mister", "Mr. Smith", R"(0 "Mister. Smith" CHUNK(0+9,0+13)=3 WORD(0+3,0+3)=0 WORD(4+5,8+5)=0)"},
         {"abc", "\x10-xyz--", "abc",
          R"(0 "xyz" CHUNK(0+3,0+3)=3 WORD(0+3,0+3)=0 SPELLMODE(0+0,0+0)=1 SPELLMODE(3+0,3+0)=0)"},
-        // A pronunciation tag gives no text; only the spell-mode markers of its answer stay.
+        // A pronunciation tag gives no text; only the spell-mode markers of its answer stay, at the
+        // tag's output position.
         {ESC "\\PRN=tomato\\", "\x10-word--", "a " ESC "\\PRN=tomato\\b",
-         R"(0 "a b" CHUNK(0+16,0+3)=3 WORD(0+1,0+1)=0 SPELLMODE(2+0,2+0)=1 SPELLMODE(15+0,6+0)=0 WORD(15+1,2+1)=0)"},
+         R"(0 "a b" CHUNK(0+16,0+3)=3 WORD(0+1,0+1)=0 SPELLMODE(2+0,2+0)=1 SPELLMODE(15+0,2+0)=0 WORD(15+1,2+1)=0)"},
         {"prn=tomato", "\x11-+word---", ESC "\\prn=tomato\\",
-         R"(0 "" CHUNK(0+13,0+0)=3 SPELLMODE(2+0,2+0)=2 SPELLMODE(12+0,6+0)=0)"},
+         R"(0 "" CHUNK(0+13,0+0)=3 SPELLMODE(2+0,0+0)=2 SPELLMODE(12+0,0+0)=0)"},
+        // During a candidate the pair waits for the decision and opens the next chunk, which
+        // starts at the tag.
+        {"prn=tomato", "\x10-word--", "Done. " ESC "\\PRN=tomato\\ Next", R"(1 "Done." CHUNK(0+8,0+5)=0 WORD(0+5,0+5)=0
+0 "Next" CHUNK(8+16,5+4)=3 SPELLMODE(8+0,5+0)=1 SPELLMODE(18+0,5+0)=0 WORD(20+4,5+4)=0)"},
         {ESC "\\PRN=x\\", "ignored", "a" ESC "\\PRN=x\\b", R"(0 "ab" CHUNK(0+10,0+2)=3 WORD(0+10,0+2)=0)"},
         // The host sees a pronunciation tag up to a NUL in it.
         {ESC "\\PRN=a", "\x10-word--", "x" ESC "\\PRN=a\0b\\y"s,
-         R"(0 "xy" CHUNK(0+12,0+2)=3 WORD(0+12,0+2)=0 SPELLMODE(1+0,1+0)=1 SPELLMODE(11+0,5+0)=0)"},
+         R"(0 "xy" CHUNK(0+12,0+2)=3 WORD(0+12,0+2)=0 SPELLMODE(1+0,1+0)=1 SPELLMODE(11+0,1+0)=0)"},
         // An empty replacement leaves the word's marker, which an empty chunk with events drops.
         {"x", "", "x" ESC "H5", R"(0 " " CHUNK(0+4,0+1)=3 PAU(1+3,0+0)=5)"},
         // Without its closing backslash it is an unknown long tag.
