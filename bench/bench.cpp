@@ -1,19 +1,27 @@
 // Benchmark: the whole pipeline through the exports, as a host drives it, against two anchors
 // measured in the same run (ICU's sentence segmentation and a counting flex scanner).
+//
+// Usage: tpp_bench CORPUS-10MB CORPUS-1MB [--quick] [--only TEXT] [--rounds N]
+//   --quick   fewer rounds, no 100 MB run
+//   --only    runs only the inputs whose name holds TEXT, without anchors (for profiling)
+//   --rounds  at least N timed runs of every input (the best counts)
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
-#include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -30,43 +38,94 @@ namespace {
 
 const std::string ESC = "\x1b";
 
-// ---- a plain host: malloc with a size header, live and peak bytes counted ----
+// ---- a cheap host: size-class free lists, live and peak bytes counted ----
+
+// Every block carries its size in a 16-byte header (which keeps the records aligned). Freed
+// blocks up to kPooledLimit bytes go on a free list of their 16-byte class and are handed out
+// again, so that the host's own cost per allocation is a few instructions; the figures then
+// show the module's work. Live and peak bytes count the sizes the module asked for.
+constexpr size_t kHeader = 16;
+constexpr size_t kPooledLimit = 4096;
+constexpr size_t kClasses = kPooledLimit / 16 + 1;
+
+struct FreeBlock {
+    FreeBlock *next;
+};
 
 struct BenchHost {
     size_t live = 0, peak = 0;
     const std::string *text = nullptr;
     size_t position = 0;
-    std::unordered_map<std::string, std::string> dictionary;
+    const std::unordered_map<std::string_view, std::string> *dictionary = nullptr;
+    FreeBlock *pool[kClasses] = {};
+    FreeBlock *events = nullptr;  // OutputEvent records the host is done with
+
+    ~BenchHost() {
+        for (FreeBlock *&list : pool)
+            while (list) {
+                FreeBlock *next = list->next;
+                std::free(reinterpret_cast<char *>(list) - kHeader);
+                list = next;
+            }
+        while (events) {
+            FreeBlock *next = events->next;
+            std::free(events);
+            events = next;
+        }
+    }
 };
+
+size_t ClassOf(size_t size) { return (size + 15) / 16; }
+size_t &SizeOf(void *block) { return *reinterpret_cast<size_t *>(static_cast<char *>(block) - kHeader); }
 
 void *TPP_CDECL HostAllocate(void *user, uint32_t size, int32_t) {
     auto *host = static_cast<BenchHost *>(user);
-    auto *raw = static_cast<size_t *>(std::malloc(size + 16));
-    if (!raw) return nullptr;
-    raw[0] = size;
+    void *block;
+    size_t rounded = ClassOf(size) * 16;
+    if (size <= kPooledLimit && host->pool[ClassOf(size)]) {
+        FreeBlock *&list = host->pool[ClassOf(size)];
+        block = list;
+        list = list->next;
+    } else {
+        char *raw = static_cast<char *>(std::malloc((size <= kPooledLimit ? rounded : size) + kHeader));
+        if (!raw) return nullptr;
+        block = raw + kHeader;
+    }
+    SizeOf(block) = size;
     host->live += size;
     host->peak = std::max(host->peak, host->live);
-    return reinterpret_cast<char *>(raw) + 16;
+    return block;
 }
 
 void TPP_CDECL HostFree(void *user, void *block) {
     if (!block) return;
-    auto *raw = reinterpret_cast<size_t *>(static_cast<char *>(block) - 16);
-    static_cast<BenchHost *>(user)->live -= raw[0];
-    std::free(raw);
+    auto *host = static_cast<BenchHost *>(user);
+    size_t size = SizeOf(block);
+    host->live -= size;
+    if (size <= kPooledLimit) {
+        auto *freed = static_cast<FreeBlock *>(block);
+        freed->next = host->pool[ClassOf(size)];
+        host->pool[ClassOf(size)] = freed;
+    } else {
+        std::free(static_cast<char *>(block) - kHeader);
+    }
 }
 
 void *TPP_CDECL HostReallocate(void *user, void *block, uint32_t size) {
-    auto *host = static_cast<BenchHost *>(user);
     if (!block) return HostAllocate(user, size, TPP_ALLOC_WORKING);
-    auto *raw = reinterpret_cast<size_t *>(static_cast<char *>(block) - 16);
-    size_t old = raw[0];
-    auto *grown = static_cast<size_t *>(std::realloc(raw, size + 16));
+    auto *host = static_cast<BenchHost *>(user);
+    size_t old = SizeOf(block);
+    if (size <= kPooledLimit && ClassOf(size) == ClassOf(old)) {
+        SizeOf(block) = size;
+        host->live = host->live - old + size;
+        host->peak = std::max(host->peak, host->live);
+        return block;
+    }
+    void *grown = HostAllocate(user, size, TPP_ALLOC_WORKING);
     if (!grown) return nullptr;
-    grown[0] = size;
-    host->live = host->live - old + size;
-    host->peak = std::max(host->peak, host->live);
-    return reinterpret_cast<char *>(grown) + 16;
+    std::memcpy(grown, block, std::min<size_t>(old, size));
+    HostFree(user, block);
+    return grown;
 }
 
 int32_t TPP_CDECL HostRead(void *user, char *buffer, int32_t *count) {
@@ -79,16 +138,29 @@ int32_t TPP_CDECL HostRead(void *user, char *buffer, int32_t *count) {
     return 0;
 }
 
-OutputEvent *TPP_CDECL HostNewEvent(void *) {
-    return static_cast<OutputEvent *>(std::calloc(1, sizeof(OutputEvent)));
+OutputEvent *TPP_CDECL HostNewEvent(void *user) {
+    auto *host = static_cast<BenchHost *>(user);
+    void *record = host->events;
+    if (record)
+        host->events = host->events->next;
+    else
+        record = std::malloc(sizeof(OutputEvent));
+    if (record) std::memset(record, 0, sizeof(OutputEvent));
+    return static_cast<OutputEvent *>(record);
+}
+
+void HostDropEvent(BenchHost &host, OutputEvent *event) {
+    auto *freed = reinterpret_cast<FreeBlock *>(event);
+    freed->next = host.events;
+    host.events = freed;
 }
 
 void TPP_CDECL HostCompanion() {}
 
 int32_t TPP_CDECL HostLookup(void *user, const char *word, char *answer, uint16_t *length) {
     auto *host = static_cast<BenchHost *>(user);
-    auto found = host->dictionary.find(word);
-    if (found == host->dictionary.end()) return TPP_DICT_NOT_FOUND;
+    auto found = host->dictionary->find(std::string_view(word));
+    if (found == host->dictionary->end()) return TPP_DICT_NOT_FOUND;
     std::memcpy(answer, found->second.data(), found->second.size());
     *length = static_cast<uint16_t>(found->second.size());
     return TPP_DICT_FOUND;
@@ -102,9 +174,13 @@ struct PipelineRun {
     size_t peak = 0;
 };
 
-PipelineRun RunPipeline(const std::string &text, const char *readMode, const BenchHost &prototype) {
-    BenchHost host = prototype;
+// One text through the exports: open, read mode, messages until -5 with the host releasing
+// buffers and events, close.
+PipelineRun RunPipeline(const std::string &text, const char *readMode,
+                        const std::unordered_map<std::string_view, std::string> *dictionary) {
+    BenchHost host;
     host.text = &text;
+    host.dictionary = dictionary;
     TppCallback callbacks[TPP_TABLE_SIZE] = {};
     void *userData[TPP_TABLE_SIZE];
     for (auto &entry : userData) entry = &host;
@@ -114,7 +190,7 @@ PipelineRun RunPipeline(const std::string &text, const char *readMode, const Ben
     callbacks[TPP_FREE] = reinterpret_cast<TppCallback>(&HostFree);
     callbacks[TPP_NEW_EVENT] = reinterpret_cast<TppCallback>(&HostNewEvent);
     callbacks[TPP_EVENT_COMPANION] = reinterpret_cast<TppCallback>(&HostCompanion);
-    if (!host.dictionary.empty()) callbacks[TPP_USER_DICTIONARY] = reinterpret_cast<TppCallback>(&HostLookup);
+    if (dictionary) callbacks[TPP_USER_DICTIONARY] = reinterpret_cast<TppCallback>(&HostLookup);
 
     PipelineRun run;
     auto start = std::chrono::steady_clock::now();
@@ -133,7 +209,7 @@ PipelineRun RunPipeline(const std::string &text, const char *readMode, const Ben
         int32_t status = stdGetMessage(handle, &record, &events);
         for (OutputEvent *event = events; event;) {
             OutputEvent *next = event->next;
-            std::free(event);
+            HostDropEvent(host, event);
             ++run.events;
             event = next;
         }
@@ -165,6 +241,7 @@ double RunFloor(const std::string &text) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The text in UTF-16, converted before the timing starts.
 icu::UnicodeString ToUtf16(const std::string &text) {
     return icu::UnicodeString(text.data(), static_cast<int32_t>(text.size()), "windows-1252");
 }
@@ -184,10 +261,23 @@ double RunIcu(const icu::UnicodeString &text, long &sentences) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-template <typename Fn>
-double Best(int rounds, Fn fn) {
-    double best = 1e100;
-    for (int i = 0; i < rounds; ++i) best = std::min(best, fn());
+// Best of at least `rounds` runs, repeated until they took `seconds` in all (short inputs get
+// more runs, so that their best is not one noisy millisecond).
+struct Timing {
+    int rounds;
+    double seconds;
+    int maxRounds;
+};
+
+template <typename Run>
+auto Best(const Timing &timing, Run run) {
+    auto best = run();
+    double spent = best.seconds;
+    for (int i = 1; i < timing.maxRounds && (i < timing.rounds || spent < timing.seconds); ++i) {
+        auto next = run();
+        spent += next.seconds;
+        if (next.seconds < best.seconds) best = next;
+    }
     return best;
 }
 
@@ -204,6 +294,7 @@ std::string ReadFile(const std::string &path) {
 
 // ---- variants of the corpus ----
 
+// A tag after every fifth word: rate, pitch, bookmarks and pauses, short and long forms.
 std::string WithTags(const std::string &text) {
     const char *tags[] = {"\x1bR7", "\x1bI3", "\x1bN", "\x1b\\PAU=200\\", "\x1b\\RATE=5\\", "\x1bI5"};
     std::string out;
@@ -220,6 +311,7 @@ std::string WithTags(const std::string &text) {
     return out;
 }
 
+// Every 20th sentence between SPELL=ON and SPELL=OFF.
 std::string WithSpelledRegions(const std::string &text) {
     std::string out;
     int sentences = 0;
@@ -240,7 +332,13 @@ std::string WithSpelledRegions(const std::string &text) {
     return out;
 }
 
-std::unordered_map<std::string, std::string> FrequentWords(const std::string &text, size_t count) {
+// The host's dictionary: the most frequent words of the text, each answered in capitals.
+struct Dictionary {
+    std::vector<std::unique_ptr<std::string>> words;
+    std::unordered_map<std::string_view, std::string> answers;
+};
+
+void FillDictionary(Dictionary &dictionary, const std::string &text, size_t count) {
     std::unordered_map<std::string, long> frequency;
     std::string word;
     for (char c : text) {
@@ -254,13 +352,13 @@ std::unordered_map<std::string, std::string> FrequentWords(const std::string &te
     std::vector<std::pair<long, std::string>> ranked;
     for (auto &entry : frequency) ranked.push_back({entry.second, entry.first});
     std::sort(ranked.rbegin(), ranked.rend());
-    std::unordered_map<std::string, std::string> dictionary;
     for (size_t i = 0; i < ranked.size() && i < count; ++i) {
         std::string answer = ranked[i].second;
-        std::transform(answer.begin(), answer.end(), answer.begin(), [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
-        dictionary[ranked[i].second] = answer;
+        std::transform(answer.begin(), answer.end(), answer.begin(),
+                       [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+        dictionary.words.push_back(std::make_unique<std::string>(ranked[i].second));
+        dictionary.answers[*dictionary.words.back()] = answer;
     }
-    return dictionary;
 }
 
 std::string Repeat(const std::string &text, size_t times) {
@@ -270,98 +368,209 @@ std::string Repeat(const std::string &text, size_t times) {
     return out;
 }
 
+// ---- the table ----
+
+enum class Group { Variant, Scaling, Pathological };
+
 struct Row {
     std::string name;
+    Group group;
     size_t bytes;
+    bool perOutputByte;  // a spelled region: its cost is measured against what it makes
     PipelineRun run;
 };
 
-void PrintRow(const Row &row, double floorMBs, double icuMBs) {
+// Time per byte against prose: per input byte, or for a spelled region per output byte of both.
+double RelativeToProse(const Row &row, const Row &prose) {
+    if (row.perOutputByte)
+        return row.run.seconds / row.run.outputBytes / (prose.run.seconds / prose.run.outputBytes);
+    return row.run.seconds / row.bytes / (prose.run.seconds / prose.bytes);
+}
+
+void PrintRow(const Row &row, double floorMBs, double icuMBs, const Row *prose) {
     double mb = row.bytes / 1e6;
     double mbs = mb / row.run.seconds;
-    std::printf("| %-34s | %8.2f | %8.3f | %8.1f | %10.0f | %9zu | %6.2f | %6.2f |\n", row.name.c_str(), mb,
-                row.run.seconds, mbs, row.run.messages / row.run.seconds, row.run.peak / 1024, mbs / floorMBs,
-                mbs / icuMBs);
+    std::string relative = "";
+    if (prose && row.group == Group::Pathological) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f%s", RelativeToProse(row, *prose),
+                      row.perOutputByte ? " (out)" : "");
+        relative = text;
+    }
+    std::printf("| %-36s | %7.2f | %7.2f | %7.3f | %7.1f | %10.0f | %8zu | %6.2f | %6.2f | %-11s |\n",
+                row.name.c_str(), mb, row.run.outputBytes / 1e6, row.run.seconds, mbs,
+                row.run.messages / row.run.seconds, row.run.peak / 1024, floorMBs > 0 ? mbs / floorMBs : 0.0,
+                icuMBs > 0 ? mbs / icuMBs : 0.0, relative.c_str());
 }
+
+const char *Verdict(bool held) { return held ? "holds" : "MISSED"; }
 
 }  // namespace
 
 int main(int argc, char **argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: tpp_bench CORPUS-10MB CORPUS-1MB [--quick]\n");
+        std::fprintf(stderr, "usage: tpp_bench CORPUS-10MB CORPUS-1MB [--quick] [--only TEXT] [--rounds N]\n");
         return 2;
     }
-    bool quick = argc > 3 && std::strcmp(argv[3], "--quick") == 0;
-    int rounds = quick ? 1 : 3;
+    bool quick = false;
+    std::string only;
+    int minRounds = 0;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0) {
+            quick = true;
+        } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+            only = argv[++i];
+        } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            minRounds = std::atoi(argv[++i]);
+        } else {
+            std::fprintf(stderr, "bench: unknown argument %s\n", argv[i]);
+            return 2;
+        }
+    }
+    Timing timing = quick ? Timing{1, 0.1, 20} : Timing{3, 0.5, 200};
+    if (minRounds > 0) timing.rounds = minRounds;
+    timing.maxRounds = std::max(timing.maxRounds, timing.rounds);
+
     std::string corpus = ReadFile(argv[1]);
     std::string small = ReadFile(argv[2]);
-    BenchHost plain;
 
-    // Anchors on the full corpus.
-    icu::UnicodeString utf16 = ToUtf16(corpus);
+    // Anchors on the full corpus, in the same run as the pipeline.
+    double icuMBs = 0, floorMBs = 0;
     long sentences = 0;
-    double icuSeconds = Best(rounds, [&] { return RunIcu(utf16, sentences); });
-    double floorSeconds = Best(rounds, [&] { return RunFloor(corpus); });
-    double icuMBs = corpus.size() / 1e6 / icuSeconds;
-    double floorMBs = corpus.size() / 1e6 / floorSeconds;
+    if (only.empty()) {
+        icu::UnicodeString utf16 = ToUtf16(corpus);
+        struct Seconds {
+            double seconds;
+        };
+        double icuSeconds = Best(timing, [&] { return Seconds{RunIcu(utf16, sentences)}; }).seconds;
+        double floorSeconds = Best(timing, [&] { return Seconds{RunFloor(corpus)}; }).seconds;
+        icuMBs = corpus.size() / 1e6 / icuSeconds;
+        floorMBs = corpus.size() / 1e6 / floorSeconds;
+    }
 
-    auto best = [&](const std::string &text, const char *mode, const BenchHost &host, int n) {
-        PipelineRun bestRun;
-        bestRun.seconds = 1e100;
-        for (int i = 0; i < n; ++i) {
-            PipelineRun run = RunPipeline(text, mode, host);
-            if (run.seconds < bestRun.seconds) bestRun = run;
-        }
-        return bestRun;
+    // The inputs; each is made only when it is run.
+    std::string tagged, spelled, large, noBreak, region, tags, lineEnds;
+    Dictionary dictionary;
+    struct Input {
+        std::string name;
+        Group group;
+        std::function<const std::string &()> text;
+        const char *mode;
+        bool withDictionary;
+        bool perOutputByte;
+    };
+    std::vector<Input> inputs = {
+        {"corpus 10 MB, sentence mode", Group::Variant, [&]() -> const std::string & { return corpus; },
+         "sentence", false, false},
+        {"1 MB, a tag every 5 words", Group::Variant,
+         [&]() -> const std::string & { return tagged = WithTags(small); }, "sentence", false, false},
+        {"1 MB, word read mode", Group::Variant, [&]() -> const std::string & { return small; }, "word", false,
+         false},
+        {"1 MB, spell read mode", Group::Variant, [&]() -> const std::string & { return small; }, "spell", false,
+         false},
+        {"1 MB, SPELL=ON every 20th sentence", Group::Variant,
+         [&]() -> const std::string & { return spelled = WithSpelledRegions(small); }, "sentence", false, false},
+        {"1 MB, user dictionary of 1,000 words", Group::Variant,
+         [&]() -> const std::string & {
+             if (dictionary.answers.empty()) FillDictionary(dictionary, small, 1000);
+             return small;
+         },
+         "sentence", true, false},
+        {"scaling: 1 MB", Group::Scaling, [&]() -> const std::string & { return small; }, "sentence", false,
+         false},
+        {"scaling: 10 MB", Group::Scaling, [&]() -> const std::string & { return corpus; }, "sentence", false,
+         false},
+        {"scaling: 100 MB (corpus 10 times)", Group::Scaling,
+         [&]() -> const std::string & { return large = Repeat(corpus, 10); }, "sentence", false, false},
+        {"60 KB sentence without a break", Group::Pathological,
+         [&]() -> const std::string & {
+             noBreak.clear();
+             while (noBreak.size() < 60000) noBreak += "word and another word ";
+             return noBreak;
+         },
+         "sentence", false, false},
+        {"60 KB SPELL=ON region", Group::Pathological,
+         [&]() -> const std::string & {
+             return region = ESC + "\\SPELL=ON\\" + small.substr(0, 60000) + ESC + "\\SPELL=OFF\\";
+         },
+         "sentence", false, true},
+        {"10,000 tags in a row", Group::Pathological,
+         [&]() -> const std::string & {
+             tags.clear();
+             for (int i = 0; i < 10000; ++i) tags += ESC + "R" + std::to_string(i % 9 + 1);
+             return tags;
+         },
+         "sentence", false, false},
+        {"1 MB of line ends", Group::Pathological,
+         [&]() -> const std::string & { return lineEnds = std::string(1000000, '\n'); }, "sentence", false,
+         false},
     };
 
     std::vector<Row> rows;
-    rows.push_back({"corpus 10 MB, sentence mode", corpus.size(), best(corpus, "sentence", plain, rounds)});
-    std::string tagged = WithTags(small);
-    rows.push_back({"1 MB, a tag every 5 words", tagged.size(), best(tagged, "sentence", plain, rounds)});
-    rows.push_back({"1 MB, word read mode", small.size(), best(small, "word", plain, rounds)});
-    rows.push_back({"1 MB, spell read mode", small.size(), best(small, "spell", plain, rounds)});
-    std::string spelled = WithSpelledRegions(small);
-    rows.push_back({"1 MB, SPELL=ON every 20th sentence", spelled.size(), best(spelled, "sentence", plain, rounds)});
-    BenchHost withDictionary;
-    withDictionary.dictionary = FrequentWords(small, 1000);
-    rows.push_back({"1 MB, user dictionary of 1,000 words", small.size(), best(small, "sentence", withDictionary, rounds)});
-
-    // Scaling.
-    rows.push_back({"scaling: 1 MB", small.size(), best(small, "sentence", plain, rounds)});
-    rows.push_back({"scaling: 10 MB", corpus.size(), rows[0].run});
-    if (!quick) {
-        std::string large = Repeat(corpus, 10);
-        rows.push_back({"scaling: 100 MB", large.size(), best(large, "sentence", plain, 1)});
+    for (const Input &input : inputs) {
+        if (!only.empty() && input.name.find(only) == std::string::npos) continue;
+        if (quick && input.name.find("100 MB") != std::string::npos) continue;
+        const std::string &text = input.text();
+        Timing forInput = timing;
+        if (text.size() > 50000000) forInput = Timing{1, 0, 1};
+        PipelineRun run = Best(forInput, [&] {
+            return RunPipeline(text, input.mode, input.withDictionary ? &dictionary.answers : nullptr);
+        });
+        rows.push_back({input.name, input.group, text.size(), input.perOutputByte, run});
+        if (&text == &large) large = std::string();
     }
 
-    // Pathological inputs.
-    std::string noBreak;
-    while (noBreak.size() < 60000) noBreak += "word and another word ";
-    rows.push_back({"60 KB sentence without a break", noBreak.size(), best(noBreak, "sentence", plain, rounds)});
-    std::string region = ESC + "\\SPELL=ON\\" + small.substr(0, 60000) + ESC + "\\SPELL=OFF\\";
-    Row regionRow{"60 KB SPELL=ON region", region.size(), best(region, "sentence", plain, rounds)};
-    rows.push_back(regionRow);
-    std::string tags;
-    for (int i = 0; i < 10000; ++i) tags += ESC + "R" + std::to_string(i % 9 + 1);
-    rows.push_back({"10,000 tags in a row", tags.size(), best(tags, "sentence", plain, rounds)});
-    std::string lineEnds(1000000, '\n');
-    rows.push_back({"1 MB of line ends", lineEnds.size(), best(lineEnds, "sentence", plain, rounds)});
+    auto find = [&](const char *name) -> const Row * {
+        for (const Row &row : rows)
+            if (row.name == name) return &row;
+        return nullptr;
+    };
+    const Row *main10 = find("corpus 10 MB, sentence mode");
+    const Row *prose = find("scaling: 1 MB");
 
-    std::printf("Anchors on the 10 MB corpus: flex floor %.1f MB/s (%ld words), ICU sentences %.1f MB/s (%ld breaks)\n\n",
-                floorMBs, gFloorCounts.words, icuMBs, sentences);
-    std::printf("| %-34s | %8s | %8s | %8s | %10s | %9s | %6s | %6s |\n", "input", "MB", "seconds", "MB/s",
-                "messages/s", "peak KiB", "/floor", "/ICU");
-    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(10, '-').c_str(),
-                std::string(10, '-').c_str(), std::string(10, '-').c_str(), std::string(12, '-').c_str(),
-                std::string(11, '-').c_str(), std::string(8, '-').c_str(), std::string(8, '-').c_str());
-    for (const Row &row : rows) PrintRow(row, floorMBs, icuMBs);
+    if (only.empty())
+        std::printf("Anchors on the 10 MB corpus: flex floor %.1f MB/s (%ld words), ICU sentences %.1f MB/s (%ld breaks)\n\n",
+                    floorMBs, gFloorCounts.words, icuMBs, sentences);
+    std::printf("| %-36s | %7s | %7s | %7s | %7s | %10s | %8s | %6s | %6s | %-11s |\n", "input", "MB in", "MB out",
+                "seconds", "MB/s", "messages/s", "peak KiB", "/floor", "/ICU", "x prose");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(38, '-').c_str(), std::string(9, '-').c_str(),
+                std::string(9, '-').c_str(), std::string(9, '-').c_str(), std::string(9, '-').c_str(),
+                std::string(12, '-').c_str(), std::string(10, '-').c_str(), std::string(8, '-').c_str(),
+                std::string(8, '-').c_str(), std::string(13, '-').c_str());
+    for (const Row &row : rows) PrintRow(row, floorMBs, icuMBs, prose);
 
-    double prosePerByte = rows[6].run.seconds / rows[6].bytes;
-    std::printf("\nTime per input byte relative to 1 MB of prose:");
-    for (size_t i = rows.size() - 4; i < rows.size(); ++i)
-        std::printf(" %s %.2f;", rows[i].name.c_str(), rows[i].run.seconds / rows[i].bytes / prosePerByte);
-    std::printf(" SPELL=ON region per output byte %.2f\n",
-                regionRow.run.seconds / regionRow.run.outputBytes / prosePerByte);
+    // The targets, from the figures above.
+    std::printf("\n");
+    if (main10 && only.empty()) {
+        double mbs = main10->bytes / 1e6 / main10->run.seconds;
+        std::printf("Corpus throughput: %.2f x the flex floor (target 0.6: %s), %.2f x ICU (target 0.5: %s)\n",
+                    mbs / floorMBs, Verdict(mbs / floorMBs >= 0.6), mbs / icuMBs, Verdict(mbs / icuMBs >= 0.5));
+    }
+    double fastest = 0, slowest = 0;
+    size_t lowestPeak = SIZE_MAX, highestPeak = 0;
+    int scaled = 0;
+    for (const Row &row : rows) {
+        if (row.group != Group::Scaling) continue;
+        double perMB = row.run.seconds / (row.bytes / 1e6);
+        fastest = scaled ? std::min(fastest, perMB) : perMB;
+        slowest = scaled ? std::max(slowest, perMB) : perMB;
+        lowestPeak = std::min(lowestPeak, row.run.peak);
+        highestPeak = std::max(highestPeak, row.run.peak);
+        ++scaled;
+    }
+    if (scaled > 1)
+        std::printf("Time per MB from 1 to %s MB: the slowest %.1f %% above the fastest (target 15 %%: %s); "
+                    "peak live bytes %zu to %zu KiB\n",
+                    quick ? "10" : "100", 100 * (slowest / fastest - 1), Verdict(slowest <= 1.15 * fastest),
+                    lowestPeak / 1024, highestPeak / 1024);
+    if (prose) {
+        double worst = 0;
+        for (const Row &row : rows)
+            if (row.group == Group::Pathological) worst = std::max(worst, RelativeToProse(row, *prose));
+        if (worst > 0)
+            std::printf("Pathological inputs: at most %.2f x the time per byte of prose (target 3: %s; a spelled "
+                        "region per output byte)\n",
+                        worst, Verdict(worst <= 3));
+    }
     return 0;
 }

@@ -20,15 +20,6 @@ void DestroyTextBuffer(const ResourceTable &table, TextBuffer **slot) {
     *slot = nullptr;
 }
 
-bool IsEmpty(const TextBuffer *buffer) {
-    return !buffer->text || buffer->readPos >= buffer->length;
-}
-
-uint16_t Remaining(const TextBuffer *buffer) {
-    if (!buffer->text) return 0;
-    return static_cast<uint16_t>(buffer->length - buffer->readPos);
-}
-
 void Compact(TextBuffer *buffer) {
     if (!buffer->text || buffer->readPos == 0) return;
     uint16_t unread = Remaining(buffer);
@@ -38,7 +29,7 @@ void Compact(TextBuffer *buffer) {
     buffer->readPos = 0;
 }
 
-bool AppendBytes(TextBuffer *buffer, const ResourceTable &table, const char *bytes, uint32_t n) {
+bool AppendBytesGrowing(TextBuffer *buffer, const ResourceTable &table, const char *bytes, uint32_t n) {
     Compact(buffer);
     uint32_t total = n + buffer->length;
     if (total >= kTextBufferLimit) return false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/resources.h"
 
@@ -17,12 +18,27 @@ struct TextBuffer {
 
 TextBuffer *CreateTextBuffer(const ResourceTable &table);
 void DestroyTextBuffer(const ResourceTable &table, TextBuffer **slot);
-bool IsEmpty(const TextBuffer *buffer);
-uint16_t Remaining(const TextBuffer *buffer);
+// Inline, since the scanner asks for every token.
+inline bool IsEmpty(const TextBuffer *buffer) { return !buffer->text || buffer->readPos >= buffer->length; }
+inline uint16_t Remaining(const TextBuffer *buffer) {
+    return buffer->text ? static_cast<uint16_t>(buffer->length - buffer->readPos) : 0;
+}
 void Compact(TextBuffer *buffer);
 // Appends n bytes (no NUL among them). False when storage cannot be had or the content
-// would reach kTextBufferLimit; the buffer is then unchanged.
-bool AppendBytes(TextBuffer *buffer, const ResourceTable &table, const char *bytes, uint32_t n);
+// would reach kTextBufferLimit; the buffer is then unchanged. AppendBytesGrowing is the whole
+// operation; AppendBytes adds an inline path for the scanner's every token: nothing consumed and
+// room in the buffer (which then has storage, and whose capacity keeps the content below the
+// limit).
+bool AppendBytesGrowing(TextBuffer *buffer, const ResourceTable &table, const char *bytes, uint32_t n);
+inline bool AppendBytes(TextBuffer *buffer, const ResourceTable &table, const char *bytes, uint32_t n) {
+    uint32_t length = buffer->length;
+    if (buffer->readPos != 0 || uint64_t{length} + n >= buffer->capacity)
+        return AppendBytesGrowing(buffer, table, bytes, n);
+    std::memcpy(buffer->text + length, bytes, n);
+    buffer->text[length + n] = '\0';
+    buffer->length = static_cast<uint16_t>(length + n);
+    return true;
+}
 bool Append(TextBuffer *buffer, const ResourceTable &table, const char *string);
 uint16_t Take(TextBuffer *buffer, char *destination, uint16_t maximum);
 bool MoveAll(TextBuffer *destination, TextBuffer *source, const ResourceTable &table);

@@ -40,11 +40,15 @@ bool TakeChunk(TppInstance &instance, TextBuffer *q) {
     return true;
 }
 
-void CountPerPosition(uint8_t *counts, int32_t origin, const Marker *marker) {
+// Counts the markers per position and, in the same walk, notes what the encoding passes look for.
+MarkerSummary CountPerPosition(uint8_t *counts, int32_t origin, const Marker *marker) {
+    MarkerSummary summary;
     for (; marker; marker = marker->next) {
         uint32_t index = static_cast<uint32_t>(marker->outStart - origin);
         if (index < static_cast<uint32_t>(kBufferSize)) ++counts[index];
+        NoteMarker(summary, marker->kind);
     }
+    return summary;
 }
 
 OutputEvent *MakeEvents(TppInstance &instance, Marker *markers) {
@@ -113,9 +117,11 @@ int BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **event
         MarkerList message{};
         uint32_t length = 0;
         PendingText &pending = instance.pending;
+        MarkerSummary summary;
+        bool summarized = false;
         if (CutMessage(*instance.settings, pending.text + pending.readPos,
                        pending.length - pending.readPos, instance.markers, resources, length,
-                       message) != 0) {
+                       message, &summary, &summarized) != 0) {
             r = kBuildFailed;
             FreeMarkerList(message, resources);
         } else {
@@ -127,13 +133,20 @@ int BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **event
             text[length] = '\0';
             frame.last = static_cast<uint16_t>(length);
             frame.first = 1;
-            std::memset(counts, 0, kBufferSize);
-            if (delivered) CountPerPosition(counts, delivered->outStart, delivered);
+            // Only the message's own positions are read before the recount below; markers at or
+            // past its end count into bytes that the recount clears. Nothing reads them at all
+            // when the encoding passes change nothing.
+            if (!summarized || PassesChangeMessage(frame, summary)) {
+                std::memset(counts, 0, length);
+                if (delivered) summary = CountPerPosition(counts, delivered->outStart, delivered);
+            }
             pending.readPos += length;
-            MapCharacters(frame, delivered);
-            InsertControlCodes(frame, delivered);
+            MapCharacters(frame, delivered, summary);
+            InsertControlCodes(frame, delivered, summary);
             *events = MakeEvents(instance, delivered);
-            std::memset(counts, 0, kBufferSize);
+            // The whole capacity, as the host may read; the frame's capacity is always the buffer
+            // size, and a size known only at run time lets the library's vector memset do it.
+            std::memset(counts, 0, frame.capacity);
             for (const OutputEvent *event = *events; event; event = event->next) {
                 uint32_t index = static_cast<uint32_t>(event->outStart - (*events)->outStart);
                 if (index < static_cast<uint32_t>(kBufferSize)) ++counts[index];
@@ -145,6 +158,13 @@ int BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **event
             InsertControlCodes(frame, delivered);
             *events = MakeEvents(instance, delivered);
             if (*events) r = kBuiltLastEvents;
+            // The control-code pass may have written text for these events: buffer 1 then
+            // counts them, as for any message.
+            std::memset(frame.buffers[1], 0, frame.capacity);
+            for (const OutputEvent *event = *events; event; event = event->next) {
+                uint32_t index = static_cast<uint32_t>(event->outStart - (*events)->outStart);
+                if (index < static_cast<uint32_t>(kBufferSize)) ++frame.buffers[1][index];
+            }
         }
     }
 

@@ -6,7 +6,7 @@
 namespace {
 
 // Code page 437 byte for each Windows-1252 byte from 0x80; bytes below 0x80 are unchanged.
-const uint8_t kCodePage437[128] = {
+constexpr uint8_t kCodePage437[128] = {
     /* 0x80 */ 0x80, 0x20, 0x2C, 0x9F, 0x22, 0x20, 0x20, 0x20, 0x5E, 0x20, 0x53, 0x3C, 0x45, 0x20, 0x20, 0x20,
     /* 0x90 */ 0x20, 0x60, 0x27, 0x22, 0x22, 0x20, 0x20, 0x20, 0x7E, 0x20, 0x73, 0x3E, 0x65, 0x20, 0x20, 0x59,
     /* 0xA0 */ 0x20, 0xAD, 0x9B, 0x9C, 0x20, 0x9D, 0x7C, 0x15, 0x20, 0x20, 0xA6, 0xAE, 0xAA, 0x2D, 0x20, 0x20,
@@ -38,21 +38,91 @@ Piece Join(const Piece &first, const Piece &second) {
 const Piece kSpelling = {4, {0x20, kSI, 'S', 0x20}};
 const Piece kAddress = {4, {0x20, kSI, 'A', 0x20}};
 
-// What one input byte becomes: mapped, and outside spell-mode stretches expanded or blanked.
-Piece Expansion(uint8_t input, bool spelled) {
-    uint8_t mapped = input < 0x80 ? input : kCodePage437[input - 0x80];
-    if (spelled) return {1, {mapped}};
+// What one input byte becomes outside spell-mode stretches: mapped, then expanded or blanked.
+// Inside them a byte is only mapped (kCodePage437 below 0x80 is the identity).
+struct Expanded {
+    uint8_t length;
+    uint8_t bytes[3];
+};
+
+constexpr uint8_t Mapped(uint8_t input) { return input < 0x80 ? input : kCodePage437[input - 0x80]; }
+
+constexpr Expanded ExpandedOf(uint8_t input) {
+    uint8_t mapped = Mapped(input);
     if (input == kEuro) return {3, {'E', 'U', 'R'}};
     if (mapped == kSharpS) return {2, {'s', 's'}};
-    if (mapped < 0x0E || mapped > 0xAF) return {1, {' '}};
-    return {1, {mapped}};
+    if (mapped < 0x0E || mapped > 0xAF) return {1, {' ', 0, 0}};
+    return {1, {mapped, 0, 0}};
+}
+
+// Mapping and expansion of every byte value, looked up rather than worked out for every byte of
+// every message.
+struct ByteTables {
+    uint8_t mapped[256];
+    Expanded expanded[256];
+    uint8_t single[256];  // the one byte a byte becomes outside stretches; 0 when it becomes more
+};
+
+constexpr ByteTables MakeByteTables() {
+    ByteTables tables{};
+    for (int c = 0; c < 256; ++c) {
+        tables.mapped[c] = Mapped(static_cast<uint8_t>(c));
+        tables.expanded[c] = ExpandedOf(static_cast<uint8_t>(c));
+        tables.single[c] = tables.expanded[c].length == 1 ? tables.expanded[c].bytes[0] : 0;
+    }
+    return tables;
+}
+
+constexpr ByteTables kBytes = MakeByteTables();
+
+constexpr bool NoByteBecomesNul() {
+    for (const Expanded &expanded : kBytes.expanded)
+        if (expanded.length == 1 && expanded.bytes[0] == 0) return false;
+    return true;
+}
+static_assert(NoByteBecomesNul(), "0 in the single table means a longer expansion");
+
+// The longest any byte becomes, and the longest sequence any marker becomes.
+constexpr uint32_t kLongestExpansion = 3;
+constexpr uint32_t kLongestSequence = 8;
+
+// Eight bytes at a time: loads, and the tests that let the passes skip ordinary text.
+constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+uint64_t Load8(const uint8_t *bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// True when every byte is printable ASCII (0x0E to 0x7F), which the character pass leaves as it
+// is: no high bit, and no byte below 0x0E (the borrow test is exact for existence).
+bool Printable8(uint64_t word) {
+    uint64_t below = (word - kEveryByte * 0x0E) & ~word;
+    return ((word | below) & kHighBits) == 0;
+}
+
+bool AllPrintable(const uint8_t *text, uint32_t length) {
+    uint32_t p = 0;
+    for (; p + 8 <= length; p += 8)
+        if (!Printable8(Load8(text + p))) return false;
+    for (; p < length; ++p)
+        if (text[p] < 0x0E || text[p] > 0x7F) return false;
+    return true;
+}
+
+// Bytes of 0x80 and above: the only ones that can grow (the euro sign and ß).
+uint32_t HighBytes(const uint8_t *text, uint32_t length) {
+    uint32_t count = 0, p = 0;
+    // The high bits moved to the bottom of each byte and added up across the word.
+    for (; p + 8 <= length; p += 8) count += static_cast<uint32_t>(((Load8(text + p) & kHighBits) >> 7) * kEveryByte >> 56);
+    for (; p < length; ++p) count += text[p] >> 7;
+    return count;
 }
 
 // The markers the engine takes in-band; they become sequences and stay where they were.
-bool InBand(int32_t kind) {
-    return kind == MK_SPELLMODE || kind == MK_QUOTE || kind == MK_POS || kind == MK_P ||
-           kind == MK_SPELL || kind == MK_PRON;
-}
+bool InBand(int32_t kind) { return IsInBandKind(kind); }
 
 // The control-code pass's state over one message: spelling (S), address (A), address held
 // behind spelling (H), and the last spell-mode value.
@@ -181,7 +251,7 @@ public:
     void Step(uint32_t p, uint8_t byte) {
         while (marker_ && static_cast<int64_t>(marker_->outStart) - origin_ <= static_cast<int64_t>(p))
             Take();
-        total_ += Expansion(byte, spelled_).length;
+        total_ += spelled_ ? 1 : kBytes.expanded[byte].length;
     }
     void TakeRest() {
         while (marker_) Take();
@@ -208,36 +278,77 @@ private:
 
 }  // namespace
 
+MarkerSummary SummarizeMarkers(const Marker *markers) {
+    MarkerSummary summary;
+    for (const Marker *m = markers; m; m = m->next) NoteMarker(summary, m->kind);
+    return summary;
+}
+
 int MapCharacters(MessageFrame &frame, Marker *markers) {
+    return MapCharacters(frame, markers, SummarizeMarkers(markers));
+}
+
+bool PassesChangeMessage(const MessageFrame &frame, const MarkerSummary &summary) {
+    if (frame.last == 0) return true;  // the control-code pass may write a text
+    return summary.spellMode || summary.inBand || !AllPrintable(frame.buffers[0], frame.last);
+}
+
+int MapCharacters(MessageFrame &frame, Marker *markers, const MarkerSummary &summary) {
+    // Plain printable text outside spell-mode stretches maps to itself and grows nowhere, so
+    // neither the text nor any marker changes.
+    if (!summary.spellMode && AllPrintable(frame.buffers[0], frame.last)) return 0;
+
     TextEdit edit(frame);
+    uint8_t *text = edit.text;
+    const uint8_t *counts = edit.counts;
+    uint32_t length = edit.length;  // kept apart from edit, so that it can stay in a register
     Marker *marker = markers;
     bool spelled = false;  // inside a spell-mode stretch: mapped only
     bool refused = false;  // once an expansion did not fit, the rest keep their first byte only
     int32_t added = 0;
-    for (uint32_t p = 0; p < edit.length; ++p) {
-        for (uint8_t n = edit.counts[p]; n > 0 && marker; --n, marker = marker->next) {
+    for (uint32_t p = 0; p < length; ++p) {
+        // The common run: no marker stands here, no stretch is open and the byte stays one byte.
+        if (!spelled) {
+            uint8_t single;
+            while (p < length && counts[p] == 0 && (single = kBytes.single[text[p]]) != 0) text[p++] = single;
+            if (p == length) break;
+        }
+        for (uint8_t n = counts[p]; n > 0 && marker; --n, marker = marker->next) {
             marker->outStart += added;
             if (marker->kind == MK_SPELLMODE) spelled = !spelled;
         }
-        Piece piece = Expansion(edit.text[p], spelled);
-        edit.text[p] = piece.bytes[0];
-        if (piece.length == 1 || refused) continue;
-        uint32_t rest = piece.length - 1u;
-        if (!edit.Insert(p + 1, piece.bytes + 1, rest)) {
+        uint8_t input = text[p];
+        if (spelled) {
+            text[p] = kBytes.mapped[input];
+            continue;
+        }
+        const Expanded expanded = kBytes.expanded[input];
+        text[p] = expanded.bytes[0];
+        if (expanded.length == 1 || refused) continue;
+        uint32_t rest = expanded.length - 1u;
+        if (!edit.Insert(p + 1, expanded.bytes + 1, rest)) {
             refused = true;
             continue;
         }
+        length = edit.length;
         added += static_cast<int32_t>(rest);
         p += rest;
     }
     // Markers at the end of the text (a spell-mode stretch closed at a cut) stay at the end.
-    for (; marker; marker = marker->next) marker->outStart += added;
-    frame.last = static_cast<uint16_t>(edit.length);
+    if (added != 0)
+        for (; marker; marker = marker->next) marker->outStart += added;
+    frame.last = static_cast<uint16_t>(length);
     return refused ? -1 : 0;
 }
 
 int InsertControlCodes(MessageFrame &frame, Marker *markers) {
+    return InsertControlCodes(frame, markers, SummarizeMarkers(markers));
+}
+
+int InsertControlCodes(MessageFrame &frame, Marker *markers, const MarkerSummary &summary) {
     if (frame.last == 0) return WriteTextlessMessage(frame, markers);
+    // Without in-band markers the pass inserts nothing and moves no marker.
+    if (!summary.inBand) return 0;
     TextEdit edit(frame);
     ControlState state;
     bool refused = false;  // once a sequence did not fit, no further one is inserted
@@ -259,8 +370,12 @@ int InsertControlCodes(MessageFrame &frame, Marker *markers) {
     };
 
     Marker *marker = markers;
-    for (uint32_t p = 0; p < edit.length; ++p)
+    for (uint32_t p = 0; p < edit.length && marker; ++p) {
+        // Positions without markers, eight at a time.
+        while (p + 8 <= edit.length && Load8(edit.counts + p) == 0) p += 8;
+        if (p >= edit.length) break;
         for (uint8_t n = edit.counts[p]; n > 0 && marker; --n, marker = marker->next) place(*marker, p);
+    }
     // Markers at the end of the text: the segmenter closes a spell-mode stretch cut here.
     uint32_t end = edit.length;
     for (; marker; marker = marker->next) place(*marker, end);
@@ -280,7 +395,23 @@ uint32_t EncodedLength(const char *text, uint32_t length, const Marker *markers)
     return measure.Total();
 }
 
+uint64_t EncodingBound(const char *text, uint32_t length, uint32_t inBandMarkers) {
+    // Only bytes of 0x80 and above grow, none beyond kLongestExpansion; no marker's sequence,
+    // nor the closing ones, is longer than kLongestSequence.
+    const auto *bytes = reinterpret_cast<const uint8_t *>(text);
+    return length + uint64_t{HighBytes(bytes, length)} * (kLongestExpansion - 1) +
+           (uint64_t{inBandMarkers} + 3) * kLongestSequence;
+}
+
 uint32_t FittingLength(const char *text, uint32_t length, const Marker *markers, uint32_t capacity) {
+    // The bound first, with the markers that the walk below would take: a message below it fits
+    // however it is cut.
+    const int64_t origin = markers ? markers->outStart : 0;
+    uint32_t inBand = 0;
+    for (const Marker *m = markers; m && int64_t{m->outStart} - origin < int64_t{length}; m = m->next)
+        inBand += InBand(m->kind);
+    if (EncodingBound(text, length, inBand) < capacity) return length;
+
     EncodingMeasure measure(markers);
     uint32_t fitting = 0;
     for (uint32_t p = 0; p < length; ++p) {

@@ -13,6 +13,30 @@
 int MapCharacters(MessageFrame &frame, Marker *markers);
 int InsertControlCodes(MessageFrame &frame, Marker *markers);
 
+// What the two passes look for in a message's markers before they touch the text. The
+// segmenter or retrieval gathers it in a walk over the markers that they make anyway and hands
+// it to the passes, which then need not walk the chain for it; the forms above gather it
+// themselves.
+struct MarkerSummary {
+    bool spellMode = false;  // an MK_SPELLMODE marker is among them
+    bool inBand = false;     // a marker that becomes an in-band sequence is among them
+};
+// The kinds that become sequences: MK_SPELLMODE, MK_QUOTE, MK_POS, MK_P, MK_SPELL and MK_PRON.
+constexpr uint32_t kInBandKinds =
+    1u << MK_SPELLMODE | 1u << MK_QUOTE | 1u << MK_POS | 1u << MK_P | 1u << MK_SPELL | 1u << MK_PRON;
+constexpr bool IsInBandKind(int32_t kind) { return kind >= 0 && kind < 32 && (kInBandKinds >> kind & 1u) != 0; }
+inline void NoteMarker(MarkerSummary &summary, int32_t kind) {
+    summary.spellMode |= kind == MK_SPELLMODE;
+    summary.inBand |= IsInBandKind(kind);
+}
+MarkerSummary SummarizeMarkers(const Marker *markers);
+int MapCharacters(MessageFrame &frame, Marker *markers, const MarkerSummary &summary);
+int InsertControlCodes(MessageFrame &frame, Marker *markers, const MarkerSummary &summary);
+// False when both passes, given this summary, leave the text, buffer 1 and every marker as
+// they are (plain printable text, no spell-mode stretch, no in-band marker): buffer 1 then
+// need not be counted for them.
+bool PassesChangeMessage(const MessageFrame &frame, const MarkerSummary &summary);
+
 // Measuring without writing, so that retrieval can cut a message whose encoding fits. text
 // holds length bytes; markers is a chain in position order whose positions count from the
 // first marker's outStart, as buffer 1 does.
@@ -26,3 +50,7 @@ uint32_t EncodedLength(const char *text, uint32_t length, const Marker *markers)
 // the marker that closes a spell-mode stretch open at L; markers at L or later are not counted.
 // Retrieval cuts the message at no more than this and leaves the rest for the next message.
 uint32_t FittingLength(const char *text, uint32_t length, const Marker *markers, uint32_t capacity);
+// An upper bound of what the passes make of any cut of the text up to length, when at most
+// inBandMarkers of the markers before length become sequences: below the capacity, FittingLength
+// is length. Lets the segmenter skip FittingLength with a count from a walk it makes anyway.
+uint64_t EncodingBound(const char *text, uint32_t length, uint32_t inBandMarkers);

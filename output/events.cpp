@@ -125,7 +125,9 @@ int ConvertMarkers(Marker *first, EventList &list) {
                 chunk = marker;
                 break;
             case MK_WORD:
-                appended = AppendEvent(list, TPP_EVENT_WORD, m.srcStart, m.srcLen, Digit(m.value));
+                // Masked out by default: the test here spares a call for every word.
+                if (list.mask & TPP_EVENT_WORD)
+                    appended = AppendEvent(list, TPP_EVENT_WORD, m.srcStart, m.srcLen, Digit(m.value));
                 break;
             case MK_MRK:
                 appended = AppendEvent(list, TPP_EVENT_BOOKMARK, m.srcStart, m.srcLen, m.value);

@@ -22,7 +22,7 @@ constexpr uint32_t kLookAhead = TPP_MESSAGE_BUFFER_SIZE;
 bool IsWhite(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsBreak(uint8_t c) { return c == ',' || c == ':'; }
 
-uint32_t Weight(uint8_t c) {
+constexpr uint8_t WeightOf(uint8_t c) {
     if (c >= '0' && c <= '9') return kHeavyWeight;
     switch (c) {
         case '(': case ')': case '[': case ']': case '<': case '>': case '$': case '%':
@@ -33,21 +33,32 @@ uint32_t Weight(uint8_t c) {
     }
 }
 
-// A marker of one of these kinds ends the message before its position.
-bool IsBoundaryKind(int32_t kind) {
-    switch (kind) {
-        case MK_MODE: case MK_READMODE: case MK_S: case MK_SPK: case MK_WAIT:
-        case MK_RST: case MK_CHR: case MK_ART: case MK_BEEP: case MK_TONE:
-            return true;
-        default:
-            return false;
-    }
+// The weight of every byte value, looked up once per byte of the budget walk.
+struct WeightTable {
+    uint8_t weight[256];
+};
+
+constexpr WeightTable MakeWeightTable() {
+    WeightTable table{};
+    for (int c = 0; c < 256; ++c) table.weight[c] = WeightOf(static_cast<uint8_t>(c));
+    return table;
 }
 
+constexpr WeightTable kWeights = MakeWeightTable();
+
+uint32_t Weight(uint8_t c) { return kWeights.weight[c]; }
+
+constexpr uint32_t KindBit(int32_t kind) { return kind >= 0 && kind < 32 ? 1u << kind : 0; }
+
+// A marker of one of these kinds ends the message before its position.
+constexpr uint32_t kBoundaryKinds = 1u << MK_MODE | 1u << MK_READMODE | 1u << MK_S | 1u << MK_SPK |
+                                    1u << MK_WAIT | 1u << MK_RST | 1u << MK_CHR | 1u << MK_ART |
+                                    1u << MK_BEEP | 1u << MK_TONE;
+bool IsBoundaryKind(int32_t kind) { return (KindBit(kind) & kBoundaryKinds) != 0; }
+
 // A message that begins with a marker of one of these kinds is that marker alone.
-bool IsStopKind(int32_t kind) {
-    return kind == MK_MODE || kind == MK_RST || kind == MK_ART || kind == MK_BEEP || kind == MK_TONE;
-}
+constexpr uint32_t kStopKinds = 1u << MK_MODE | 1u << MK_RST | 1u << MK_ART | 1u << MK_BEEP | 1u << MK_TONE;
+bool IsStopKind(int32_t kind) { return (KindBit(kind) & kStopKinds) != 0; }
 
 // The text and its markers as one call sees them; positions are relative to the head.
 struct Pending {
@@ -202,6 +213,43 @@ uint32_t EndAtBoundary(const Pending &pending, uint32_t candidate) {
     return candidate;
 }
 
+// One walk over the markers ahead instead of three: where the candidate meets its first boundary
+// (as EndAtBoundary), the first MK_SPELLMODE marker up to there (as the budget's first
+// NextSpellMode) and how many markers up to there become in-band sequences (a bound for
+// FittingLength's count). The three agree with the separate walks for markers in position
+// order, which the lists are; valid is false when a position goes back, and the separate walks
+// are then made.
+struct Lookahead {
+    bool valid;
+    uint32_t end;
+    Marker *spellMode;
+    uint32_t inBand;
+};
+
+Lookahead LookAhead(const Pending &pending, uint32_t candidate) {
+    Lookahead ahead{true, candidate, nullptr, 0};
+    if (pending.head) ahead.inBand += IsInBandKind(pending.head->kind);
+    bool boundary = false, pastFront = false;
+    uint32_t previous = 0;
+    for (Marker *m = pending.First(); m; m = m->next) {
+        uint32_t position = pending.Position(m);
+        if (position < previous) {
+            ahead.valid = false;
+            return ahead;
+        }
+        previous = position;
+        if (position > ahead.end) break;
+        if (position != 0) pastFront = true;
+        if (!boundary && pastFront && IsBoundaryKind(m->kind)) {
+            ahead.end = position;
+            boundary = true;
+        }
+        if (!ahead.spellMode && m->kind == MK_SPELLMODE) ahead.spellMode = m;
+        ahead.inBand += IsInBandKind(m->kind);
+    }
+    return ahead;
+}
+
 // Measures the candidate against the budget, segment by segment: spell-mode stretches count
 // every byte as 1, the text outside them by weight.
 class Budget {
@@ -209,8 +257,9 @@ public:
     explicit Budget(const Pending &pending) : pending_(pending) {}
 
     // The cut length, or the candidate length when no cut is needed.
-    uint32_t Measure(uint32_t candidate) {
-        Marker *mode = NextSpellMode(pending_.First(), candidate);
+    uint32_t Measure(uint32_t candidate) { return Measure(candidate, NextSpellMode(pending_.First(), candidate)); }
+    // The same, given the first MK_SPELLMODE marker up to the candidate.
+    uint32_t Measure(uint32_t candidate, Marker *mode) {
         bool inStretch = false;
         uint32_t end = SegmentEnd(mode, candidate);
         while (accepted_ < candidate) {
@@ -249,7 +298,17 @@ private:
     bool MeasureOutside(uint32_t end) {
         uint32_t p = accepted_;
         if (phase_ == 0) {
-            while (p < end && sum_ < kBudgetFree) sum_ += WeightAt(p++);
+            // end never lies beyond the text, so the bytes are read without a bound check.
+            const auto *text = reinterpret_cast<const uint8_t *>(pending_.text);
+            uint32_t sum = sum_;
+            // Eight bytes at a time while even eight heavy ones stay below the limit.
+            const uint8_t *w = kWeights.weight;
+            for (; end - p >= 8 && sum + 8 * kHeavyWeight < kBudgetFree; p += 8) {
+                const uint8_t *t = text + p;
+                sum += w[t[0]] + w[t[1]] + w[t[2]] + w[t[3]] + w[t[4]] + w[t[5]] + w[t[6]] + w[t[7]];
+            }
+            while (p < end && sum < kBudgetFree) sum += kWeights.weight[text[p++]];
+            sum_ = sum;
             if (sum_ < kBudgetFree) return Accept(end);
             phase_ = 1;
         }
@@ -321,8 +380,11 @@ private:
 // white space that fits, else at the limit. The budget weighs neither the bytes that the
 // encoding adds ("EUR" for a euro sign, in-band sequences for markers) nor the last byte of a
 // piece between two spell-mode stretches, so a dense message can outgrow the buffer.
-uint32_t FitBuffer(const Pending &pending, uint32_t length) {
-    uint32_t fitting = FittingLength(pending.text, length, pending.head, TPP_MESSAGE_BUFFER_SIZE);
+// inBand: null, or at most that many in-band markers before length (which then spares the walk).
+uint32_t FitBuffer(const Pending &pending, uint32_t length, const uint32_t *inBand) {
+    uint32_t fitting = inBand && EncodingBound(pending.text, length, *inBand) < TPP_MESSAGE_BUFFER_SIZE
+                           ? length
+                           : FittingLength(pending.text, length, pending.head, TPP_MESSAGE_BUFFER_SIZE);
     if (fitting >= length) return length;
     for (uint32_t g = fitting; g-- > 1;)
         if (IsWhite(pending.At(g))) return g + 1;
@@ -338,15 +400,18 @@ uint32_t CountSpaces(const Pending &pending, uint32_t from, uint32_t to) {
 // Detaches the markers before the cut under a new header V, moves the head to the cut, closes
 // a spell-mode stretch that the cut splits and restates the carried modes for the rest.
 int DetachMessage(ReadSettings &settings, const Pending &pending, MarkerList &markers,
-                  const ResourceTable &resources, uint32_t length, MarkerList &message) {
+                  const ResourceTable &resources, uint32_t length, MarkerList &message,
+                  MarkerSummary &summary, bool &summarized) {
     Marker *head = markers.head;
     settings.spellMode = settings.spellOn = settings.pronOn = 0;
     Marker *last = head;  // R: the message's last marker
     Marker *rest = head->next;
+    MarkerSummary walked;
     for (; rest && pending.Position(rest) < length; rest = rest->next) {
         if (rest->kind == MK_SPELLMODE) settings.spellMode = static_cast<int32_t>(rest->value);
         if (rest->kind == MK_SPELL) settings.spellOn = static_cast<int32_t>(rest->value);
         if (rest->kind == MK_PRON) settings.pronOn = static_cast<int32_t>(rest->value);
+        NoteMarker(walked, rest->kind);
         last = rest;
     }
     // The whole rest is this message; with no text left, so are markers lying past the text,
@@ -354,6 +419,11 @@ int DetachMessage(ReadSettings &settings, const Pending &pending, MarkerList &ma
     if (length >= pending.length && (!rest || pending.length == 0)) {
         message = markers;
         ClearMarkerList(markers);
+        if (!rest) {
+            NoteMarker(walked, head->kind);
+            summary = walked;
+            summarized = true;
+        }
         return 0;
     }
 
@@ -411,13 +481,22 @@ int DetachMessage(ReadSettings &settings, const Pending &pending, MarkerList &ma
     message.head = header;
     message.tail = messageTail;
     RestateModes(markers, settings, inStretch && textGoesOn, restated);
+    // The message: the header, the markers walked above and the closing marker.
+    NoteMarker(walked, header->kind);
+    if (inStretch) NoteMarker(walked, MK_SPELLMODE);
+    summary = walked;
+    summarized = true;
     return 0;
 }
 
 }  // namespace
 
 int CutMessage(ReadSettings &settings, const char *text, uint32_t textLength, MarkerList &markers,
-               const ResourceTable &resources, uint32_t &length, MarkerList &message) {
+               const ResourceTable &resources, uint32_t &length, MarkerList &message,
+               MarkerSummary *summary, bool *summarized) {
+    MarkerSummary walked;
+    bool complete = false;
+    if (summarized) *summarized = false;
     length = 0;
     ClearMarkerList(message);
     Pending pending{text, textLength, markers.head};
@@ -426,10 +505,20 @@ int CutMessage(ReadSettings &settings, const char *text, uint32_t textLength, Ma
         if (Marker *stop = StopMarkerAtFront(pending))
             return CutAtStopMarker(settings, markers, stop, resources, message);
 
-    uint32_t candidate = EndAtBoundary(pending, CandidateLength(settings, pending));
-    length = FitBuffer(pending, Budget(pending).Measure(candidate));
+    uint32_t candidate = CandidateLength(settings, pending);
+    Lookahead ahead = LookAhead(pending, candidate);
+    if (ahead.valid) {
+        length = FitBuffer(pending, Budget(pending).Measure(ahead.end, ahead.spellMode), &ahead.inBand);
+    } else {
+        candidate = EndAtBoundary(pending, candidate);
+        length = FitBuffer(pending, Budget(pending).Measure(candidate), nullptr);
+    }
     if (!pending.head) return 0;  // no chunk marker: the text goes out without markers
-    int status = DetachMessage(settings, pending, markers, resources, length, message);
+    int status = DetachMessage(settings, pending, markers, resources, length, message, walked, complete);
     if (status != 0) length = 0;
+    if (status == 0 && complete && summary && summarized) {
+        *summary = walked;
+        *summarized = true;
+    }
     return status;
 }

@@ -65,9 +65,9 @@ void ForEachStretch(const MarkerList &markers, int64_t length, Spell spell) {
     }
 }
 
-// Writes the name of byte c and a space from the start of the scratch text; their length, or 0
-// when the byte has no name.
-uint32_t SpellByte(uint8_t c) {
+// Looks up the name of byte c and writes it and a space from the start of the scratch text;
+// their length, or 0 when the byte has no name.
+uint32_t LookUpName(uint8_t c) {
     char *text = gLookupScratch.text;
     unsigned code = LowerCase(c);
     int16_t digits = code >= 100 ? 3 : code >= 10 ? 2 : 1;
@@ -78,6 +78,29 @@ uint32_t SpellByte(uint8_t c) {
     return static_cast<uint32_t>(last) + 1;
 }
 
+// The names never change (SPELLMAP is built in), so each byte value is looked up once in the
+// process; like the lookup scratch, the table is shared by all instances without a lock. Zero
+// means not looked up yet, so the table needs no initialisation at load time.
+constexpr uint32_t kLongestName = 66;  // the expansion area's 64 bytes, a "~" and the space
+struct NameCache {
+    uint8_t lengthPlusOne[256];
+    char name[256][kLongestName];
+};
+NameCache gNames;
+
+// As LookUpName, from the cache once the byte value has been looked up.
+uint32_t SpellByte(uint8_t c) {
+    if (uint32_t known = gNames.lengthPlusOne[c]) {
+        std::memcpy(gLookupScratch.text, gNames.name[c], known - 1);
+        return known - 1;
+    }
+    uint32_t length = LookUpName(c);
+    if (length > kLongestName) return length;  // not kept: looked up again next time
+    std::memcpy(gNames.name[c], gLookupScratch.text, length);
+    gNames.lengthPlusOne[c] = static_cast<uint8_t>(length + 1);
+    return length;
+}
+
 }  // namespace
 
 void ExpandSpelledText(PendingText &pending, MarkerList &markers, const ResourceTable &table) {
@@ -85,6 +108,11 @@ void ExpandSpelledText(PendingText &pending, MarkerList &markers, const Resource
     const int64_t length = pending.length - pending.readPos;
     auto *region = reinterpret_cast<uint8_t *>(pending.text) + pending.readPos;
 
+    // Only SPELL=ON opens a region (a spell-mode pair only resumes one), so most chunks are
+    // done with one look at the kinds.
+    const Marker *opener = markers.head;
+    while (opener && !(opener->kind == MK_SPELL && opener->value == 1)) opener = opener->next;
+    if (!opener) return;
     bool anyStretch = false;
     ForEachStretch(markers, length, [&](int64_t, int64_t) { anyStretch = true; });
     if (!anyStretch) return;

@@ -98,6 +98,7 @@ protected:
 };
 
 #define EXPECT_BYTES(actual, expected) EXPECT_EQ(Visible(actual), Visible(expected))
+#define ASSERT_BYTES(actual, expected) ASSERT_EQ(Visible(actual), Visible(expected))
 
 TEST_F(EncodingTest, CharactersOutsideSpellMode) {
     struct Case {
@@ -320,6 +321,25 @@ TEST_F(EncodingTest, FittingLengthKeepsEveryByte) {
     EXPECT_EQ(FittingLength(std::string(20, 'a').data(), 20, markers.head, 100), 20u);
 }
 
+// The passes look at plain text eight bytes at a time: a byte that needs mapping, expanding or
+// blanking is found at every place in and across those words, and the bound holds for it.
+TEST_F(EncodingTest, EveryByteIsFoundWherever) {
+    for (int b = 1; b < 256; ++b) {
+        const std::string alone(1, static_cast<char>(b));
+        Load(alone, {{MK_CHUNK, 0, 0}});
+        Encode();
+        const std::string encoded = Text();
+        for (size_t k = 0; k <= 16; ++k) {
+            SCOPED_TRACE(testing::Message() << "byte " << b << " at " << k);
+            const std::string message = std::string(k, 'x') + alone + std::string(16 - k, 'x');
+            Load(message, {{MK_CHUNK, 0, 0}});
+            Encode();
+            ASSERT_BYTES(Text(), std::string(k, 'x') + encoded + std::string(16 - k, 'x'));
+            EXPECT_GE(EncodingBound(message.data(), static_cast<uint32_t>(message.size()), 0), frame.last);
+        }
+    }
+}
+
 // Random messages: the measure agrees with the passes, every cut up to the fitting length
 // encodes without refusal, and buffer 1 and the markers stay with their characters.
 TEST_F(EncodingTest, MeasureAgreesWithThePasses) {
@@ -355,6 +375,9 @@ TEST_F(EncodingTest, MeasureAgreesWithThePasses) {
             std::vector<Mark> cut = CutAt(marks, length);
             Load(message.substr(0, length), cut, capacity);
             uint32_t measured = EncodedLength(message.data(), length, markers.head);
+            uint32_t inBand = 0;
+            for (const Mark &m : cut) inBand += InBand(m.kind);
+            ASSERT_GE(EncodingBound(message.data(), length, inBand), measured) << "length " << length;
             std::vector<uint8_t> before(counts.begin(), counts.begin() + length);
             Encode();
             ASSERT_EQ(mapped, 0) << "length " << length;

@@ -146,6 +146,28 @@ TEST_F(SpellExpansionTest, GrowthBeyondSixteenBitsDoesNotWrap) {
     EXPECT_EQ(Text().substr(1999 * 37), "'?^p-sYd_'d@n_`?Eks-kl$-'mJ-S$n_'mak ");
 }
 
+// Each byte value's name is looked up once and kept: the second expansion of every byte value,
+// from what was kept, gives the same text as the first.
+TEST_F(SpellExpansionTest, KeptNamesAreTheNamesLookedUp) {
+    std::string every;
+    for (int b = 1; b < 256; ++b) every += static_cast<char>(b);
+    std::string first;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Build(every, {{MK_SPELL, 1, 0}});
+        Expand();
+        ExpectConsistent();
+        if (round == 0)
+            first = Text();
+        else
+            EXPECT_EQ(Text(), first);
+        Release(table, pending.text);
+        pending = PendingText{};
+        FreeMarkerList(markers, table);
+    }
+    EXPECT_GT(first.size(), 4 * every.size());
+}
+
 TEST_F(SpellExpansionTest, FailedAllocationsLeaveTheChunkUnexpanded) {
     for (bool sticky : {false, true}) {
         for (long n = 1;; ++n) {
