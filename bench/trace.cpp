@@ -317,7 +317,8 @@ int main(int argc, char **argv) {
     const RunOptions kOptions[] = {
         {"sentence", nullptr, 8192, 0, false}, {"word", "65535", 8192, 0, false},
         {"spell", nullptr, 8192, 0, true},     {"terminator", "65535", 7, 3, false},
-        {"sentence", "65535", 1, 0, true},
+        {"sentence", "65535", 1, 0, true},     {"sentence", nullptr, 7, 3, false},
+        {"sentence", nullptr, 300, 2, true},
     };
     uint64_t all = 1469598103934665603ull;
     for (const auto &[name, text] : texts) {

@@ -53,14 +53,44 @@ struct MarkerList {
     Marker *tail;
 };
 
-Marker *NewMarker(const ResourceTable &resources);
-int AppendMarker(MarkerList &list, const ResourceTable &resources, int32_t kind, int32_t srcStart,
-                 int32_t srcLen, int32_t outStart, int32_t outLen, uint32_t value);
+// Inline with LinkMarker and AppendMarker: the scanner makes a marker for every word.
+inline Marker *NewMarker(const ResourceTable &resources) {
+    auto *marker = static_cast<Marker *>(Allocate(resources, sizeof(Marker)));
+    if (!marker) return nullptr;
+    marker->kind = 0;
+    marker->srcStart = 0;
+    marker->srcLen = 0;
+    marker->outStart = 0;
+    marker->outLen = 0;
+    marker->modeName = nullptr;
+    marker->next = nullptr;
+    return marker;
+}
 void ClearMarkerList(MarkerList &list);
 void FreeMarkerList(MarkerList &list, const ResourceTable &resources);
 void FreeMarkerChain(Marker *first, const ResourceTable &resources);
 
 // Links a record (its next already set as wanted) behind the tail.
-void LinkMarker(MarkerList &list, Marker *marker);
+inline void LinkMarker(MarkerList &list, Marker *marker) {
+    if (list.tail)
+        list.tail->next = marker;
+    else
+        list.head = marker;
+    list.tail = marker;
+}
+
+inline int AppendMarker(MarkerList &list, const ResourceTable &resources, int32_t kind, int32_t srcStart,
+                        int32_t srcLen, int32_t outStart, int32_t outLen, uint32_t value) {
+    Marker *marker = NewMarker(resources);
+    if (!marker) return -1;
+    marker->kind = kind;
+    marker->srcStart = srcStart;
+    marker->srcLen = srcLen;
+    marker->outStart = outStart;
+    marker->outLen = outLen;
+    marker->value = value;
+    LinkMarker(list, marker);
+    return 0;
+}
 // Unlinks the record that follows previous (or the head when previous is null) and frees it.
 void RemoveMarkerAfter(MarkerList &list, Marker *previous, const ResourceTable &resources);

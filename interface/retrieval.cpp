@@ -36,7 +36,8 @@ bool TakeChunk(TppInstance &instance, TextBuffer *q) {
     std::memcpy(text, q->text + q->readPos, n);
     text[n] = '\0';
     instance.pending = PendingText{text, n, 0};
-    ExpandSpelledText(instance.pending, instance.markers, instance.resources);
+    // Only an MK_SPELL marker of value 1 opens a region; most texts never make one.
+    if (instance.scanner.MadeSpellOn()) ExpandSpelledText(instance.pending, instance.markers, instance.resources);
     return true;
 }
 
@@ -136,12 +137,14 @@ int BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **event
             // Only the message's own positions are read before the recount below; markers at or
             // past its end count into bytes that the recount clears. Nothing reads them at all
             // when the encoding passes change nothing.
-            if (!summarized || PassesChangeMessage(frame, summary)) {
+            bool passesChange = !summarized || PassesChangeMessage(frame, summary);
+            if (passesChange) {
                 std::memset(counts, 0, length);
                 if (delivered) summary = CountPerPosition(counts, delivered->outStart, delivered);
             }
             pending.readPos += length;
-            MapCharacters(frame, delivered, summary);
+            // A message that the passes leave as it is needs no second look at its text here.
+            if (passesChange) MapCharacters(frame, delivered, summary);
             InsertControlCodes(frame, delivered, summary);
             *events = MakeEvents(instance, delivered);
             // The whole capacity, as the host may read; the frame's capacity is always the buffer

@@ -56,7 +56,8 @@ int TextScanner::Scan(ScanTarget &scanTarget) {
     int result;
     try {
         BeginChunk();
-        result = yylex();
+        result = ScanBufferedPlainText();
+        if (result == kKeepScanning) result = yylex();
     } catch (...) {
         DiscardRawInput();
         result = kScanFailed;
@@ -187,13 +188,6 @@ int32_t TextScanner::FetchInput(char *buffer, int32_t capacity, int32_t carried)
 }
 
 // --- chunk assembly ---
-
-Marker *TextScanner::Add(MarkerList *list, int32_t kind, int32_t srcStart, int32_t srcLen, int32_t outStart,
-                         int32_t outLen, uint32_t value) {
-    if (!list || AppendMarker(*list, resources, kind, srcStart, srcLen, outStart, outLen, value) != 0)
-        return nullptr;
-    return list->tail;
-}
 
 void TextScanner::BeginChunk() {
     if (chunkOpen) return;  // an earlier call returned -1 with this chunk open
@@ -331,8 +325,6 @@ void TextScanner::EndChunk(uint32_t reason) {
     HandOver(*target);
 }
 
-uint32_t TextScanner::ChunkTextLength() const { return chunkText ? Remaining(chunkText) : 0; }
-
 bool TextScanner::ChunkHasText() const { return ChunkTextLength() > 0; }
 
 // True when a token of length bytes must wait for the next chunk: past the soft limit at a word
@@ -357,17 +349,6 @@ int TextScanner::EndChunkEarly() {
 }
 
 // --- helpers of the actions ---
-
-// Appends text without a NUL to the chunk, cut where the text buffer would overflow; outPos
-// counts only what was appended. Word, punctuation and blank tokens never hold a NUL (the byte
-// is in none of their sets), so they come here directly.
-void TextScanner::EmitText(const char *bytes, uint32_t length) {
-    if (!chunkText) return;
-    uint32_t room = kTextBufferLimit - 1 - ChunkTextLength();
-    if (length > room) length = room;
-    if (length == 0) return;
-    if (AppendBytes(chunkText, resources, bytes, length)) outPos += static_cast<int32_t>(length);
-}
 
 // Appends text that may hold a NUL: it stops there, since the chunk text is a string.
 void TextScanner::Emit(const char *bytes, uint32_t length) {

@@ -69,6 +69,8 @@ public:
     void ApplyReadSettings(int32_t spellMode, int32_t spellOn, int32_t pronOn, int32_t readMode);
     // True once the input stream has reported the end of the text.
     bool InputEnded() const { return inputEnded; }
+    // False while no MK_SPELL marker of value 1 has been made: no chunk so far holds one.
+    bool MadeSpellOn() const { return madeSpellOn; }
     // The current start condition (a ScanState).
     int StartCondition() const;
 
@@ -103,7 +105,7 @@ private:
     void HandOver(ScanTarget &target);
     void EndChunk(uint32_t reason);
     bool ChunkHasText() const;
-    uint32_t ChunkTextLength() const;
+    uint32_t ChunkTextLength() const { return chunkText ? Remaining(chunkText) : 0; }
     bool MustEndBefore(uint32_t length) const;
     int EndChunkEarly();
     int ReadingResult() const { return readState < 2 ? kScanSentenceEnd : kScanLineEnd; }
@@ -111,10 +113,24 @@ private:
     // --- helpers of the actions ---
     void Consume() { srcPos += yyleng; }
     void Emit(const char *bytes, uint32_t length);
-    void EmitText(const char *bytes, uint32_t length);
+    // Appends text without a NUL to the chunk, cut where the text buffer would overflow; outPos
+    // counts only what was appended. Word, punctuation and blank tokens never hold a NUL (the byte
+    // is in none of their sets), so they come here directly. Inline: it runs for every token.
+    void EmitText(const char *bytes, uint32_t length) {
+        if (!chunkText) return;
+        uint32_t room = kTextBufferLimit - 1 - ChunkTextLength();
+        if (length > room) length = room;
+        if (length == 0) return;
+        if (AppendBytes(chunkText, resources, bytes, length)) outPos += static_cast<int32_t>(length);
+    }
     int EmitToken();
     Marker *Add(MarkerList *list, int32_t kind, int32_t srcStart, int32_t srcLen, int32_t outStart,
-                int32_t outLen, uint32_t value);
+                int32_t outLen, uint32_t value) {
+        if (!list || AppendMarker(*list, resources, kind, srcStart, srcLen, outStart, outLen, value) != 0)
+            return nullptr;
+        if (kind == MK_SPELL && value == 1) madeSpellOn = true;
+        return list->tail;
+    }
     Marker *AddTagMarker(int32_t kind, uint32_t value);
     bool LookUp(const char *token, uint32_t length, uint32_t &answerLength);
     int HandleWord();  // kKeepScanning, or the chunk was ended before the word
@@ -131,6 +147,8 @@ private:
     int OnWord();
     int OnParagraphEnd();
     int OnBlank();
+    int ScanPlainText();  // the words and blanks after a word or blank, while buffered
+    int ScanBufferedPlainText();  // the same at the start of a scan call
     int OnLineEnd();
     int OnTerminatorBlank();
     void Drop() { Consume(); }
@@ -204,6 +222,7 @@ private:
     InputStream *inputStream = nullptr;
     bool waitingForInput = false;
     bool inputEnded = false;
+    bool madeSpellOn = false;  // never cleared: markers may be carried from chunk to chunk
     // A "no text now" or end answer that a refill got after its first piece; the next refill
     // gives it instead of asking the host, where a refill of one piece would have asked.
     enum class HeldAnswer : uint8_t { kNone, kNoTextNow, kEnd };
