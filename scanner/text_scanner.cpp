@@ -403,7 +403,11 @@ int TextScanner::HandleWord() {
         return kKeepScanning;
     }
     if (!MustEndBefore(answerLength)) {
-        Emit(answer.data, answerLength);
+        // Only a chunk still without text takes an answer longer than a chunk holds: it gets
+        // what fits, with room left for the markers that follow.
+        uint32_t fitting = answerLength < kChunkHardLimit ? answerLength : kChunkHardLimit;
+        Emit(answer.data, fitting);
+        PullBackToText(lastBefore);
         return kKeepScanning;
     }
     if (currentMarkers) {
@@ -422,6 +426,19 @@ int TextScanner::HandleWord() {
         openWord->outLen = outLenBefore;
     }
     return EndChunkEarly();
+}
+
+// The lookup placed its spell-mode markers by the answer's length. Where less of the answer
+// reached the chunk (an append failed, or the answer was cut to fit), the markers it made
+// beyond the text are moved back to the text's end, so that every marker stays on the text
+// and in position order.
+void TextScanner::PullBackToText(Marker *lastBefore) {
+    if (!currentMarkers) return;
+    for (Marker *m = lastBefore ? lastBefore->next : currentMarkers->head; m; m = m->next)
+        if (m->outStart > outPos) {
+            m->outStart = outPos;
+            m->outLen = 0;
+        }
 }
 
 // The sentence-end test of a word ending in sentence punctuation; sets the colon-end flag.

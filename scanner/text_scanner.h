@@ -134,6 +134,7 @@ private:
     Marker *AddTagMarker(int32_t kind, uint32_t value);
     bool LookUp(const char *token, uint32_t length, uint32_t &answerLength);
     int HandleWord();  // kKeepScanning, or the chunk was ended before the word
+    void PullBackToText(Marker *lastBefore);
     bool EndsSentence();
     void BecomeCandidate(int state);
     uint32_t TagNumber(Limit limit) const;

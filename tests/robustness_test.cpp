@@ -449,4 +449,19 @@ TEST_F(LongInput, PronunciationTagOfSeventyThousandBytes) {
     EXPECT_EQ(heard, "Beforeafterthetag.End.");
 }
 
+// An answer too long for any chunk is cut to what one holds, and a tag right behind it keeps
+// its place on the text: the rest of the text is still read.
+TEST_F(LongInput, AnswerLongerThanAChunkThenATag) {
+    for (const std::string &prefix : {std::string(), std::string("\x10/")}) {
+        SCOPED_TRACE(Visible(prefix));
+        std::string body(65535 - 2 * prefix.size(), 'a');
+        host.AddWord("huge", prefix + body + prefix);
+        std::string heard = Heard(Read("huge" + ESC + "N7 more words follow. The end."));
+        const std::string tail = "morewordsfollow.Theend.";
+        ASSERT_GE(heard.size(), tail.size());
+        EXPECT_EQ(heard.substr(heard.size() - tail.size()), tail);
+        EXPECT_EQ(heard.substr(0, 60000), std::string(60000, 'a'));
+    }
+}
+
 }  // namespace
