@@ -143,9 +143,13 @@ uint32_t BuildReplacement(const UserDictionaryContext &context, const FormSearch
     if (prefix) {
         length -= affixes;
         std::memmove(text, text + prefix, length);
-        text[length] = '\0';
-        AppendSpellModePair(context, search, value, length);
     }
+    // The replacement is text and ends at a NUL of the answer, as the scanner emits it; the
+    // spell-mode pair then brackets exactly what reaches the chunk.
+    if (const void *nul = std::memchr(text, '\0', length))
+        length = static_cast<uint32_t>(static_cast<const char *>(nul) - text);
+    text[length] = '\0';
+    if (prefix) AppendSpellModePair(context, search, value, length);
 
     // The leading bytes come from the copy: lower-casing never touched them.
     if (search.begin > 0) {

@@ -26,6 +26,16 @@ const char kCheckText[] = "Check one, two. \x1bR7Three \x1b" "N5four.";
 constexpr long kAnswerBudget = 140000;     // answer bytes per case, so that huge answers stay few
 constexpr size_t kMaxEvents = 1 << 20;     // more in one list means a cycle
 constexpr int kGiveUpAfterFailures = 8;    // failure statuses in a row while failures are sticky
+constexpr size_t kChunkRoom = 64000;       // a replacement longer than this may not fit a chunk
+
+// TPP_FUZZ_STRICT=1 stops steering around the open faults kept in fuzz/regressions-open.
+bool StrictAboutOpenFaults() {
+    static const bool strict = [] {
+        const char *value = std::getenv("TPP_FUZZ_STRICT");
+        return value && *value && std::strcmp(value, "0") != 0;
+    }();
+    return strict;
+}
 
 enum class Inside { Nothing, GetMessage, OtherExport };
 
@@ -50,6 +60,7 @@ public:
     }
 
     TestHost &Host() { return host_; }
+    bool OversizedAnswer() const { return oversizedAnswer_; }
     const std::string &Text() const { return text_; }
     long AnsweredBytes() const { return answeredBytes_; }
 
@@ -157,6 +168,16 @@ private:
         if (entry.result != TPP_DICT_FOUND) return entry.result;
         std::string bytes = entry.Bytes();
         if (self.answeredBytes_ + static_cast<long>(bytes.size()) > kAnswerBudget) return TPP_DICT_NOT_FOUND;
+        if (!StrictAboutOpenFaults()) {
+            // Open faults (fuzz/regressions-open). The spell-mode markers of a replacement stay
+            // even when less of it reaches the chunk: after a failed append the text never ends,
+            // so no such answer is given while allocations may fail. A replacement that fills a
+            // chunk to its limit leaves no room for a marker behind it, or for its own spell-mode
+            // markers, and the chunk is lost with -3, which is then let pass.
+            bool spelled = !bytes.empty() && (bytes[0] == '\x10' || bytes[0] == '\x11');
+            if (spelled && (self.case_.failAllocationAt || self.case_.failReallocationAt)) return TPP_DICT_NOT_FOUND;
+            if (bytes.size() > kChunkRoom) self.oversizedAnswer_ = true;
+        }
         self.answeredBytes_ += static_cast<long>(bytes.size());
         std::memcpy(answer, bytes.data(), bytes.size());
         *answerLength = static_cast<uint16_t>(bytes.size());
@@ -169,6 +190,7 @@ private:
     size_t position_ = 0, pieceIndex_ = 0;
     bool pauseNext_ = false, emptyNext_ = false, dictionaryOn_ = true;
     long answeredBytes_ = 0;
+    bool oversizedAnswer_ = false;
     Inside inside_ = Inside::Nothing;
     TppCallback hostCallbacks_[TPP_TABLE_SIZE];
     void *hostUserData_[TPP_TABLE_SIZE];
@@ -223,6 +245,10 @@ int32_t GetMessage(FuzzHost &fuzz, int32_t handle, Buffers buffers, std::string 
             Require(status == TPP_OK || status == TPP_E_NO_INPUT || status == TPP_E_INVALID || status == TPP_E_END ||
                         status == TPP_E_BUFFER,
                     "stdGetMessage returned a status it may not", status);
+            // A well-formed request fails only when memory does.
+            Require((status != TPP_E_INVALID && status != TPP_E_BUFFER) || host.FailureReached() ||
+                        (status == TPP_E_INVALID && fuzz.OversizedAnswer()),
+                    "stdGetMessage failed without an allocation failure", status);
             break;
         case Buffers::OneSlot:
         case Buffers::NoEventPointer:
@@ -233,27 +259,39 @@ int32_t GetMessage(FuzzHost &fuzz, int32_t handle, Buffers buffers, std::string 
             Require(status == TPP_E_BUFFER || status == TPP_E_END, "a small buffer not refused with -8", status);
             break;
     }
+    bool delivered = status == TPP_OK || status == TPP_E_NO_INPUT;
+    int32_t size = 0;
+    if (delivered) {
+        size = record.slots[0].size;
+        Require(record.slots[1].size == size, "the two slots report different lengths", record.slots[1].size);
+        Require(size >= 0 && size < TPP_MESSAGE_BUFFER_SIZE, "a message length outside 0..1279", size);
+        Require(status == TPP_OK || size == 0, "a message length with -2", size);
+        Require(size == 0 || (record.slots[0].data && record.slots[1].data), "a message length without buffers", size);
+    }
     if (offered) {
         Require(record.slots[0].data == given[0] && record.slots[1].data == given[1], "an offered buffer was replaced");
         Require(record.allocated == 0, "allocated counts an offered buffer", record.allocated);
     } else {
+        // Buffers pass to the host only with text; after a refusal they stay as allocated, 1280 bytes.
         int held = (record.slots[0].data != nullptr) + (record.slots[1].data != nullptr);
         Require(record.allocated == held, "allocated does not count the buffers in the record", record.allocated);
-    }
-    int32_t size = 0;
-    if (status == TPP_OK || status == TPP_E_NO_INPUT) {
-        size = record.slots[0].size;
-        Require(record.slots[1].size == size, "the two slots report different lengths", record.slots[1].size);
-        Require(size >= 0 && size < TPP_MESSAGE_BUFFER_SIZE, "a message length outside 0..1279", size);
-        Require(size == 0 || (record.slots[0].data && record.slots[1].data), "a message length without buffers", size);
+        Require(!delivered || size > 0 || held == 0, "buffers kept for a message without text", held);
+        for (const MessageSlot &slot : record.slots)
+            Require(delivered || !slot.data || slot.size == TPP_MESSAGE_BUFFER_SIZE,
+                    "a buffer kept after a refusal without its size", slot.size);
     }
     if (status != TPP_OK) Require(events == nullptr, "events handed over with a failure status", status);
-    size_t eventCount = CheckEvents(events);
+    CheckEvents(events);
     if (size > 0) {
-        size_t counted = 0;
+        // Buffer 1 counts the events at each position, from the position of the first event.
+        std::vector<uint8_t> expected(static_cast<size_t>(size), 0);
+        for (const OutputEvent *e = events; e; e = e->next) {
+            uint32_t index = static_cast<uint32_t>(e->outStart) - static_cast<uint32_t>(events->outStart);
+            if (index < static_cast<uint32_t>(size)) ++expected[index];
+        }
         auto *counts = static_cast<const uint8_t *>(record.slots[1].data);
-        for (int32_t i = 0; i < size; ++i) counted += counts[i];
-        Require(counted <= eventCount, "buffer 1 counts more events than were made", static_cast<long>(counted));
+        for (int32_t i = 0; i < size; ++i)
+            Require(counts[i] == expected[static_cast<size_t>(i)], "buffer 1 miscounts the events at a position", i);
     }
     if (description) *description = Describe(status, static_cast<const char *>(record.slots[0].data), size, events);
     host.FreeEvents(events);
@@ -347,6 +385,20 @@ void CloseAndCheck(FuzzHost &fuzz, int32_t handle) {
     Require(host.LiveBlocks() == 0, "blocks left live after stdClose", static_cast<long>(host.LiveBlocks()));
     Require(host.LiveEvents() == 0, "events handed out but never delivered", static_cast<long>(host.LiveEvents()));
     Require(host.Faults().empty(), host.Faults().empty() ? "" : host.Faults().front().c_str());
+
+    // The handle is gone: every export refuses it and allocates nothing.
+    MessageBuffers record{};
+    record.count = 2;
+    OutputEvent *events = nullptr;
+    long allocations = host.Allocations();
+    status = fuzz.Export(Inside::OtherExport, [&] { return Module().getMessage(handle, &record, &events); });
+    Require(status == TPP_E_HANDLE, "stdGetMessage took a closed handle", status);
+    Require(!record.slots[0].data && !record.slots[1].data && !events, "a closed handle got buffers or events");
+    Require(Command(fuzz, handle, {"reset"}) == TPP_E_HANDLE, "stdCommand took a closed handle");
+    Require(fuzz.SetResources(handle) == TPP_E_HANDLE, "stdSetResources took a closed handle");
+    status = fuzz.Export(Inside::OtherExport, [&] { return Module().close(handle); });
+    Require(status == TPP_E_HANDLE, "stdClose took a closed handle", status);
+    Require(host.Allocations() == allocations, "a closed handle allocated");
 }
 
 }  // namespace
@@ -417,9 +469,13 @@ void RunFuzzCase(const FuzzCase &fuzzCase) {
                 CloseAndCheck(fuzz, handle);
                 handle = fuzz.Open();
                 if (handle < 0) {
+                    Require(handle == TPP_E_OPEN, "stdOpen returned neither a handle nor -1", handle);
                     Require(host.FailureReached(), "stdOpen failed without an allocation failure");
+                    Require(host.LiveBlocks() == 0, "a failed stdOpen left blocks live",
+                            static_cast<long>(host.LiveBlocks()));
                     return;
                 }
+                Require(handle <= 64, "a handle above 64", handle);
                 continue;
             default: fuzz.EmptyPiece(), status = GetMessage(fuzz, handle, policy); break;
         }

@@ -19,7 +19,7 @@ struct FuzzAnswer {
 
 // Every choice of one case. A missing byte of the input counts as 0.
 struct FuzzCase {
-    enum Flags : uint8_t { kOfferBuffers = 1, kDictionary = 2 };
+    enum Flags : uint8_t { kOfferBuffers = 1, kDictionary = 2, kStretch = 4 };
     uint8_t flags = 0;
     uint16_t failAllocationAt = 0;  // 0: none; counted from stdOpen
     uint8_t failReallocationAt = 0;
@@ -27,12 +27,13 @@ struct FuzzCase {
     uint8_t sticky = 0;  // bit 0 allocation, bit 1 reallocation, bit 2 event: fail from then on
     uint8_t pieces[4] = {0, 0, 0, 0};  // reader piece sizes, cycled; 0: as much as fits
     uint8_t eventMask = 0;             // 0: default; else "Ms" with this byte in both halves
-    uint8_t repeat = 0;                // the middle third of the text repeated 64 * repeat times
+    uint8_t repeat = 0;                // with kStretch: the middle third repeated 64 * repeat times
     std::vector<uint8_t> script;       // one step of the host per byte (fuzz_driver.cpp)
     std::vector<FuzzAnswer> answers;   // at most 3
     std::string text;
 
-    // The text the reader serves: text with its middle third stretched by repeat.
+    // The text the reader serves: text with its middle third stretched by repeat, cut where
+    // scanning it could cost too much time (fuzz_input.cpp).
     std::string ServedText() const;
 };
 

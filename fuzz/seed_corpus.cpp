@@ -82,6 +82,7 @@ std::vector<std::pair<std::string, std::string>> SeedInputs() {
     };
     for (const Stretched &s : stretched) {
         FuzzCase c = Plain(s.text);
+        c.flags |= FuzzCase::kStretch;
         c.repeat = s.repeat;
         add(s.name, c);
     }

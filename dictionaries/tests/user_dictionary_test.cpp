@@ -165,6 +165,27 @@ TEST_F(UserDictionaryTest, PrefixedAnswerTooShortIsPlain) {
     }
 }
 
+// A NUL in the answer ends the replacement, and the spell-mode pair closes where it ends.
+TEST_F(UserDictionaryTest, AnswerEndsAtItsFirstNul) {
+    struct Case {
+        std::string answer, replacement;
+        std::vector<SpellMark> marks;
+    };
+    const std::vector<Case> cases = {
+        {std::string("ab\0cd", 5), "(ab.)", {}},
+        {std::string("\x10x\0r\0o", 6), "(.)", {{8, 4, 1}, {10, 4, 0}}},
+        {std::string("\x10xw\0rd\0\0", 8), "(w.)", {{8, 4, 1}, {10, 5, 0}}},
+        {std::string("\x11x+\0yy\0zz", 9), "(.)", {{8, 4, 2}, {10, 4, 0}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(Visible(c.answer));
+        host.AddWord("hi", c.answer);
+        EXPECT_EQ(Lookup("(hi.)", 7, 3), c.replacement);
+        EXPECT_EQ(SpellMarks(), c.marks);
+        FreeMarkerList(markers, table);
+    }
+}
+
 TEST_F(UserDictionaryTest, NoCallbackMeansNoCallAndNoAllocation) {
     table.callbacks[TPP_USER_DICTIONARY] = nullptr;
     EXPECT_EQ(Lookup("word"), std::nullopt);
