@@ -26,16 +26,6 @@ const char kCheckText[] = "Check one, two. \x1bR7Three \x1b" "N5four.";
 constexpr long kAnswerBudget = 140000;     // answer bytes per case, so that huge answers stay few
 constexpr size_t kMaxEvents = 1 << 20;     // more in one list means a cycle
 constexpr int kGiveUpAfterFailures = 8;    // failure statuses in a row while failures are sticky
-constexpr size_t kChunkRoom = 64000;       // a replacement longer than this may not fit a chunk
-
-// TPP_FUZZ_STRICT=1 stops steering around the open faults kept in fuzz/regressions-open.
-bool StrictAboutOpenFaults() {
-    static const bool strict = [] {
-        const char *value = std::getenv("TPP_FUZZ_STRICT");
-        return value && *value && std::strcmp(value, "0") != 0;
-    }();
-    return strict;
-}
 
 enum class Inside { Nothing, GetMessage, OtherExport };
 
@@ -60,7 +50,6 @@ public:
     }
 
     TestHost &Host() { return host_; }
-    bool OversizedAnswer() const { return oversizedAnswer_; }
     const std::string &Text() const { return text_; }
     long AnsweredBytes() const { return answeredBytes_; }
 
@@ -168,16 +157,6 @@ private:
         if (entry.result != TPP_DICT_FOUND) return entry.result;
         std::string bytes = entry.Bytes();
         if (self.answeredBytes_ + static_cast<long>(bytes.size()) > kAnswerBudget) return TPP_DICT_NOT_FOUND;
-        if (!StrictAboutOpenFaults()) {
-            // Open faults (fuzz/regressions-open). The spell-mode markers of a replacement stay
-            // even when less of it reaches the chunk: after a failed append the text never ends,
-            // so no such answer is given while allocations may fail. A replacement that fills a
-            // chunk to its limit leaves no room for a marker behind it, or for its own spell-mode
-            // markers, and the chunk is lost with -3, which is then let pass.
-            bool spelled = !bytes.empty() && (bytes[0] == '\x10' || bytes[0] == '\x11');
-            if (spelled && (self.case_.failAllocationAt || self.case_.failReallocationAt)) return TPP_DICT_NOT_FOUND;
-            if (bytes.size() > kChunkRoom) self.oversizedAnswer_ = true;
-        }
         self.answeredBytes_ += static_cast<long>(bytes.size());
         std::memcpy(answer, bytes.data(), bytes.size());
         *answerLength = static_cast<uint16_t>(bytes.size());
@@ -190,7 +169,6 @@ private:
     size_t position_ = 0, pieceIndex_ = 0;
     bool pauseNext_ = false, emptyNext_ = false, dictionaryOn_ = true;
     long answeredBytes_ = 0;
-    bool oversizedAnswer_ = false;
     Inside inside_ = Inside::Nothing;
     TppCallback hostCallbacks_[TPP_TABLE_SIZE];
     void *hostUserData_[TPP_TABLE_SIZE];
@@ -246,8 +224,7 @@ int32_t GetMessage(FuzzHost &fuzz, int32_t handle, Buffers buffers, std::string 
                         status == TPP_E_BUFFER,
                     "stdGetMessage returned a status it may not", status);
             // A well-formed request fails only when memory does.
-            Require((status != TPP_E_INVALID && status != TPP_E_BUFFER) || host.FailureReached() ||
-                        (status == TPP_E_INVALID && fuzz.OversizedAnswer()),
+            Require((status != TPP_E_INVALID && status != TPP_E_BUFFER) || host.FailureReached(),
                     "stdGetMessage failed without an allocation failure", status);
             break;
         case Buffers::OneSlot:
