@@ -172,7 +172,9 @@ TEST_F(Lifecycle, MemoryRulesOfTheTable) {
     EXPECT_TRUE(host.Faults().empty());
     for (const auto &block : host.AllocationLog()) {
         EXPECT_TRUE(block.flags == 1 || block.flags == 2) << block.flags;
-        if (block.flags == 1) EXPECT_EQ(block.size, 1280u);
+        if (block.flags == 1) {
+            EXPECT_EQ(block.size, 1280u);
+        }
     }
     EXPECT_GT(host.NullFrees(), 0);  // free must accept null blocks
 }
