@@ -506,7 +506,8 @@ int main(int argc, char **argv) {
         if (quick && input.name.find("100 MB") != std::string::npos) continue;
         const std::string &text = input.text();
         Timing forInput = timing;
-        if (text.size() > 50000000) forInput = Timing{1, 0, 1};
+        // The 100 MB text: best of three, so that one disturbed run does not decide the scaling.
+        if (text.size() > 50000000) forInput = Timing{3, 0, 3};
         PipelineRun run = Best(forInput, [&] {
             return RunPipeline(text, input.mode, input.withDictionary ? &dictionary.answers : nullptr);
         });
