@@ -5,18 +5,10 @@
 
 #include "core/marker.h"
 #include "core/text_buffer.h"
+#include "tests/host/resource_table.h"
 #include "tests/host/test_host.h"
 
 namespace {
-
-ResourceTable TableOf(TestHost &host) {
-    ResourceTable table{};
-    for (int i = 0; i < TPP_TABLE_SIZE; ++i) {
-        table.callbacks[i] = host.callbacks[i];
-        table.userData[i] = host.userData[i];
-    }
-    return table;
-}
 
 class Containers : public ::testing::Test {
 protected:

@@ -7,6 +7,7 @@
 
 #include "dictionaries/user_dictionary.h"
 #include "tests/host/test_host.h"
+#include "tests/host/resource_table.h"
 
 namespace {
 
@@ -27,10 +28,7 @@ std::ostream &operator<<(std::ostream &out, const SpellMark &mark) {
 class UserDictionaryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (int i = 0; i < TPP_TABLE_SIZE; ++i) {
-            table.callbacks[i] = host.callbacks[i];
-            table.userData[i] = host.userData[i];
-        }
+        table = TableOf(host);
     }
 
     void TearDown() override {

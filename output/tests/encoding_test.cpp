@@ -9,6 +9,7 @@
 
 #include "output/encoding.h"
 #include "tests/host/test_host.h"
+#include "tests/host/resource_table.h"
 
 namespace {
 
@@ -35,10 +36,7 @@ bool InBand(int32_t kind) {
 class EncodingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (int i = 0; i < TPP_TABLE_SIZE; ++i) {
-            table.callbacks[i] = host.callbacks[i];
-            table.userData[i] = host.userData[i];
-        }
+        table = TableOf(host);
     }
 
     void TearDown() override {

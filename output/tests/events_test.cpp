@@ -7,6 +7,7 @@
 
 #include "output/events.h"
 #include "tests/host/test_host.h"
+#include "tests/host/resource_table.h"
 
 namespace {
 
@@ -42,10 +43,7 @@ constexpr uint32_t kDefaultMask = 0xfff9;
 class EventsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (int i = 0; i < TPP_TABLE_SIZE; ++i) {
-            table.callbacks[i] = host.callbacks[i];
-            table.userData[i] = host.userData[i];
-        }
+        table = TableOf(host);
     }
 
     void TearDown() override {

@@ -8,6 +8,7 @@
 #include "output/encoding.h"
 #include "output/segmenter.h"
 #include "tests/host/test_host.h"
+#include "tests/host/resource_table.h"
 
 namespace {
 
@@ -75,10 +76,7 @@ std::string Words(size_t length) {
 class SegmenterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (int i = 0; i < TPP_TABLE_SIZE; ++i) {
-            table.callbacks[i] = host.callbacks[i];
-            table.userData[i] = host.userData[i];
-        }
+        table = TableOf(host);
     }
 
     void TearDown() override {

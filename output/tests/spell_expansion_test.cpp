@@ -7,6 +7,7 @@
 
 #include "output/spell_expansion.h"
 #include "tests/host/test_host.h"
+#include "tests/host/resource_table.h"
 
 namespace {
 
@@ -22,10 +23,7 @@ constexpr int32_t kOrigin = 5000;  // markers carry absolute positions
 class SpellExpansionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (int i = 0; i < TPP_TABLE_SIZE; ++i) {
-            table.callbacks[i] = host.callbacks[i];
-            table.userData[i] = host.userData[i];
-        }
+        table = TableOf(host);
     }
 
     void TearDown() override {

@@ -1,5 +1,6 @@
 // The scanner test driver: sets a scanner up as the instance does and renders what it hands over.
 #include "scanner/tests/scan_driver.h"
+#include "tests/host/resource_table.h"
 
 #include <gtest/gtest.h>
 
@@ -50,10 +51,7 @@ const std::vector<size_t> &PieceSizes() {
 }
 
 ScanDriver::ScanDriver() : scanner(new TextScanner) {
-    for (int i = 0; i < TPP_TABLE_SIZE; ++i) {
-        table.callbacks[i] = host.callbacks[i];
-        table.userData[i] = host.userData[i];
-    }
+    table = TableOf(host);
     scanner->InstallResources(table);
 }
 

@@ -58,3 +58,14 @@ const std::vector<size_t> &PieceSizes();
 // MK_CHUNK marker on the chunk's own text, and leave no block behind.
 void ExpectChunks(const std::string &text, const std::string &expected,
                   const std::function<void(ScanDriver &)> &prepare = nullptr);
+
+// An input and the chunks it scans into, one rendered chunk a line.
+struct ScanCase {
+    std::string input;
+    std::string chunks;
+};
+
+// ExpectChunks for every case.
+inline void ExpectAll(const std::vector<ScanCase> &cases) {
+    for (const ScanCase &c : cases) ExpectChunks(c.input, c.chunks);
+}

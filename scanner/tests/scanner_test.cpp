@@ -13,16 +13,6 @@ namespace {
 
 #define ESC "\x1b"
 
-// An input and the chunks it scans into, one rendered chunk a line.
-struct ScanCase {
-    std::string input;
-    std::string chunks;
-};
-
-void ExpectAll(const std::vector<ScanCase> &cases) {
-    for (const ScanCase &c : cases) ExpectChunks(c.input, c.chunks);
-}
-
 TEST(TextRules, SentenceEnds) {
     ExpectAll({
         // The blank after the full stop is in neither chunk's text, only in the first one's source.

@@ -13,15 +13,6 @@ namespace {
 
 #define ESC "\x1b"
 
-struct ScanCase {
-    std::string input;
-    std::string chunks;
-};
-
-void ExpectAll(const std::vector<ScanCase> &cases) {
-    for (const ScanCase &c : cases) ExpectChunks(c.input, c.chunks);
-}
-
 // A tag after the word "x" and the marker it gives ("" for none): the marker spans the whole tag.
 struct TagCase {
     std::string body;
