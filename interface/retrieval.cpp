@@ -52,6 +52,17 @@ MarkerSummary CountPerPosition(uint8_t *counts, int32_t origin, const Marker *ma
     return summary;
 }
 
+// Buffer 1 as the host reads it: zero over the whole capacity, then the events per position,
+// counted from the first event.
+void CountEvents(MessageFrame &frame, const OutputEvent *events) {
+    uint8_t *counts = frame.buffers[1];
+    std::memset(counts, 0, frame.capacity);
+    for (const OutputEvent *event = events; event; event = event->next) {
+        uint32_t index = static_cast<uint32_t>(event->outStart - events->outStart);
+        if (index < static_cast<uint32_t>(kBufferSize)) ++counts[index];
+    }
+}
+
 OutputEvent *MakeEvents(TppInstance &instance, Marker *markers) {
     EventList list = MakeEventList(instance.resources, instance.settings->eventMask);
     ConvertMarkers(markers, list);
@@ -149,11 +160,7 @@ int BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **event
             *events = MakeEvents(instance, delivered);
             // The whole capacity, as the host may read; the frame's capacity is always the buffer
             // size, and a size known only at run time lets the library's vector memset do it.
-            std::memset(counts, 0, frame.capacity);
-            for (const OutputEvent *event = *events; event; event = event->next) {
-                uint32_t index = static_cast<uint32_t>(event->outStart - (*events)->outStart);
-                if (index < static_cast<uint32_t>(kBufferSize)) ++counts[index];
-            }
+            CountEvents(frame, *events);
         }
     } else if (r == kBuildTextEnded) {
         delivered = DetachLeftovers(instance.markers);
@@ -163,11 +170,7 @@ int BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **event
             if (*events) r = kBuiltLastEvents;
             // The control-code pass may have written text for these events: buffer 1 then
             // counts them, as for any message.
-            std::memset(frame.buffers[1], 0, frame.capacity);
-            for (const OutputEvent *event = *events; event; event = event->next) {
-                uint32_t index = static_cast<uint32_t>(event->outStart - (*events)->outStart);
-                if (index < static_cast<uint32_t>(kBufferSize)) ++frame.buffers[1][index];
-            }
+            CountEvents(frame, *events);
         }
     }
 

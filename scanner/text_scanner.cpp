@@ -850,10 +850,11 @@ void TextScanner::OnUnknownShortTag() {  // rule 29: only the ESC is dropped
     SetStartCondition(tagReturnState);
 }
 
-void TextScanner::OnSpellTag(int32_t value) {  // rules 47 and 48: only a change makes a marker
-    if (spellOn != value) {
-        AddTagMarker(MK_SPELL, static_cast<uint32_t>(value));
-        spellOn = value;
+// Rules 47 to 50: only a change of the state makes a marker; a repeat clears the tag flag.
+void TextScanner::OnStateTag(int32_t kind, int32_t &state, int32_t value) {
+    if (state != value) {
+        AddTagMarker(kind, static_cast<uint32_t>(value));
+        state = value;
     } else {
         tagFlag = false;
     }
@@ -861,16 +862,8 @@ void TextScanner::OnSpellTag(int32_t value) {  // rules 47 and 48: only a change
     SetStartCondition(kTagRestState);
 }
 
-void TextScanner::OnPronTag(int32_t value) {  // rules 49 and 50
-    if (pronOn != value) {
-        AddTagMarker(MK_PRON, static_cast<uint32_t>(value));
-        pronOn = value;
-    } else {
-        tagFlag = false;
-    }
-    Consume();
-    SetStartCondition(kTagRestState);
-}
+void TextScanner::OnSpellTag(int32_t value) { OnStateTag(MK_SPELL, spellOn, value); }  // rules 47, 48
+void TextScanner::OnPronTag(int32_t value) { OnStateTag(MK_PRON, pronOn, value); }     // rules 49, 50
 
 void TextScanner::CloseEmptyTag() {  // rule 60
     Consume();

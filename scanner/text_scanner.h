@@ -187,6 +187,7 @@ private:
     int OnModeSwitch(bool longForm);
     void IgnoreTag(bool longForm);
     void OnUnknownShortTag();
+    void OnStateTag(int32_t kind, int32_t &state, int32_t value);
     void OnSpellTag(int32_t value);
     void OnPronTag(int32_t value);
     void CloseEmptyTag();
