@@ -13,6 +13,7 @@
 #include "core/text_buffer.h"
 #include "dictionaries/user_dictionary.h"
 #include "interface/input_stream.h"
+#include "scanner/match_resume.h"
 
 // What one scan call fills: the chunk's text is appended, the marker list overwritten.
 struct ScanTarget {
@@ -50,6 +51,8 @@ constexpr uint32_t kChunkSoftLimit = 60000;
 constexpr uint32_t kChunkHardLimit = 64000;
 
 class TextScanner : public yyFlexLexer {
+    friend class yyFlexLexer;  // the generated matcher's walks keep matchResume
+
 public:
     TextScanner();
     ~TextScanner() override;
@@ -153,6 +156,7 @@ private:
     int OnLineEnd();
     int OnTerminatorBlank();
     void Drop() { Consume(); }
+    void DropLineFeeds();  // rule 108, with the rest of the run of line feeds
 
     // --- decision rules ---
     int OnCandidateParagraphEnd();
@@ -229,4 +233,5 @@ private:
     // gives it instead of asking the host, where a refill of one piece would have asked.
     enum class HeldAnswer : uint8_t { kNone, kNoTextNow, kEnd };
     HeldAnswer heldAnswer = HeldAnswer::kNone;
+    MatchResume matchResume;  // where the matcher stopped inside the current token
 };
