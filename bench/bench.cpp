@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench/floor_counts.h"
+#include "bench/worst_case.h"
 #include "quilla60.h"
 
 #undef yyFlexLexer
@@ -567,5 +568,6 @@ int main(int argc, char **argv) {
                         "region per output byte)\n",
                         worst, Verdict(worst <= 3));
     }
+    PrintWorstCaseTable(small, quick, only);
     return 0;
 }
