@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/fast_paths.h"
 #include "output/encoding.h"
 #include "output/events.h"
 #include "output/segmenter.h"
@@ -37,7 +38,7 @@ bool TakeChunk(TppInstance &instance, TextBuffer *q) {
     text[n] = '\0';
     instance.pending = PendingText{text, n, 0};
     // Only an MK_SPELL marker of value 1 opens a region; most texts never make one.
-    if (instance.scanner.MadeSpellOn()) ExpandSpelledText(instance.pending, instance.markers, instance.resources);
+    if (!kFastPaths || instance.scanner.MadeSpellOn()) ExpandSpelledText(instance.pending, instance.markers, instance.resources);
     return true;
 }
 
@@ -148,7 +149,7 @@ int BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **event
             // Only the message's own positions are read before the recount below; markers at or
             // past its end count into bytes that the recount clears. Nothing reads them at all
             // when the encoding passes change nothing.
-            bool passesChange = !summarized || PassesChangeMessage(frame, summary);
+            bool passesChange = !kFastPaths || !summarized || PassesChangeMessage(frame, summary);
             if (passesChange) {
                 std::memset(counts, 0, length);
                 if (delivered) summary = CountPerPosition(counts, delivered->outStart, delivered);
