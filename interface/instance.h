@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "core/marker.h"
+#include "core/read_settings.h"
 #include "core/resources.h"
-#include "interface/input_stream.h"
-#include "interface/settings.h"
 #include "output/spell_expansion.h"
+#include "scanner/input_stream.h"
 #include "scanner/text_scanner.h"
 
 enum InstanceState : int32_t { NoResources = 0, Ready = 2, Reading = 4, Ended = 6, Failed = 10 };

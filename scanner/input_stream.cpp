@@ -1,5 +1,5 @@
 // Reads raw text from the host, tells the end of the text from "nothing now", trims Ctrl-Z.
-#include "interface/input_stream.h"
+#include "scanner/input_stream.h"
 
 int InputStream::Bind(void *userData, TppReadTextFn reader) {
     userData_ = userData;
