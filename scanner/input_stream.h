@@ -1,4 +1,4 @@
-// InputStream: the adapter between the host's reader callback and the scanner.
+// InputStream: the host's reader callback as the scanner reads it, one piece a call.
 #pragma once
 
 #include <cstdint>
@@ -11,15 +11,13 @@ public:
     // -3 when reader is null and none was bound before, else 0.
     int Bind(void *userData, TppReadTextFn reader);
 
-    // The operations the scanner sees, in the order of their table slots.
-    virtual bool AtEnd() const;
-    virtual bool NoReader() const;
-    virtual bool NoReaderAgain() const;
-    virtual void ForwardRead(char *buffer, int32_t capacity);
-    virtual void ForwardReadAgain(char *buffer, int32_t capacity);
-    virtual void Read(char *buffer, int32_t capacity);  // one call of the host's reader
-    virtual int32_t LastCount() const;
-    virtual ~InputStream() = default;
+    // One call of the host's reader for at most capacity bytes into buffer.
+    void Read(char *buffer, int32_t capacity);
+    // The bytes the last Read delivered, trailing Ctrl-Z trimmed.
+    int32_t LastCount() const { return lastCount_; }
+    // True when the last Read met the end of the text.
+    bool AtEnd() const { return atEnd_; }
+    bool NoReader() const { return reader_ == nullptr; }
 
 private:
     TppReadTextFn reader_ = nullptr;
