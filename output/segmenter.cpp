@@ -115,25 +115,31 @@ Marker *StopMarkerAtFront(const Pending &pending) {
     return nullptr;
 }
 
+// Nothing cut: a marker could not be allocated, and no list changed.
+MessageCut Failed() { return MessageCut{kOutputFailed, 0, {}, {}}; }
+
 // A message of the stop marker K alone: the markers up to K leave, the head moves behind K.
-int CutAtStopMarker(ReadSettings &settings, MarkerList &markers, Marker *stop,
-                    const ResourceTable &resources, MarkerList &message) {
+MessageCut CutAtStopMarker(ReadSettings &settings, MarkerList &markers, Marker *stop,
+                           const ResourceTable &resources) {
     Marker *head = markers.head;
+    MessageCut cut{kOutputDone, 0, {}, {}};
     settings.spellMode = settings.spellOn = settings.pronOn = 0;
     for (Marker *m = head->next; m != stop; m = m->next) {
         if (m->kind == MK_SPELLMODE) settings.spellMode = static_cast<int32_t>(m->value);
         if (m->kind == MK_READMODE) settings.readMode = static_cast<int32_t>(m->value);
         if (m->kind == MK_SPELL) settings.spellOn = static_cast<int32_t>(m->value);
         if (m->kind == MK_PRON) settings.pronOn = static_cast<int32_t>(m->value);
+        NoteMarker(cut.summary, m->kind);
     }
+    NoteMarker(cut.summary, stop->kind);
     if (stop->kind == MK_RST) settings.readMode = kReadSentence;
 
     Marker *records[2];
     int needed = (settings.spellOn != 0) + (settings.pronOn != 0);
-    if (!NewMarkers(resources, records, needed)) return -1;
+    if (!NewMarkers(resources, records, needed)) return Failed();
 
-    message.head = head->next;
-    message.tail = stop;
+    cut.markers.head = head->next;
+    cut.markers.tail = stop;
     head->next = stop->next;
     if (markers.tail == stop) markers.tail = head;
     stop->next = nullptr;
@@ -144,7 +150,7 @@ int CutAtStopMarker(ReadSettings &settings, MarkerList &markers, Marker *stop,
     head->outStart = Add32(stop->outStart, stop->outLen);
     head->outLen = Add32(head->outLen, -int64_t{stop->outLen});
     RestateModes(markers, settings, false, records);
-    return 0;
+    return cut;
 }
 
 uint32_t LeadingWhite(const Pending &pending) {
@@ -399,9 +405,8 @@ uint32_t CountSpaces(const Pending &pending, uint32_t from, uint32_t to) {
 
 // Detaches the markers before the cut under a new header V, moves the head to the cut, closes
 // a spell-mode stretch that the cut splits and restates the carried modes for the rest.
-int DetachMessage(ReadSettings &settings, const Pending &pending, MarkerList &markers,
-                  const ResourceTable &resources, uint32_t length, MarkerList &message,
-                  MarkerSummary &summary, bool &summarized) {
+MessageCut DetachMessage(ReadSettings &settings, const Pending &pending, MarkerList &markers,
+                         const ResourceTable &resources, uint32_t length) {
     Marker *head = markers.head;
     settings.spellMode = settings.spellOn = settings.pronOn = 0;
     Marker *last = head;  // R: the message's last marker
@@ -417,14 +422,11 @@ int DetachMessage(ReadSettings &settings, const Pending &pending, MarkerList &ma
     // The whole rest is this message; with no text left, so are markers lying past the text,
     // which would otherwise come back as empty messages for ever.
     if (length >= pending.length && (!rest || pending.length == 0)) {
-        message = markers;
+        for (; rest; rest = rest->next) NoteMarker(walked, rest->kind);
+        NoteMarker(walked, head->kind);
+        MessageCut whole{kOutputDone, length, markers, walked};
         ClearMarkerList(markers);
-        if (!rest) {
-            NoteMarker(walked, head->kind);
-            summary = walked;
-            summarized = true;
-        }
-        return 0;
+        return whole;
     }
 
     bool textGoesOn = length < pending.length;
@@ -432,7 +434,7 @@ int DetachMessage(ReadSettings &settings, const Pending &pending, MarkerList &ma
     Marker *records[5];
     int needed = 1 + inStretch + (inStretch && textGoesOn) + (settings.spellOn != 0) +
                  (settings.pronOn != 0);
-    if (!NewMarkers(resources, records, needed)) return -1;
+    if (!NewMarkers(resources, records, needed)) return Failed();
     Marker *header = records[0];
     Marker **restated = records + 1 + inStretch;
 
@@ -478,47 +480,31 @@ int DetachMessage(ReadSettings &settings, const Pending &pending, MarkerList &ma
         messageTail->next = closing;
         messageTail = closing;
     }
-    message.head = header;
-    message.tail = messageTail;
     RestateModes(markers, settings, inStretch && textGoesOn, restated);
     // The message: the header, the markers walked above and the closing marker.
     NoteMarker(walked, header->kind);
     if (inStretch) NoteMarker(walked, MK_SPELLMODE);
-    summary = walked;
-    summarized = true;
-    return 0;
+    return MessageCut{kOutputDone, length, {header, messageTail}, walked};
 }
 
 }  // namespace
 
-int CutMessage(ReadSettings &settings, const char *text, uint32_t textLength, MarkerList &markers,
-               const ResourceTable &resources, uint32_t &length, MarkerList &message,
-               MarkerSummary *summary, bool *summarized) {
-    MarkerSummary walked;
-    bool complete = false;
-    if (summarized) *summarized = false;
-    length = 0;
-    ClearMarkerList(message);
+MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLength, MarkerList &markers,
+                      const ResourceTable &resources) {
     Pending pending{text, textLength, markers.head};
-
     if (pending.head)
-        if (Marker *stop = StopMarkerAtFront(pending))
-            return CutAtStopMarker(settings, markers, stop, resources, message);
+        if (Marker *stop = StopMarkerAtFront(pending)) return CutAtStopMarker(settings, markers, stop, resources);
 
     uint32_t candidate = CandidateLength(settings, pending);
     Lookahead ahead = LookAhead(pending, candidate);
+    uint32_t length;
     if (ahead.valid) {
         length = FitBuffer(pending, Budget(pending).Measure(ahead.end, ahead.spellMode), &ahead.inBand);
     } else {
         candidate = EndAtBoundary(pending, candidate);
         length = FitBuffer(pending, Budget(pending).Measure(candidate), nullptr);
     }
-    if (!pending.head) return 0;  // no chunk marker: the text goes out without markers
-    int status = DetachMessage(settings, pending, markers, resources, length, message, walked, complete);
-    if (status != 0) length = 0;
-    if (status == 0 && complete && summary && summarized) {
-        *summary = walked;
-        *summarized = true;
-    }
-    return status;
+    // No chunk marker: the text goes out without markers.
+    if (!pending.head) return MessageCut{kOutputDone, length, {}, {}};
+    return DetachMessage(settings, pending, markers, resources, length);
 }
