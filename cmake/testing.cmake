@@ -85,3 +85,8 @@ file(GLOB TPP_EXTRA_TEST_FILES CONFIGURE_DEPENDS */tests.cmake tools/*/tests.cma
 foreach(extra ${TPP_EXTRA_TEST_FILES})
   include(${extra})
 endforeach()
+
+# No include runs up the layers (the allowed targets of each folder are in the script).
+if(NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME layers COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-layers ${CMAKE_SOURCE_DIR})
+endif()
