@@ -6,6 +6,7 @@
 #include "output/encoding.h"
 #include "output/events.h"
 #include "output/segmenter.h"
+#include "output/spell_expansion.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ bool TakeChunk(TppInstance &instance, TextBuffer *q) {
     text[n] = '\0';
     instance.pending = PendingText{text, n, 0};
     // Only an MK_SPELL marker of value 1 opens a region; most texts never make one.
-    if (instance.scanner.MadeSpellOn()) ExpandSpelledText(instance.pending, instance.markers, instance.resources);
+    if (instance.scanner.MadeSpellOn()) ExpandSpelledText(instance.pending.text, instance.pending.length, instance.markers, instance.resources);
     return true;
 }
 

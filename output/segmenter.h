@@ -5,7 +5,7 @@
 
 #include "core/marker.h"
 #include "core/resources.h"
-#include "interface/settings.h"
+#include "core/read_settings.h"
 #include "output/encoding.h"
 
 // text: the pending text from the read position, textLength bytes (NUL after them).
