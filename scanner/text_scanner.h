@@ -16,6 +16,7 @@
 #include "dictionaries/user_dictionary.h"
 #include "scanner/input_stream.h"
 #include "scanner/match_resume.h"
+#include "scanner/plain_text.h"
 
 // What one scan call fills: the chunk's text is appended, the marker list overwritten.
 struct ScanTarget {
@@ -105,6 +106,7 @@ private:
     bool HoldsBufferedText() const;
     char *ResumeBuffered();
     char *BufferEnd() const;
+    bool BufferEndsText() const;  // no byte follows the buffered ones: the text ends there
     void SetToken(char *start, int length);
     void ResumeAutomatonAt(char *position);
 
@@ -264,4 +266,5 @@ private:
     enum class HeldAnswer : uint8_t { kNone, kNoTextNow, kEnd };
     HeldAnswer heldAnswer = HeldAnswer::kNone;
     MatchResume matchResume;  // where the matcher stopped inside the current token
+    BlankRun blankRun;        // the plain-text matcher's last run of blanks, until the next refill
 };
