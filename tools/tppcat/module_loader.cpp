@@ -96,7 +96,14 @@ void Bind(void *library, const std::string &path, Fn &slot, const char *name) {
 
 }  // namespace
 
-std::string DefaultLibraryPath() { return ProgramDirectory() + kSeparator + kLibraryName; }
+std::string DefaultLibraryPath() {
+    std::string beside = ProgramDirectory() + kSeparator + kLibraryName;
+#if defined(TPPCAT_INSTALLED_LIBRARY)
+    // Installed, the program finds the module in the library folder, relative to its own.
+    if (access(beside.c_str(), F_OK) != 0) return ProgramDirectory() + kSeparator + TPPCAT_INSTALLED_LIBRARY;
+#endif
+    return beside;
+}
 
 ModuleExports LoadModule(const std::string &path) {
     std::string reason;
