@@ -36,7 +36,8 @@ Each FILE is one text: the module is asked for messages until it reports the end
 Output for a person: each message with its length, its text (code page 437 shown in UTF-8,
 control bytes as <DC1>, <SI>, <LF>, ...), its in-band sequences and its events with their
 positions (@n counts from the message's first event, as buffer 1 does) and their raw source and
-output positions. --json writes one object per message for scripts.
+output positions. --json writes one object per message for scripts; --html OUT.html writes a
+page to look at in a browser instead.
 
 User dictionary: one entry a line, WORD<TAB>ANSWER[<TAB>RESULT]; "#" starts a comment line.
 Escapes in WORD and ANSWER: \t \n \r \e (ESC) \\ \xHH. An answer "\x10/word\x10/" (0x10, a byte,
@@ -44,7 +45,7 @@ the text, two bytes) puts the text in spell mode 1; "\x11/+word\x11/+" (0x11, tw
 second, the text, three bytes) in spell mode 2, any other second byte mode 3. RESULT is found (the
 default, 1), not-found (-1), stop (0) or a number: what the callback returns for the word.
 
-Exit status: 0 success, 2 bad option, 3 input, dictionary or conversion error, 4 library cannot be
+Exit status: 0 success, 2 bad option, 3 input, dictionary, conversion or page error, 4 library cannot be
 loaded, lacks an export or refuses to open or a command, 5 the module gave an answer it never should.)";
 
 struct Options {

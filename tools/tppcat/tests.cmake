@@ -13,3 +13,14 @@ else()
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 endif()
 set_tests_properties(tppcat_html PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+
+if(CMAKE_CROSSCOMPILING)
+  add_test(NAME tppcat_options COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/tppcat/tests/options_check.py
+                                       ${TPP_WINE} $<TARGET_FILE:tppcat>
+           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+  set_tests_properties(tppcat_options PROPERTIES ENVIRONMENT "${TPP_WINE_ENVIRONMENT}" FIXTURES_REQUIRED wine)
+else()
+  add_test(NAME tppcat_options COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/tppcat/tests/options_check.py
+                                       $<TARGET_FILE:tppcat>
+           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+endif()
