@@ -96,7 +96,7 @@ int ScanChunk(TppInstance &instance, TextBuffer *q) {
         ScanTarget target{q, &instance.markers};
         int scanned = instance.scanner.Scan(target);
         if (scanned == kScanWaiting) return kBuildWaiting;
-        if (scanned == TextScanner::kScanFailed) return kBuildFailed;
+        if (scanned == kScanFailed) return kBuildFailed;
         if (!IsEmpty(q)) return kBuiltMessage;
         if (instance.scanner.InputEnded()) return kBuildTextEnded;
         if (CarriesMoreThanModes(instance.markers))
