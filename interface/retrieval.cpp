@@ -3,9 +3,10 @@
 
 #include <cstring>
 
-#include "output/message_frame.h"
+#include "core/fast_paths.h"
 #include "output/encoding.h"
 #include "output/events.h"
+#include "output/message_frame.h"
 #include "output/segmenter.h"
 #include "output/spell_expansion.h"
 
@@ -39,7 +40,8 @@ bool TakeChunk(TppInstance &instance, TextBuffer *q) {
     text[n] = '\0';
     instance.pending = PendingText{text, n, 0};
     // Only an MK_SPELL marker of value 1 opens a region; most texts never make one.
-    if (instance.scanner.MadeSpellOn()) ExpandSpelledText(instance.pending.text, instance.pending.length, instance.markers, instance.resources);
+    if (!kFastPaths || instance.scanner.MadeSpellOn())
+        ExpandSpelledText(instance.pending.text, instance.pending.length, instance.markers, instance.resources);
     return true;
 }
 
@@ -145,7 +147,7 @@ MessageResult BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEve
             // Only the message's own positions are read before the recount below; markers at or
             // past its end count into bytes that the recount clears. Nothing reads them at all
             // when the encoding passes change nothing.
-            bool passesChange = PassesChangeMessage(frame, cut.summary);
+            bool passesChange = !kFastPaths || PassesChangeMessage(frame, cut.summary);
             if (passesChange) {
                 std::memset(counts, 0, length);
                 if (delivered) CountPerPosition(counts, delivered->outStart, delivered);
