@@ -3,9 +3,12 @@
 
 #include <cstring>
 
+#include "core/fast_paths.h"
 #include "output/encoding.h"
 #include "output/events.h"
+#include "output/message_frame.h"
 #include "output/segmenter.h"
+#include "output/spell_expansion.h"
 
 namespace {
 
@@ -37,19 +40,17 @@ bool TakeChunk(TppInstance &instance, TextBuffer *q) {
     text[n] = '\0';
     instance.pending = PendingText{text, n, 0};
     // Only an MK_SPELL marker of value 1 opens a region; most texts never make one.
-    if (instance.scanner.MadeSpellOn()) ExpandSpelledText(instance.pending, instance.markers, instance.resources);
+    if (!kFastPaths || instance.scanner.MadeSpellOn())
+        ExpandSpelledText(instance.pending.text, instance.pending.length, instance.markers, instance.resources);
     return true;
 }
 
-// Counts the markers per position and, in the same walk, notes what the encoding passes look for.
-MarkerSummary CountPerPosition(uint8_t *counts, int32_t origin, const Marker *marker) {
-    MarkerSummary summary;
+// Counts the markers per position, as the encoding passes read them.
+void CountPerPosition(uint8_t *counts, int32_t origin, const Marker *marker) {
     for (; marker; marker = marker->next) {
         uint32_t index = static_cast<uint32_t>(marker->outStart - origin);
         if (index < static_cast<uint32_t>(kBufferSize)) ++counts[index];
-        NoteMarker(summary, marker->kind);
     }
-    return summary;
 }
 
 // Buffer 1 as the host reads it: zero over the whole capacity, then the events per position,
@@ -93,27 +94,29 @@ bool CarriesMoreThanModes(const MarkerList &markers) {
 // text (a dropped overlong word, an empty dictionary answer) does not: if it carries markers
 // that matter it gets one space for them to stand on, otherwise it is dropped and the scan
 // goes on.
-int ScanChunk(TppInstance &instance, TextBuffer *q) {
+// kMessageDelivered when the chunk has text, else kMessageWaiting, kMessageTextEnded or
+// kMessageFailed.
+MessageResult ScanChunk(TppInstance &instance, TextBuffer *q) {
     for (;;) {
         ScanTarget target{q, &instance.markers};
         int scanned = instance.scanner.Scan(target);
-        if (scanned == kScanWaiting) return kBuildWaiting;
-        if (scanned == TextScanner::kScanFailed) return kBuildFailed;
-        if (!IsEmpty(q)) return kBuiltMessage;
-        if (instance.scanner.InputEnded()) return kBuildTextEnded;
+        if (scanned == kScanWaiting) return kMessageWaiting;
+        if (scanned == kScanFailed) return kMessageFailed;
+        if (!IsEmpty(q)) return kMessageDelivered;
+        if (instance.scanner.InputEnded()) return kMessageTextEnded;
         if (CarriesMoreThanModes(instance.markers))
-            return AppendBytes(q, instance.resources, " ", 1) ? kBuiltMessage : kBuildFailed;
+            return AppendBytes(q, instance.resources, " ", 1) ? kMessageDelivered : kMessageFailed;
         FreeMarkerList(instance.markers, instance.resources);
     }
 }
 
-}  // namespace
-
-int BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **events) {
+// The message into the frame and its events: kMessageDelivered, kMessageLastEvents,
+// kMessageWaiting, kMessageTextEnded or kMessageFailed.
+MessageResult BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **events) {
     const ResourceTable &resources = instance.resources;
     TextBuffer *q = CreateTextBuffer(resources);
-    if (!q) return kBuildFailed;
-    int r = kBuiltMessage;
+    if (!q) return kMessageFailed;
+    MessageResult r = kMessageDelivered;
     Marker *delivered = nullptr;
 
     if (ChunkUsedUp(instance)) {
@@ -121,23 +124,19 @@ int BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **event
         instance.pending = PendingText{};
         FreeMarkerList(instance.markers, resources);
         r = ScanChunk(instance, q);
-        if (r == kBuiltMessage && (!PadToLastMarker(instance, q) || !TakeChunk(instance, q)))
-            r = kBuildFailed;
+        if (r == kMessageDelivered && (!PadToLastMarker(instance, q) || !TakeChunk(instance, q)))
+            r = kMessageFailed;
     }
 
-    if (r == kBuiltMessage) {
-        MarkerList message{};
-        uint32_t length = 0;
+    if (r == kMessageDelivered) {
         PendingText &pending = instance.pending;
-        MarkerSummary summary;
-        bool summarized = false;
-        if (CutMessage(*instance.settings, pending.text + pending.readPos,
-                       pending.length - pending.readPos, instance.markers, resources, length,
-                       message, &summary, &summarized) != 0) {
-            r = kBuildFailed;
-            FreeMarkerList(message, resources);
+        MessageCut cut = CutMessage(*instance.settings, pending.text + pending.readPos,
+                                    pending.length - pending.readPos, instance.markers, resources);
+        delivered = cut.markers.head;
+        if (cut.result != kOutputDone) {
+            r = kMessageFailed;
         } else {
-            delivered = message.head;
+            uint32_t length = cut.length;
             if (length > static_cast<uint32_t>(frame.capacity - 1)) length = frame.capacity - 1;
             uint8_t *text = frame.buffers[0];
             uint8_t *counts = frame.buffers[1];
@@ -148,26 +147,26 @@ int BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **event
             // Only the message's own positions are read before the recount below; markers at or
             // past its end count into bytes that the recount clears. Nothing reads them at all
             // when the encoding passes change nothing.
-            bool passesChange = !summarized || PassesChangeMessage(frame, summary);
+            bool passesChange = !kFastPaths || PassesChangeMessage(frame, cut.summary);
             if (passesChange) {
                 std::memset(counts, 0, length);
-                if (delivered) summary = CountPerPosition(counts, delivered->outStart, delivered);
+                if (delivered) CountPerPosition(counts, delivered->outStart, delivered);
             }
             pending.readPos += length;
             // A message that the passes leave as it is needs no second look at its text here.
-            if (passesChange) MapCharacters(frame, delivered, summary);
-            InsertControlCodes(frame, delivered, summary);
+            if (passesChange) MapCharacters(frame, delivered, cut.summary);
+            InsertControlCodes(frame, delivered, cut.summary);
             *events = MakeEvents(instance, delivered);
             // The whole capacity, as the host may read; the frame's capacity is always the buffer
             // size, and a size known only at run time lets the library's vector memset do it.
             CountEvents(frame, *events);
         }
-    } else if (r == kBuildTextEnded) {
+    } else if (r == kMessageTextEnded) {
         delivered = DetachLeftovers(instance.markers);
         if (delivered) {
             InsertControlCodes(frame, delivered);
             *events = MakeEvents(instance, delivered);
-            if (*events) r = kBuiltLastEvents;
+            if (*events) r = kMessageLastEvents;
             // The control-code pass may have written text for these events: buffer 1 then
             // counts them, as for any message.
             CountEvents(frame, *events);
@@ -179,25 +178,47 @@ int BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **event
     return r;
 }
 
-int32_t NextMessage(TppInstance &instance, MessageBuffers *buffers, OutputEvent **events) {
-    if (!buffers || !events) return TPP_E_INVALID;
-    *events = nullptr;
-    if (buffers->count < 2) return TPP_E_INVALID;
-
-    bool allocatedHere[2] = {false, false};
+// Takes the host's buffers, allocating those it did not offer; false when an offered one is too
+// small or one cannot be had (the buffers allocated so far stay with the host).
+bool TakeBuffers(TppInstance &instance, MessageBuffers &buffers, bool allocatedHere[2]) {
     for (int slot = 0; slot < 2; ++slot) {
-        MessageSlot &entry = buffers->slots[slot];
+        MessageSlot &entry = buffers.slots[slot];
         if (entry.data) {
-            if (entry.size < kBufferSize) return TPP_E_BUFFER;
+            if (entry.size < kBufferSize) return false;
             continue;
         }
         void *block = Allocate(instance.resources, kBufferSize, kMessageBuffer);
-        if (!block) return TPP_E_BUFFER;
+        if (!block) return false;
         entry.data = block;
         entry.size = kBufferSize;
-        ++buffers->allocated;
+        ++buffers.allocated;
         allocatedHere[slot] = true;
     }
+    return true;
+}
+
+// Sets both buffers' sizes to the message length; without a message the buffers allocated here
+// go back.
+void HandBackBuffers(TppInstance &instance, MessageBuffers &buffers, const bool allocatedHere[2], int32_t length) {
+    buffers.slots[0].size = length;
+    buffers.slots[1].size = length;
+    if (length != 0) return;
+    for (int slot = 0; slot < 2; ++slot) {
+        if (!allocatedHere[slot]) continue;
+        Release(instance.resources, buffers.slots[slot].data);
+        buffers.slots[slot].data = nullptr;
+        --buffers.allocated;
+    }
+}
+
+}  // namespace
+
+MessageResult NextMessage(TppInstance &instance, MessageBuffers *buffers, OutputEvent **events) {
+    if (!buffers || !events) return kMessageBadArguments;
+    *events = nullptr;
+    if (buffers->count < 2) return kMessageBadArguments;
+    bool allocatedHere[2] = {false, false};
+    if (!TakeBuffers(instance, *buffers, allocatedHere)) return kMessageBadBuffer;
 
     MessageFrame frame{};
     frame.buffers[0] = static_cast<uint8_t *>(buffers->slots[0].data);
@@ -207,37 +228,11 @@ int32_t NextMessage(TppInstance &instance, MessageBuffers *buffers, OutputEvent 
     frame.first = 1;
     frame.last = 0;
 
-    int32_t status;
-    switch (BuildMessage(instance, frame, events)) {
-        case kBuildTextEnded:
-            AbandonText(instance);
-            instance.state = Ready;
-            return TPP_E_END;
-        case kBuiltMessage:
-            status = TPP_OK;
-            break;
-        case kBuiltLastEvents:
-            instance.state = Ended;
-            status = TPP_OK;
-            break;
-        case kBuildWaiting:
-            status = TPP_E_NO_INPUT;
-            break;
-        default:
-            AbandonText(instance);
-            return TPP_E_INVALID;
-    }
-
-    int32_t length = (status == TPP_OK && frame.last >= frame.first) ? frame.last - frame.first + 1 : 0;
-    buffers->slots[0].size = length;
-    buffers->slots[1].size = length;
-    if (length == 0) {
-        for (int slot = 0; slot < 2; ++slot) {
-            if (!allocatedHere[slot]) continue;
-            Release(instance.resources, buffers->slots[slot].data);
-            buffers->slots[slot].data = nullptr;
-            --buffers->allocated;
-        }
-    }
-    return status;
+    MessageResult result = BuildMessage(instance, frame, events);
+    // An ended or failed text leaves the buffers as they are.
+    if (result == kMessageTextEnded || result == kMessageFailed) return result;
+    bool delivered = result == kMessageDelivered || result == kMessageLastEvents;
+    int32_t length = delivered && frame.last >= frame.first ? frame.last - frame.first + 1 : 0;
+    HandBackBuffers(instance, *buffers, allocatedHere, length);
+    return result;
 }

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "core/fast_paths.h"
+
 namespace {
 
 // Code page 437 byte for each Windows-1252 byte from 0x80; bytes below 0x80 are unchanged.
@@ -214,23 +216,23 @@ struct TextEdit {
 
 // Writes the text of a message that has none: a mode switch says its mode name, an
 // articulation "A" and its letter.
-int WriteTextlessMessage(MessageFrame &frame, const Marker *markers) {
+OutputResult WriteTextlessMessage(MessageFrame &frame, const Marker *markers) {
     const Marker *marker = markers;
     while (marker && marker->kind != MK_MODE && marker->kind != MK_ART) marker = marker->next;
-    if (!marker) return 0;
+    if (!marker) return kOutputDone;
     uint8_t articulation[2] = {'A', static_cast<uint8_t>(marker->value)};
     const uint8_t *bytes = articulation;
     size_t length = sizeof articulation;
     if (marker->kind == MK_MODE) {
         bytes = reinterpret_cast<const uint8_t *>(marker->modeName ? marker->modeName : "");
         length = std::strlen(reinterpret_cast<const char *>(bytes));
-        if (length == 0) return -1;
+        if (length == 0) return kOutputFailed;
     }
-    if (length >= frame.capacity) return -1;
+    if (length >= frame.capacity) return kOutputFailed;
     std::memcpy(frame.buffers[0], bytes, length);
     std::memset(frame.buffers[1], 0, length);
     frame.last = static_cast<uint16_t>(length);
-    return 0;
+    return kOutputDone;
 }
 
 uint32_t TextlessLength(const Marker *markers) {
@@ -278,13 +280,7 @@ private:
 
 }  // namespace
 
-MarkerSummary SummarizeMarkers(const Marker *markers) {
-    MarkerSummary summary;
-    for (const Marker *m = markers; m; m = m->next) NoteMarker(summary, m->kind);
-    return summary;
-}
-
-int MapCharacters(MessageFrame &frame, Marker *markers) {
+OutputResult MapCharacters(MessageFrame &frame, Marker *markers) {
     return MapCharacters(frame, markers, SummarizeMarkers(markers));
 }
 
@@ -293,10 +289,10 @@ bool PassesChangeMessage(const MessageFrame &frame, const MarkerSummary &summary
     return summary.spellMode || summary.inBand || !AllPrintable(frame.buffers[0], frame.last);
 }
 
-int MapCharacters(MessageFrame &frame, Marker *markers, const MarkerSummary &summary) {
+OutputResult MapCharacters(MessageFrame &frame, Marker *markers, const MarkerSummary &summary) {
     // Plain printable text outside spell-mode stretches maps to itself and grows nowhere, so
     // neither the text nor any marker changes.
-    if (!summary.spellMode && AllPrintable(frame.buffers[0], frame.last)) return 0;
+    if (kFastPaths && !summary.spellMode && AllPrintable(frame.buffers[0], frame.last)) return kOutputDone;
 
     TextEdit edit(frame);
     uint8_t *text = edit.text;
@@ -308,7 +304,7 @@ int MapCharacters(MessageFrame &frame, Marker *markers, const MarkerSummary &sum
     int32_t added = 0;
     for (uint32_t p = 0; p < length; ++p) {
         // The common run: no marker stands here, no stretch is open and the byte stays one byte.
-        if (!spelled) {
+        if (kFastPaths && !spelled) {
             uint8_t single;
             while (p < length && counts[p] == 0 && (single = kBytes.single[text[p]]) != 0) text[p++] = single;
             if (p == length) break;
@@ -338,17 +334,17 @@ int MapCharacters(MessageFrame &frame, Marker *markers, const MarkerSummary &sum
     if (added != 0)
         for (; marker; marker = marker->next) marker->outStart += added;
     frame.last = static_cast<uint16_t>(length);
-    return refused ? -1 : 0;
+    return refused ? kOutputFailed : kOutputDone;
 }
 
-int InsertControlCodes(MessageFrame &frame, Marker *markers) {
+OutputResult InsertControlCodes(MessageFrame &frame, Marker *markers) {
     return InsertControlCodes(frame, markers, SummarizeMarkers(markers));
 }
 
-int InsertControlCodes(MessageFrame &frame, Marker *markers, const MarkerSummary &summary) {
+OutputResult InsertControlCodes(MessageFrame &frame, Marker *markers, const MarkerSummary &summary) {
     if (frame.last == 0) return WriteTextlessMessage(frame, markers);
     // Without in-band markers the pass inserts nothing and moves no marker.
-    if (!summary.inBand) return 0;
+    if (kFastPaths && !summary.inBand) return kOutputDone;
     TextEdit edit(frame);
     ControlState state;
     bool refused = false;  // once a sequence did not fit, no further one is inserted
@@ -372,7 +368,7 @@ int InsertControlCodes(MessageFrame &frame, Marker *markers, const MarkerSummary
     Marker *marker = markers;
     for (uint32_t p = 0; p < edit.length && marker; ++p) {
         // Positions without markers, eight at a time.
-        while (p + 8 <= edit.length && Load8(edit.counts + p) == 0) p += 8;
+        while (kFastPaths && p + 8 <= edit.length && Load8(edit.counts + p) == 0) p += 8;
         if (p >= edit.length) break;
         for (uint8_t n = edit.counts[p]; n > 0 && marker; --n, marker = marker->next) place(*marker, p);
     }
@@ -384,7 +380,7 @@ int InsertControlCodes(MessageFrame &frame, Marker *markers, const MarkerSummary
     if (state.spelling && !refused) refused = !edit.Insert(edit.length, kSpelling.bytes, kSpelling.length);
     if (state.address && !refused) refused = !edit.Insert(edit.length, kAddress.bytes, kAddress.length);
     frame.last = static_cast<uint16_t>(edit.length);
-    return refused ? -1 : 0;
+    return refused ? kOutputFailed : kOutputDone;
 }
 
 uint32_t EncodedLength(const char *text, uint32_t length, const Marker *markers) {
@@ -406,11 +402,13 @@ uint64_t EncodingBound(const char *text, uint32_t length, uint32_t inBandMarkers
 uint32_t FittingLength(const char *text, uint32_t length, const Marker *markers, uint32_t capacity) {
     // The bound first, with the markers that the walk below would take: a message below it fits
     // however it is cut.
-    const int64_t origin = markers ? markers->outStart : 0;
-    uint32_t inBand = 0;
-    for (const Marker *m = markers; m && int64_t{m->outStart} - origin < int64_t{length}; m = m->next)
-        inBand += InBand(m->kind);
-    if (EncodingBound(text, length, inBand) < capacity) return length;
+    if (kFastPaths) {
+        const int64_t origin = markers ? markers->outStart : 0;
+        uint32_t inBand = 0;
+        for (const Marker *m = markers; m && int64_t{m->outStart} - origin < int64_t{length}; m = m->next)
+            inBand += InBand(m->kind);
+        if (EncodingBound(text, length, inBand) < capacity) return length;
+    }
 
     EncodingMeasure measure(markers);
     uint32_t fitting = 0;

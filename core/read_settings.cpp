@@ -1,5 +1,5 @@
 // ReadSettings record: creation with its defaults and the checked setters.
-#include "interface/settings.h"
+#include "core/read_settings.h"
 
 ReadSettings *CreateSettings(const ResourceTable &table) {
     auto *settings = static_cast<ReadSettings *>(Allocate(table, sizeof(ReadSettings)));
@@ -16,8 +16,8 @@ void DestroySettings(const ResourceTable &table, ReadSettings *settings) {
     if (settings) Release(table, settings);
 }
 
-int SetReadMode(ReadSettings &settings, uint32_t value) {
-    if (value > kReadTerminator) return -1;
+bool SetReadMode(ReadSettings &settings, uint32_t value) {
+    if (value > kReadTerminator) return false;
     settings.readMode = static_cast<int32_t>(value);
-    return 0;
+    return true;
 }

@@ -1,23 +1,13 @@
 // Reads raw text from the host, tells the end of the text from "nothing now", trims Ctrl-Z.
-#include "interface/input_stream.h"
+#include "scanner/input_stream.h"
 
-int InputStream::Bind(void *userData, TppReadTextFn reader) {
+bool InputStream::Bind(void *userData, TppReadTextFn reader) {
     userData_ = userData;
     lastCount_ = 0;
     atEnd_ = false;
-    if (reader) {
-        reader_ = reader;
-        return 0;
-    }
-    return reader_ ? 0 : -3;
+    if (reader) reader_ = reader;
+    return reader_ != nullptr;
 }
-
-bool InputStream::AtEnd() const { return atEnd_; }
-bool InputStream::NoReader() const { return reader_ == nullptr; }
-bool InputStream::NoReaderAgain() const { return NoReader(); }
-void InputStream::ForwardRead(char *buffer, int32_t capacity) { Read(buffer, capacity); }
-void InputStream::ForwardReadAgain(char *buffer, int32_t capacity) { Read(buffer, capacity); }
-int32_t InputStream::LastCount() const { return lastCount_; }
 
 void InputStream::Read(char *buffer, int32_t capacity) {
     lastCount_ = 0;
