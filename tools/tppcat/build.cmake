@@ -13,8 +13,10 @@ add_executable(tppcat
   ${CMAKE_SOURCE_DIR}/tools/tppcat/charset.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/decode.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/host.cpp
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/html_page.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/main.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/module_loader.cpp
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/page_layout.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/render.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/session.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/user_dictionary_file.cpp)
