@@ -58,6 +58,8 @@ if(TPP_MODULE_TEST_SOURCES)
   tpp_register_test(module_tests module_tests)
 endif()
 
+include(tests/threads/tests.cmake)
+
 file(GLOB TPP_EXTRA_TEST_FILES CONFIGURE_DEPENDS */tests.cmake tools/*/tests.cmake)
 foreach(extra ${TPP_EXTRA_TEST_FILES})
   include(${extra})
