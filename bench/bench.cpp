@@ -1,12 +1,14 @@
 // Benchmark: the whole pipeline through the exports, as a host drives it, against two anchors
 // measured in the same run (ICU's sentence segmentation and a counting flex scanner).
 //
-// Usage: tpp_bench CORPUS-10MB CORPUS-1MB [--quick] [--only TEXT] [--rounds N]
+// Usage: tpp_bench CORPUS-10MB CORPUS-1MB [--quick] [--only TEXT] [--rounds N] [--once]
 //   --quick   fewer rounds, no 100 MB run
 //   --only    runs only the inputs whose name holds TEXT, without anchors (for profiling)
 //   --rounds  at least N timed runs of every input (the best counts)
+//   --once    one run of every input and no run for the live bytes (for callgrind)
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
+#include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/bench_host.h"
 #include "bench/floor_counts.h"
 #include "quilla60.h"
 
@@ -38,193 +41,6 @@ namespace {
 
 const std::string ESC = "\x1b";
 
-// ---- a cheap host: size-class free lists, live and peak bytes counted ----
-
-// Every block carries its size in a 16-byte header (which keeps the records aligned). Freed
-// blocks up to kPooledLimit bytes go on a free list of their 16-byte class and are handed out
-// again, so that the host's own cost per allocation is a few instructions; the figures then
-// show the module's work. Live and peak bytes count the sizes the module asked for.
-constexpr size_t kHeader = 16;
-constexpr size_t kPooledLimit = 4096;
-constexpr size_t kClasses = kPooledLimit / 16 + 1;
-
-struct FreeBlock {
-    FreeBlock *next;
-};
-
-// Freed blocks and event records stay on these lists from run to run, as in an engine whose
-// allocator has long been warm; the first run of an input pays the system allocator once.
-struct BlockPools {
-    FreeBlock *pool[kClasses] = {};
-    FreeBlock *events = nullptr;  // OutputEvent records the host is done with
-};
-BlockPools gPools;
-
-struct BenchHost {
-    size_t live = 0, peak = 0;
-    const std::string *text = nullptr;
-    size_t position = 0;
-    const std::unordered_map<std::string_view, std::string> *dictionary = nullptr;
-    FreeBlock **pool = gPools.pool;
-    FreeBlock *&events = gPools.events;
-};
-
-size_t ClassOf(size_t size) { return (size + 15) / 16; }
-size_t &SizeOf(void *block) { return *reinterpret_cast<size_t *>(static_cast<char *>(block) - kHeader); }
-
-void *TPP_CDECL HostAllocate(void *user, uint32_t size, int32_t) {
-    auto *host = static_cast<BenchHost *>(user);
-    void *block;
-    size_t rounded = ClassOf(size) * 16;
-    if (size <= kPooledLimit && host->pool[ClassOf(size)]) {
-        FreeBlock *&list = host->pool[ClassOf(size)];
-        block = list;
-        list = list->next;
-    } else {
-        char *raw = static_cast<char *>(std::malloc((size <= kPooledLimit ? rounded : size) + kHeader));
-        if (!raw) return nullptr;
-        block = raw + kHeader;
-    }
-    SizeOf(block) = size;
-    host->live += size;
-    host->peak = std::max(host->peak, host->live);
-    return block;
-}
-
-void TPP_CDECL HostFree(void *user, void *block) {
-    if (!block) return;
-    auto *host = static_cast<BenchHost *>(user);
-    size_t size = SizeOf(block);
-    host->live -= size;
-    if (size <= kPooledLimit) {
-        auto *freed = static_cast<FreeBlock *>(block);
-        freed->next = host->pool[ClassOf(size)];
-        host->pool[ClassOf(size)] = freed;
-    } else {
-        std::free(static_cast<char *>(block) - kHeader);
-    }
-}
-
-void *TPP_CDECL HostReallocate(void *user, void *block, uint32_t size) {
-    if (!block) return HostAllocate(user, size, TPP_ALLOC_WORKING);
-    auto *host = static_cast<BenchHost *>(user);
-    size_t old = SizeOf(block);
-    if (size <= kPooledLimit && ClassOf(size) == ClassOf(old)) {
-        SizeOf(block) = size;
-        host->live = host->live - old + size;
-        host->peak = std::max(host->peak, host->live);
-        return block;
-    }
-    void *grown = HostAllocate(user, size, TPP_ALLOC_WORKING);
-    if (!grown) return nullptr;
-    std::memcpy(grown, block, std::min<size_t>(old, size));
-    HostFree(user, block);
-    return grown;
-}
-
-int32_t TPP_CDECL HostRead(void *user, char *buffer, int32_t *count) {
-    auto *host = static_cast<BenchHost *>(user);
-    if (host->position >= host->text->size()) return TPP_READ_END;
-    size_t n = std::min<size_t>({host->text->size() - host->position, static_cast<size_t>(*count), 8192});
-    std::memcpy(buffer, host->text->data() + host->position, n);
-    host->position += n;
-    *count = static_cast<int32_t>(n);
-    return 0;
-}
-
-OutputEvent *TPP_CDECL HostNewEvent(void *user) {
-    auto *host = static_cast<BenchHost *>(user);
-    void *record = host->events;
-    if (record)
-        host->events = host->events->next;
-    else
-        record = std::malloc(sizeof(OutputEvent));
-    if (record) std::memset(record, 0, sizeof(OutputEvent));
-    return static_cast<OutputEvent *>(record);
-}
-
-void HostDropEvent(BenchHost &host, OutputEvent *event) {
-    auto *freed = reinterpret_cast<FreeBlock *>(event);
-    freed->next = host.events;
-    host.events = freed;
-}
-
-void TPP_CDECL HostCompanion() {}
-
-int32_t TPP_CDECL HostLookup(void *user, const char *word, char *answer, uint16_t *length) {
-    auto *host = static_cast<BenchHost *>(user);
-    auto found = host->dictionary->find(std::string_view(word));
-    if (found == host->dictionary->end()) return TPP_DICT_NOT_FOUND;
-    std::memcpy(answer, found->second.data(), found->second.size());
-    *length = static_cast<uint16_t>(found->second.size());
-    return TPP_DICT_FOUND;
-}
-
-struct PipelineRun {
-    double seconds = 0;
-    long messages = 0;
-    long events = 0;
-    size_t outputBytes = 0;
-    size_t peak = 0;
-};
-
-// One text through the exports: open, read mode, messages until -5 with the host releasing
-// buffers and events, close.
-PipelineRun RunPipeline(const std::string &text, const char *readMode,
-                        const std::unordered_map<std::string_view, std::string> *dictionary) {
-    BenchHost host;
-    host.text = &text;
-    host.dictionary = dictionary;
-    TppCallback callbacks[TPP_TABLE_SIZE] = {};
-    void *userData[TPP_TABLE_SIZE];
-    for (auto &entry : userData) entry = &host;
-    callbacks[TPP_READ_TEXT] = reinterpret_cast<TppCallback>(&HostRead);
-    callbacks[TPP_ALLOCATE] = reinterpret_cast<TppCallback>(&HostAllocate);
-    callbacks[TPP_REALLOCATE] = reinterpret_cast<TppCallback>(&HostReallocate);
-    callbacks[TPP_FREE] = reinterpret_cast<TppCallback>(&HostFree);
-    callbacks[TPP_NEW_EVENT] = reinterpret_cast<TppCallback>(&HostNewEvent);
-    callbacks[TPP_EVENT_COMPANION] = reinterpret_cast<TppCallback>(&HostCompanion);
-    if (dictionary) callbacks[TPP_USER_DICTIONARY] = reinterpret_cast<TppCallback>(&HostLookup);
-
-    PipelineRun run;
-    auto start = std::chrono::steady_clock::now();
-    int32_t buffers = 0;
-    int32_t handle = stdOpen(&buffers, callbacks, userData, TPP_TABLE_SIZE, nullptr, nullptr);
-    if (handle < 1) {
-        std::fprintf(stderr, "bench: stdOpen failed\n");
-        std::exit(1);
-    }
-    const char *set[] = {"set", "readmode", readMode};
-    stdCommand(handle, 3, set, 0, nullptr);
-    for (;;) {
-        MessageBuffers record{};
-        record.count = 2;
-        OutputEvent *events = nullptr;
-        int32_t status = stdGetMessage(handle, &record, &events);
-        for (OutputEvent *event = events; event;) {
-            OutputEvent *next = event->next;
-            HostDropEvent(host, event);
-            ++run.events;
-            event = next;
-        }
-        if (status == TPP_OK) {
-            ++run.messages;
-            run.outputBytes += static_cast<size_t>(record.slots[0].size);
-        }
-        for (auto &slot : record.slots) HostFree(&host, slot.data);
-        if (status == TPP_E_END) break;
-        if (status != TPP_OK) {
-            std::fprintf(stderr, "bench: stdGetMessage gave %d\n", status);
-            std::exit(1);
-        }
-    }
-    stdClose(handle);
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.peak = host.peak;
-    if (host.live != 0) std::fprintf(stderr, "bench: %zu bytes still live after stdClose\n", host.live);
-    return run;
-}
-
 double RunFloor(const std::string &text) {
     auto start = std::chrono::steady_clock::now();
     std::istringstream input(text);
@@ -235,25 +51,57 @@ double RunFloor(const std::string &text) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The text in UTF-16, converted before the timing starts.
-icu::UnicodeString ToUtf16(const std::string &text) {
-    return icu::UnicodeString(text.data(), static_cast<int32_t>(text.size()), "windows-1252");
-}
-
-double RunIcu(const icu::UnicodeString &text, long &sentences) {
-    UErrorCode status = U_ZERO_ERROR;
-    auto start = std::chrono::steady_clock::now();
-    std::unique_ptr<icu::BreakIterator> iterator(
-        icu::BreakIterator::createSentenceInstance(icu::Locale("en", "GB"), status));
-    if (U_FAILURE(status)) {
-        std::fprintf(stderr, "bench: no ICU sentence iterator\n");
-        std::exit(1);
+// ICU's sentence segmentation at its best: the iterator is made once, outside the timing; a round
+// converts the whole text to UTF-16 once, into a buffer kept from round to round, and walks every
+// break with next(). Both are timed. The conversion is a table of the 256 bytes' UTF-16 units,
+// each made by ICU's Windows-1252 converter beforehand: that is faster than the converter's own
+// loop, and gives the same units.
+class IcuAnchor {
+public:
+    IcuAnchor() {
+        UErrorCode status = U_ZERO_ERROR;
+        UConverter *converter = ucnv_open("windows-1252", &status);
+        for (int byte = 0; byte < 256 && U_SUCCESS(status); ++byte) {
+            char in = static_cast<char>(byte);
+            UChar out[4];
+            int32_t n = ucnv_toUChars(converter, out, 4, &in, 1, &status);
+            units_[byte] = n == 1 ? out[0] : 0xFFFD;
+        }
+        ucnv_close(converter);
+        iterator_.reset(icu::BreakIterator::createSentenceInstance(icu::Locale("en", "GB"), status));
+        if (U_FAILURE(status) || !iterator_) {
+            std::fprintf(stderr, "bench: no ICU converter or sentence iterator\n");
+            std::exit(1);
+        }
     }
-    iterator->setText(text);
-    sentences = 0;
-    for (int32_t p = iterator->first(); p != icu::BreakIterator::DONE; p = iterator->next()) ++sentences;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+
+    struct Round {
+        double seconds;     // conversion and segmentation
+        double converting;  // the conversion alone
+        long breaks;
+    };
+
+    Round Run(const std::string &text) {
+        auto start = std::chrono::steady_clock::now();
+        int32_t length = static_cast<int32_t>(text.size());
+        UChar *units = utf16_.getBuffer(length + 1);
+        const auto *bytes = reinterpret_cast<const uint8_t *>(text.data());
+        for (int32_t i = 0; i < length; ++i) units[i] = units_[bytes[i]];
+        utf16_.releaseBuffer(length);
+        auto converted = std::chrono::steady_clock::now();
+        iterator_->setText(utf16_);
+        long breaks = 0;
+        for (int32_t p = iterator_->first(); p != icu::BreakIterator::DONE; p = iterator_->next()) ++breaks;
+        auto end = std::chrono::steady_clock::now();
+        return {std::chrono::duration<double>(end - start).count(),
+                std::chrono::duration<double>(converted - start).count(), breaks};
+    }
+
+private:
+    UChar units_[256] = {};
+    std::unique_ptr<icu::BreakIterator> iterator_;
+    icu::UnicodeString utf16_;
+};
 
 // Best of at least `rounds` runs, repeated until they took `seconds` in all (short inputs get
 // more runs, so that their best is not one noisy millisecond).
@@ -329,7 +177,7 @@ std::string WithSpelledRegions(const std::string &text) {
 // The host's dictionary: the most frequent words of the text, each answered in capitals.
 struct Dictionary {
     std::vector<std::unique_ptr<std::string>> words;
-    std::unordered_map<std::string_view, std::string> answers;
+    BenchDictionary answers;
 };
 
 void FillDictionary(Dictionary &dictionary, const std::string &text, size_t count) {
@@ -381,9 +229,11 @@ double RelativeToProse(const Row &row, const Row &prose) {
     return row.run.seconds / row.bytes / (prose.run.seconds / prose.bytes);
 }
 
+double MBs(const Row &row) { return row.bytes / 1e6 / row.run.seconds; }
+double NsPerMessage(const Row &row) { return row.run.messages ? row.run.seconds * 1e9 / row.run.messages : 0; }
+
 void PrintRow(const Row &row, double floorMBs, double icuMBs, const Row *prose) {
-    double mb = row.bytes / 1e6;
-    double mbs = mb / row.run.seconds;
+    double mbs = MBs(row);
     std::string relative = "";
     if (prose && row.group == Group::Pathological) {
         char text[32];
@@ -391,29 +241,37 @@ void PrintRow(const Row &row, double floorMBs, double icuMBs, const Row *prose) 
                       row.perOutputByte ? " (out)" : "");
         relative = text;
     }
-    std::printf("| %-36s | %7.2f | %7.2f | %7.3f | %7.1f | %10.0f | %8zu | %6.2f | %6.2f | %-11s |\n",
-                row.name.c_str(), mb, row.run.outputBytes / 1e6, row.run.seconds, mbs,
-                row.run.messages / row.run.seconds, row.run.peak / 1024, floorMBs > 0 ? mbs / floorMBs : 0.0,
+    std::printf("| %-44s | %7.2f | %7.2f | %7.3f | %7.1f | %8.0f | %8zu | %6.2f | %6.2f | %-11s |\n",
+                row.name.c_str(), row.bytes / 1e6, row.run.outputBytes / 1e6, row.run.seconds, mbs,
+                NsPerMessage(row), row.run.peak / 1024, floorMBs > 0 ? mbs / floorMBs : 0.0,
                 icuMBs > 0 ? mbs / icuMBs : 0.0, relative.c_str());
 }
 
 const char *Verdict(bool held) { return held ? "holds" : "MISSED"; }
 
+// Today's time per message in the word and spell read modes through the plain-malloc host, on
+// this machine, before the per-message work was made cheaper; the target is half of each.
+constexpr double kWordNsBefore = 220;
+constexpr double kSpellNsBefore = 160;
+
 }  // namespace
 
 int main(int argc, char **argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: tpp_bench CORPUS-10MB CORPUS-1MB [--quick] [--only TEXT] [--rounds N]\n");
+        std::fprintf(stderr, "usage: tpp_bench CORPUS-10MB CORPUS-1MB [--quick] [--only TEXT] [--rounds N] [--once]\n");
         return 2;
     }
     bool quick = false;
     std::string only;
     int minRounds = 0;
+    bool once = false;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) {
             quick = true;
         } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
             only = argv[++i];
+        } else if (std::strcmp(argv[i], "--once") == 0) {
+            once = true;
         } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
             minRounds = std::atoi(argv[++i]);
         } else {
@@ -424,27 +282,35 @@ int main(int argc, char **argv) {
     Timing timing = quick ? Timing{1, 0.1, 20} : Timing{3, 0.5, 200};
     if (minRounds > 0) timing.rounds = minRounds;
     timing.maxRounds = std::max(timing.maxRounds, timing.rounds);
+    if (once) timing = Timing{1, 0, 1};
 
     std::string corpus = ReadFile(argv[1]);
     std::string small = ReadFile(argv[2]);
 
-    // Anchors on the full corpus, in the same run as the pipeline.
+    // Anchors on the full corpus, in the same run as the pipeline, each at its best.
     double icuMBs = 0, floorMBs = 0;
-    long sentences = 0;
+    IcuAnchor::Round icu{};
     if (only.empty()) {
-        icu::UnicodeString utf16 = ToUtf16(corpus);
+        IcuAnchor anchor;
+        icu = Best(timing, [&] { return anchor.Run(corpus); });
         struct Seconds {
             double seconds;
         };
-        double icuSeconds = Best(timing, [&] { return Seconds{RunIcu(utf16, sentences)}; }).seconds;
         double floorSeconds = Best(timing, [&] { return Seconds{RunFloor(corpus)}; }).seconds;
-        icuMBs = corpus.size() / 1e6 / icuSeconds;
+        icuMBs = corpus.size() / 1e6 / icu.seconds;
         floorMBs = corpus.size() / 1e6 / floorSeconds;
     }
 
     // The inputs; each is made only when it is run.
     std::string tagged, spelled, large, noBreak, region, tags, lineEnds;
     Dictionary dictionary;
+    auto corpusText = [&]() -> const std::string & { return corpus; };
+    auto smallText = [&]() -> const std::string & { return small; };
+    auto noBreakText = [&]() -> const std::string & {
+        noBreak.clear();
+        while (noBreak.size() < 60000) noBreak += "word and another word ";
+        return noBreak;
+    };
     struct Input {
         std::string name;
         Group group;
@@ -452,52 +318,46 @@ int main(int argc, char **argv) {
         const char *mode;
         bool withDictionary;
         bool perOutputByte;
+        HostKind host;
     };
+    constexpr HostKind kPlain = HostKind::kPlainMalloc;
     std::vector<Input> inputs = {
-        {"corpus 10 MB, sentence mode", Group::Variant, [&]() -> const std::string & { return corpus; },
-         "sentence", false, false},
+        {"corpus 10 MB, sentence mode", Group::Variant, corpusText, "sentence", false, false, kPlain},
+        {"corpus 10 MB, sentence mode, warm free lists", Group::Variant, corpusText, "sentence", false, false,
+         HostKind::kWarmFreeLists},
         {"1 MB, a tag every 5 words", Group::Variant,
-         [&]() -> const std::string & { return tagged = WithTags(small); }, "sentence", false, false},
-        {"1 MB, word read mode", Group::Variant, [&]() -> const std::string & { return small; }, "word", false,
-         false},
-        {"1 MB, spell read mode", Group::Variant, [&]() -> const std::string & { return small; }, "spell", false,
-         false},
+         [&]() -> const std::string & { return tagged = WithTags(small); }, "sentence", false, false, kPlain},
+        {"1 MB, word read mode", Group::Variant, smallText, "word", false, false, kPlain},
+        {"1 MB, spell read mode", Group::Variant, smallText, "spell", false, false, kPlain},
         {"1 MB, SPELL=ON every 20th sentence", Group::Variant,
-         [&]() -> const std::string & { return spelled = WithSpelledRegions(small); }, "sentence", false, false},
+         [&]() -> const std::string & { return spelled = WithSpelledRegions(small); }, "sentence", false, false,
+         kPlain},
         {"1 MB, user dictionary of 1,000 words", Group::Variant,
          [&]() -> const std::string & {
              if (dictionary.answers.empty()) FillDictionary(dictionary, small, 1000);
              return small;
          },
-         "sentence", true, false},
-        {"scaling: 1 MB", Group::Scaling, [&]() -> const std::string & { return small; }, "sentence", false,
-         false},
-        {"scaling: 10 MB", Group::Scaling, [&]() -> const std::string & { return corpus; }, "sentence", false,
-         false},
+         "sentence", true, false, kPlain},
+        {"scaling: 1 MB", Group::Scaling, smallText, "sentence", false, false, kPlain},
+        {"scaling: 10 MB", Group::Scaling, corpusText, "sentence", false, false, kPlain},
         {"scaling: 100 MB (corpus 10 times)", Group::Scaling,
-         [&]() -> const std::string & { return large = Repeat(corpus, 10); }, "sentence", false, false},
-        {"60 KB sentence without a break", Group::Pathological,
-         [&]() -> const std::string & {
-             noBreak.clear();
-             while (noBreak.size() < 60000) noBreak += "word and another word ";
-             return noBreak;
-         },
-         "sentence", false, false},
+         [&]() -> const std::string & { return large = Repeat(corpus, 10); }, "sentence", false, false, kPlain},
+        {"60 KB sentence without a break", Group::Pathological, noBreakText, "sentence", false, false, kPlain},
         {"60 KB SPELL=ON region", Group::Pathological,
          [&]() -> const std::string & {
              return region = ESC + "\\SPELL=ON\\" + small.substr(0, 60000) + ESC + "\\SPELL=OFF\\";
          },
-         "sentence", false, true},
+         "sentence", false, true, kPlain},
         {"10,000 tags in a row", Group::Pathological,
          [&]() -> const std::string & {
              tags.clear();
              for (int i = 0; i < 10000; ++i) tags += ESC + "R" + std::to_string(i % 9 + 1);
              return tags;
          },
-         "sentence", false, false},
+         "sentence", false, false, kPlain},
         {"1 MB of line ends", Group::Pathological,
          [&]() -> const std::string & { return lineEnds = std::string(1000000, '\n'); }, "sentence", false,
-         false},
+         false, kPlain},
     };
 
     std::vector<Row> rows;
@@ -505,12 +365,13 @@ int main(int argc, char **argv) {
         if (!only.empty() && input.name.find(only) == std::string::npos) continue;
         if (quick && input.name.find("100 MB") != std::string::npos) continue;
         const std::string &text = input.text();
+        const BenchDictionary *answers = input.withDictionary ? &dictionary.answers : nullptr;
         Timing forInput = timing;
         // The 100 MB text: best of three, so that one disturbed run does not decide the scaling.
-        if (text.size() > 50000000) forInput = Timing{3, 0, 3};
-        PipelineRun run = Best(forInput, [&] {
-            return RunPipeline(text, input.mode, input.withDictionary ? &dictionary.answers : nullptr);
-        });
+        if (text.size() > 50000000 && !once) forInput = Timing{3, 0, 3};
+        PipelineRun run = Best(forInput, [&] { return RunPipeline(text, input.mode, answers, input.host); });
+        // The plain host counts nothing: the live bytes come from one more run through the other.
+        if (input.host == kPlain && !once) run.peak = RunPipeline(text, input.mode, answers, HostKind::kWarmFreeLists).peak;
         rows.push_back({input.name, input.group, text.size(), input.perOutputByte, run});
         if (&text == &large) large = std::string();
     }
@@ -521,26 +382,57 @@ int main(int argc, char **argv) {
         return nullptr;
     };
     const Row *main10 = find("corpus 10 MB, sentence mode");
+    const Row *warm10 = find("corpus 10 MB, sentence mode, warm free lists");
     const Row *prose = find("scaling: 1 MB");
+    const Row *word = find("1 MB, word read mode");
+    const Row *spell = find("1 MB, spell read mode");
 
     if (only.empty())
-        std::printf("Anchors on the 10 MB corpus: flex floor %.1f MB/s (%ld words), ICU sentences %.1f MB/s (%ld breaks)\n\n",
-                    floorMBs, gFloorCounts.words, icuMBs, sentences);
-    std::printf("| %-36s | %7s | %7s | %7s | %7s | %10s | %8s | %6s | %6s | %-11s |\n", "input", "MB in", "MB out",
-                "seconds", "MB/s", "messages/s", "peak KiB", "/floor", "/ICU", "x prose");
-    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(38, '-').c_str(), std::string(9, '-').c_str(),
+        std::printf("Anchors on the 10 MB corpus, each the best of its rounds: flex floor %.1f MB/s (%ld words); "
+                    "ICU en_GB sentences %.1f MB/s (%ld breaks: UTF-16 conversion %.1f ms, next() loop %.1f ms)\n\n",
+                    floorMBs, gFloorCounts.words, icuMBs, icu.breaks, icu.converting * 1e3,
+                    (icu.seconds - icu.converting) * 1e3);
+    std::printf("| %-44s | %7s | %7s | %7s | %7s | %8s | %8s | %6s | %6s | %-11s |\n", "input (plain malloc host)",
+                "MB in", "MB out", "seconds", "MB/s", "ns/msg", "peak KiB", "/floor", "/ICU", "x prose");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(9, '-').c_str(),
                 std::string(9, '-').c_str(), std::string(9, '-').c_str(), std::string(9, '-').c_str(),
-                std::string(12, '-').c_str(), std::string(10, '-').c_str(), std::string(8, '-').c_str(),
+                std::string(10, '-').c_str(), std::string(10, '-').c_str(), std::string(8, '-').c_str(),
                 std::string(8, '-').c_str(), std::string(13, '-').c_str());
     for (const Row &row : rows) PrintRow(row, floorMBs, icuMBs, prose);
 
-    // The targets, from the figures above.
+    // Time to the first message: from the first stdGetMessage call of a text to its first message.
     std::printf("\n");
-    if (main10 && only.empty()) {
-        double mbs = main10->bytes / 1e6 / main10->run.seconds;
-        std::printf("Corpus throughput: %.2f x the flex floor (target 0.6: %s), %.2f x ICU (target 0.5: %s)\n",
-                    mbs / floorMBs, Verdict(mbs / floorMBs >= 0.6), mbs / icuMBs, Verdict(mbs / icuMBs >= 0.5));
+    if (only.empty()) {
+        struct First {
+            double seconds;
+        };
+        Timing firstTiming{quick ? 5 : 20, 0, quick ? 5 : 20};
+        auto first = [&](const std::string &text) {
+            return Best(firstTiming, [&] {
+                return First{RunPipeline(text, "sentence", nullptr, kPlain, true).firstMessage};
+            }).seconds * 1e6;
+        };
+        double firstSmall = first(small), firstCorpus = first(corpus), firstNoBreak = first(noBreakText());
+        std::printf("Time to the first message: %.1f us on the 1 MB corpus, %.1f us on the 10 MB corpus "
+                    "(%.2f x), %.1f us on the 60 KB sentence without a break\n",
+                    firstSmall, firstCorpus, firstCorpus / firstSmall, firstNoBreak);
     }
+
+    // The targets, from the figures above.
+    if (main10 && only.empty()) {
+        double mbs = MBs(*main10);
+        std::printf("Corpus, plain malloc host: %.2f x ICU (target 1.0: %s), %.2f x the flex floor (target 1.5: %s)",
+                    mbs / icuMBs, Verdict(mbs >= icuMBs), mbs / floorMBs, Verdict(mbs >= 1.5 * floorMBs));
+        if (warm10) std::printf("; warm free lists: %.2f x ICU, %.2f x the floor", MBs(*warm10) / icuMBs,
+                                MBs(*warm10) / floorMBs);
+        std::printf("\n");
+    }
+    if (word && spell)
+        std::printf("Per message: word read mode %.0f ns (target %.0f, half of %.0f: %s), spell read mode %.0f ns "
+                    "(target %.0f, half of %.0f: %s)\n",
+                    NsPerMessage(*word), kWordNsBefore / 2, kWordNsBefore,
+                    Verdict(NsPerMessage(*word) <= kWordNsBefore / 2), NsPerMessage(*spell), kSpellNsBefore / 2,
+                    kSpellNsBefore, Verdict(NsPerMessage(*spell) <= kSpellNsBefore / 2));
     double fastest = 0, slowest = 0;
     size_t lowestPeak = SIZE_MAX, highestPeak = 0;
     int scaled = 0;

@@ -39,8 +39,9 @@ else()
   target_compile_definitions(tpp_test_host PRIVATE TPP_LIBRARY_NAME="$<TARGET_FILE:quilla60>")
 endif()
 
-# Unit tests of one folder: FOLDER/tests/*.cpp, linked with the internal library.
-foreach(folder core interface scanner dictionaries output registration)
+# Unit tests of one folder: FOLDER/tests/*.cpp, linked with the internal library. The registration
+# tests have their own registry (registration/tests.cmake).
+foreach(folder core interface scanner dictionaries output)
   file(GLOB sources CONFIGURE_DEPENDS ${folder}/tests/*.cpp)
   if(sources)
     add_executable(${folder}_tests ${sources})
@@ -58,9 +59,36 @@ if(TPP_MODULE_TEST_SOURCES)
   tpp_register_test(module_tests module_tests)
 endif()
 
+# The library's export surface against its checked-in list (names, and ordinals on Windows), and a
+# test that the comparison finds an export beyond the list.
+if(WIN32)
+  set(TPP_EXPORT_TOOL ${CMAKE_OBJDUMP})
+else()
+  set(TPP_EXPORT_TOOL ${CMAKE_NM})
+endif()
+if(NOT TPP_EXPORT_TOOL)
+  message(FATAL_ERROR "no nm or objdump for the export surface test")
+endif()
+foreach(mode check self-test)
+  set(name export_surface)
+  set(option)
+  if(mode STREQUAL "self-test")
+    set(name export_surface_self_test)
+    set(option --self-test)
+  endif()
+  add_test(NAME ${name}
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/exports/check-exports.sh ${option} ${TPP_EXPORT_TOOL}
+                   $<TARGET_FILE:quilla60> ${CMAKE_SOURCE_DIR}/tests/exports/$<TARGET_FILE_NAME:quilla60>.txt)
+endforeach()
+
 include(tests/threads/tests.cmake)
 
 file(GLOB TPP_EXTRA_TEST_FILES CONFIGURE_DEPENDS */tests.cmake tools/*/tests.cmake)
 foreach(extra ${TPP_EXTRA_TEST_FILES})
   include(${extra})
 endforeach()
+
+# No include runs up the layers (the allowed targets of each folder are in the script).
+if(NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME layers COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-layers ${CMAKE_SOURCE_DIR})
+endif()

@@ -1,5 +1,5 @@
 // The six std exports: check the handle and the state, call the work, return the status.
-#include "interface/exports.h"
+#include "platform/export.h"
 
 #include "interface/commands.h"
 #include "interface/instance.h"

@@ -4,11 +4,18 @@
 #include <cstdint>
 
 #include "core/marker.h"
+#include "core/read_settings.h"
 #include "core/resources.h"
-#include "interface/input_stream.h"
-#include "interface/settings.h"
-#include "output/spell_expansion.h"
+#include "scanner/input_stream.h"
 #include "scanner/text_scanner.h"
+
+// The current chunk's text still to be cut into messages: text from readPos on is unread;
+// length is the string length.
+struct PendingText {
+    char *text;
+    uint32_t length;
+    uint32_t readPos;
+};
 
 enum InstanceState : int32_t { NoResources = 0, Ready = 2, Reading = 4, Ended = 6, Failed = 10 };
 

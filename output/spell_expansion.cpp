@@ -77,10 +77,10 @@ uint32_t SpellByte(uint8_t c, char *scratch) {
 
 }  // namespace
 
-void ExpandSpelledText(PendingText &pending, MarkerList &markers, const ResourceTable &table) {
-    if (!pending.text || !markers.head || pending.readPos > pending.length) return;
-    const int64_t length = pending.length - pending.readPos;
-    auto *region = reinterpret_cast<uint8_t *>(pending.text) + pending.readPos;
+void ExpandSpelledText(char *&chunkText, uint32_t &chunkLength, MarkerList &markers, const ResourceTable &table) {
+    if (!chunkText || !markers.head) return;
+    const int64_t length = chunkLength;
+    auto *region = reinterpret_cast<uint8_t *>(chunkText);
 
     // Only SPELL=ON opens a region (a spell-mode pair only resumes one), so most chunks are
     // done with one look at the kinds.
@@ -114,7 +114,7 @@ void ExpandSpelledText(PendingText &pending, MarkerList &markers, const Resource
     int64_t highest = 0;
     for (const Marker *m = markers.head; m; m = m->next)
         if (m->outStart > highest) highest = m->outStart;
-    int64_t newLength = static_cast<int64_t>(pending.length) + growth;
+    int64_t newLength = length + growth;
     char *text = nullptr;
     if (growth > 0 && newLength < kMaxPosition && highest + growth <= kMaxPosition)
         text = static_cast<char *>(Allocate(table, static_cast<uint32_t>(newLength) + 1));
@@ -125,8 +125,7 @@ void ExpandSpelledText(PendingText &pending, MarkerList &markers, const Resource
 
     // Second walk: the new text. Each old byte, once copied, is replaced by its growth, so that
     // the old text then serves as the growth table of the marker walk.
-    std::memcpy(text, pending.text, pending.readPos);
-    char *out = text + pending.readPos;
+    char *out = text;
     int64_t copied = 0;
     auto copyUnspelled = [&](int64_t end) {
         std::memcpy(out, region + copied, static_cast<size_t>(end - copied));
@@ -165,8 +164,8 @@ void ExpandSpelledText(PendingText &pending, MarkerList &markers, const Resource
     }
     if (markers.head->kind == MK_CHUNK) markers.head->outLen = static_cast<int32_t>(markers.head->outLen + growth);
 
-    Release(table, pending.text);
-    pending.text = text;
-    pending.length = static_cast<uint32_t>(newLength);
+    Release(table, chunkText);
+    chunkText = text;
+    chunkLength = static_cast<uint32_t>(newLength);
     Release(table, scratch);
 }

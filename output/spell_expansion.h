@@ -6,12 +6,7 @@
 #include "core/marker.h"
 #include "core/resources.h"
 
-// The pending text of the instance: text from readPos on is unread; length is the string length.
-struct PendingText {
-    char *text;
-    uint32_t length;
-    uint32_t readPos;
-};
-
-// Rewrites the SPELL=ON regions of pending into a new, longer text and moves the markers.
-void ExpandSpelledText(PendingText &pending, MarkerList &markers, const ResourceTable &table);
+// Rewrites the SPELL=ON regions of a chunk's text (length bytes and a NUL, from the table) into
+// a new, longer text and moves the markers; text and length then name the new text and the old
+// one is released. When nothing is spelled, or the new text cannot be had, both stay as they are.
+void ExpandSpelledText(char *&text, uint32_t &length, MarkerList &markers, const ResourceTable &table);

@@ -1,4 +1,4 @@
-// The registry services self-registration needs: Win32's registry in the DLL, an in-memory one on Linux.
+// The registry services self-registration needs: Win32's registry in the DLL; on Linux every call fails.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The self-registration exports: write or remove the module's registry entries.
-#include "interface/exports.h"
+#include "platform/export.h"
 #include "quilla60.h"
 #include "registration/self_registration.h"
 

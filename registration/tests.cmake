@@ -1,3 +1,10 @@
+# Self-registration against an in-memory registry, linked in place of the platform's registry layer.
+add_executable(registration_tests
+  ${CMAKE_SOURCE_DIR}/registration/tests/registration_test.cpp
+  ${CMAKE_SOURCE_DIR}/registration/tests/memory_registry.cpp)
+target_link_libraries(registration_tests PRIVATE quilla_objects gtest_main)
+tpp_register_test(registration_tests registration_tests)
+
 # The DLL registered and unregistered by Wine's regsvr32, in a private copy of the test prefix.
 if(CMAKE_CROSSCOMPILING)
   find_program(TPP_WINESERVER wineserver REQUIRED NO_CMAKE_FIND_ROOT_PATH)

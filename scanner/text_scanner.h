@@ -12,7 +12,7 @@
 #include "core/resources.h"
 #include "core/text_buffer.h"
 #include "dictionaries/user_dictionary.h"
-#include "interface/input_stream.h"
+#include "scanner/input_stream.h"
 
 // What one scan call fills: the chunk's text is appended, the marker list overwritten.
 struct ScanTarget {

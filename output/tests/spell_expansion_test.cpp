@@ -20,6 +20,12 @@ struct Mark {
 
 constexpr int32_t kOrigin = 5000;  // markers carry absolute positions
 
+// A chunk's text as message retrieval keeps it: length bytes and a NUL.
+struct ChunkText {
+    char *text;
+    uint32_t length;
+};
+
 class SpellExpansionTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -39,12 +45,11 @@ protected:
         ASSERT_NE(pending.text, nullptr);
         std::memcpy(pending.text, text.c_str(), text.size() + 1);
         pending.length = static_cast<uint32_t>(text.size());
-        pending.readPos = 0;
         ASSERT_EQ(AppendMarker(markers, table, MK_CHUNK, 0, 0, kOrigin, static_cast<int32_t>(text.size()), 0), 0);
         for (const Mark &m : marks) ASSERT_EQ(AppendMarker(markers, table, m.kind, 0, 0, kOrigin + m.at, 0, m.value), 0);
     }
 
-    void Expand() { ExpandSpelledText(pending, markers, table); }
+    void Expand() { ExpandSpelledText(pending.text, pending.length, markers, table); }
 
     std::string Text() const { return std::string(pending.text); }
 
@@ -64,7 +69,7 @@ protected:
 
     TestHost host;
     ResourceTable table{};
-    PendingText pending{};
+    ChunkText pending{};
     MarkerList markers{};
 };
 
@@ -118,7 +123,7 @@ TEST_F(SpellExpansionTest, RegionsAreSpelledAndMarkersMoved) {
         EXPECT_EQ(Positions(), c.positions);
         ExpectConsistent();
         Release(table, pending.text);
-        pending = PendingText{};
+        pending = ChunkText{};
         FreeMarkerList(markers, table);
     }
 }
@@ -160,7 +165,7 @@ TEST_F(SpellExpansionTest, KeptNamesAreTheNamesLookedUp) {
         else
             EXPECT_EQ(Text(), first);
         Release(table, pending.text);
-        pending = PendingText{};
+        pending = ChunkText{};
         FreeMarkerList(markers, table);
     }
     EXPECT_GT(first.size(), 4 * every.size());
@@ -185,7 +190,7 @@ TEST_F(SpellExpansionTest, FailedAllocationsLeaveTheChunkUnexpanded) {
                 EXPECT_EQ(Positions(), (std::vector<int32_t>{1, 5}));
             }
             Release(table, pending.text);
-            pending = PendingText{};
+            pending = ChunkText{};
             FreeMarkerList(markers, table);
             EXPECT_EQ(host.LiveBlocks(), 0u);
             if (!reached) break;

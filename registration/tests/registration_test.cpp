@@ -1,19 +1,13 @@
 // Self-registration against the in-memory registry: the values written, failures, and removal.
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-
-// The in-memory registry exists only in the Linux build; the DLL is checked with regsvr32 instead.
-TEST(Registration, NeedsTheInMemoryRegistry) { GTEST_SKIP() << "covered by registration/tests/regsvr32.sh"; }
-
-#else
-
+#include <map>
 #include <string>
 #include <vector>
 
-#include "platform/registry_native.h"
 #include "quilla60.h"
 #include "registration/self_registration.h"
+#include "registration/tests/memory_registry.h"
 
 namespace {
 
@@ -298,5 +292,3 @@ TEST_F(Registration, UnregistrationIgnoresFailures) {
 }
 
 }  // namespace
-
-#endif

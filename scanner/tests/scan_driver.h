@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "interface/input_stream.h"
+#include "scanner/input_stream.h"
 #include "scanner/text_scanner.h"
 #include "tests/host/test_host.h"
 

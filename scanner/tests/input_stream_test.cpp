@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "interface/input_stream.h"
+#include "scanner/input_stream.h"
 
 namespace {
 

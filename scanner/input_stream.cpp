@@ -1,5 +1,5 @@
 // Reads raw text from the host, tells the end of the text from "nothing now", trims Ctrl-Z.
-#include "interface/input_stream.h"
+#include "scanner/input_stream.h"
 
 int InputStream::Bind(void *userData, TppReadTextFn reader) {
     userData_ = userData;
@@ -11,13 +11,6 @@ int InputStream::Bind(void *userData, TppReadTextFn reader) {
     }
     return reader_ ? 0 : -3;
 }
-
-bool InputStream::AtEnd() const { return atEnd_; }
-bool InputStream::NoReader() const { return reader_ == nullptr; }
-bool InputStream::NoReaderAgain() const { return NoReader(); }
-void InputStream::ForwardRead(char *buffer, int32_t capacity) { Read(buffer, capacity); }
-void InputStream::ForwardReadAgain(char *buffer, int32_t capacity) { Read(buffer, capacity); }
-int32_t InputStream::LastCount() const { return lastCount_; }
 
 void InputStream::Read(char *buffer, int32_t capacity) {
     lastCount_ = 0;

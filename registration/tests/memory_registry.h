@@ -1,4 +1,5 @@
-// Test access to the Linux build's in-memory registry: fill it, inspect it, make a chosen call fail.
+// An in-memory registry, case-blind like Windows', that the registration tests link in place of the
+// platform's: fill it, inspect it, make a chosen call fail.
 #pragma once
 
 #include <map>

@@ -1,5 +1,5 @@
 // ReadSettings record: creation with its defaults and the checked setters.
-#include "interface/settings.h"
+#include "core/read_settings.h"
 
 ReadSettings *CreateSettings(const ResourceTable &table) {
     auto *settings = static_cast<ReadSettings *>(Allocate(table, sizeof(ReadSettings)));

@@ -1,0 +1,234 @@
+// The benchmark's hosts and the loop that drives one text through the exports.
+#include "bench/bench_host.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "quilla60.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What both hosts share: the text and the reader's position, the dictionary.
+struct HostText {
+    const std::string *text = nullptr;
+    size_t position = 0;
+    const BenchDictionary *dictionary = nullptr;
+};
+
+int32_t TPP_CDECL HostRead(void *user, char *buffer, int32_t *count) {
+    auto *host = static_cast<HostText *>(user);
+    if (host->position >= host->text->size()) return TPP_READ_END;
+    size_t n = std::min<size_t>({host->text->size() - host->position, static_cast<size_t>(*count), 8192});
+    std::memcpy(buffer, host->text->data() + host->position, n);
+    host->position += n;
+    *count = static_cast<int32_t>(n);
+    return 0;
+}
+
+int32_t TPP_CDECL HostLookup(void *user, const char *word, char *answer, uint16_t *length) {
+    auto *host = static_cast<HostText *>(user);
+    auto found = host->dictionary->find(std::string_view(word));
+    if (found == host->dictionary->end()) return TPP_DICT_NOT_FOUND;
+    std::memcpy(answer, found->second.data(), found->second.size());
+    *length = static_cast<uint16_t>(found->second.size());
+    return TPP_DICT_FOUND;
+}
+
+void TPP_CDECL HostCompanion() {}
+
+// ---- plain malloc: each callback is the C library's call and nothing else ----
+
+void *TPP_CDECL PlainAllocate(void *, uint32_t size, int32_t) { return std::malloc(size); }
+void *TPP_CDECL PlainReallocate(void *, void *block, uint32_t size) { return std::realloc(block, size); }
+void TPP_CDECL PlainFree(void *, void *block) { std::free(block); }
+OutputEvent *TPP_CDECL PlainNewEvent(void *) {
+    return static_cast<OutputEvent *>(std::calloc(1, sizeof(OutputEvent)));
+}
+
+// ---- warm free lists: size classes, live and peak bytes counted ----
+
+// Every block carries its size in a 16-byte header (which keeps the records aligned). Freed
+// blocks up to kPooledLimit bytes go on a free list of their 16-byte class and are handed out
+// again, so that the host's own cost per allocation is a few instructions. Live and peak bytes
+// count the sizes the module asked for.
+constexpr size_t kHeader = 16;
+constexpr size_t kPooledLimit = 4096;
+constexpr size_t kClasses = kPooledLimit / 16 + 1;
+
+struct FreeBlock {
+    FreeBlock *next;
+};
+
+// Freed blocks and event records stay on these lists from run to run, as in an engine whose
+// allocator has long been warm; the first run of an input pays the system allocator once.
+struct BlockPools {
+    FreeBlock *pool[kClasses] = {};
+    FreeBlock *events = nullptr;  // OutputEvent records the host is done with
+};
+BlockPools gPools;
+
+struct WarmHost {
+    size_t live = 0, peak = 0;
+    FreeBlock **pool = gPools.pool;
+    FreeBlock *&events = gPools.events;
+};
+
+size_t ClassOf(size_t size) { return (size + 15) / 16; }
+size_t &SizeOf(void *block) { return *reinterpret_cast<size_t *>(static_cast<char *>(block) - kHeader); }
+
+void *TPP_CDECL WarmAllocate(void *user, uint32_t size, int32_t) {
+    auto *host = static_cast<WarmHost *>(user);
+    void *block;
+    size_t rounded = ClassOf(size) * 16;
+    if (size <= kPooledLimit && host->pool[ClassOf(size)]) {
+        FreeBlock *&list = host->pool[ClassOf(size)];
+        block = list;
+        list = list->next;
+    } else {
+        char *raw = static_cast<char *>(std::malloc((size <= kPooledLimit ? rounded : size) + kHeader));
+        if (!raw) return nullptr;
+        block = raw + kHeader;
+    }
+    SizeOf(block) = size;
+    host->live += size;
+    host->peak = std::max(host->peak, host->live);
+    return block;
+}
+
+void TPP_CDECL WarmFree(void *user, void *block) {
+    if (!block) return;
+    auto *host = static_cast<WarmHost *>(user);
+    size_t size = SizeOf(block);
+    host->live -= size;
+    if (size <= kPooledLimit) {
+        auto *freed = static_cast<FreeBlock *>(block);
+        freed->next = host->pool[ClassOf(size)];
+        host->pool[ClassOf(size)] = freed;
+    } else {
+        std::free(static_cast<char *>(block) - kHeader);
+    }
+}
+
+void *TPP_CDECL WarmReallocate(void *user, void *block, uint32_t size) {
+    if (!block) return WarmAllocate(user, size, TPP_ALLOC_WORKING);
+    auto *host = static_cast<WarmHost *>(user);
+    size_t old = SizeOf(block);
+    if (size <= kPooledLimit && ClassOf(size) == ClassOf(old)) {
+        SizeOf(block) = size;
+        host->live = host->live - old + size;
+        host->peak = std::max(host->peak, host->live);
+        return block;
+    }
+    void *grown = WarmAllocate(user, size, TPP_ALLOC_WORKING);
+    if (!grown) return nullptr;
+    std::memcpy(grown, block, std::min<size_t>(old, size));
+    WarmFree(user, block);
+    return grown;
+}
+
+OutputEvent *TPP_CDECL WarmNewEvent(void *user) {
+    auto *host = static_cast<WarmHost *>(user);
+    void *record = host->events;
+    if (record)
+        host->events = host->events->next;
+    else
+        record = std::malloc(sizeof(OutputEvent));
+    if (record) std::memset(record, 0, sizeof(OutputEvent));
+    return static_cast<OutputEvent *>(record);
+}
+
+void WarmDropEvent(WarmHost &host, OutputEvent *event) {
+    auto *freed = reinterpret_cast<FreeBlock *>(event);
+    freed->next = host.events;
+    host.events = freed;
+}
+
+// The message loop, with the host's way of releasing what each message hands over.
+template <typename ReleaseEvent, typename ReleaseBuffer>
+void GetMessages(int32_t handle, PipelineRun &run, Clock::time_point start, bool firstOnly,
+                 ReleaseEvent releaseEvent, ReleaseBuffer releaseBuffer) {
+    for (;;) {
+        MessageBuffers record{};
+        record.count = 2;
+        OutputEvent *events = nullptr;
+        int32_t status = stdGetMessage(handle, &record, &events);
+        if (status == TPP_OK && run.messages == 0)
+            run.firstMessage = std::chrono::duration<double>(Clock::now() - start).count();
+        for (OutputEvent *event = events; event;) {
+            OutputEvent *next = event->next;
+            releaseEvent(event);
+            ++run.events;
+            event = next;
+        }
+        if (status == TPP_OK) {
+            ++run.messages;
+            run.outputBytes += static_cast<size_t>(record.slots[0].size);
+        }
+        for (auto &slot : record.slots) releaseBuffer(slot.data);
+        if (status == TPP_E_END || (firstOnly && run.messages > 0)) break;
+        if (status != TPP_OK) {
+            std::fprintf(stderr, "bench: stdGetMessage gave %d\n", status);
+            std::exit(1);
+        }
+    }
+}
+
+}  // namespace
+
+PipelineRun RunPipeline(const std::string &text, const char *readMode, const BenchDictionary *dictionary,
+                        HostKind kind, bool firstOnly) {
+    HostText reader;
+    reader.text = &text;
+    reader.dictionary = dictionary;
+    WarmHost warm;
+    void *memoryUser = kind == HostKind::kWarmFreeLists ? static_cast<void *>(&warm) : nullptr;
+
+    TppCallback callbacks[TPP_TABLE_SIZE] = {};
+    void *userData[TPP_TABLE_SIZE];
+    for (auto &entry : userData) entry = memoryUser;
+    userData[TPP_READ_TEXT] = &reader;
+    userData[TPP_USER_DICTIONARY] = &reader;
+    callbacks[TPP_READ_TEXT] = reinterpret_cast<TppCallback>(&HostRead);
+    if (kind == HostKind::kPlainMalloc) {
+        callbacks[TPP_ALLOCATE] = reinterpret_cast<TppCallback>(&PlainAllocate);
+        callbacks[TPP_REALLOCATE] = reinterpret_cast<TppCallback>(&PlainReallocate);
+        callbacks[TPP_FREE] = reinterpret_cast<TppCallback>(&PlainFree);
+        callbacks[TPP_NEW_EVENT] = reinterpret_cast<TppCallback>(&PlainNewEvent);
+    } else {
+        callbacks[TPP_ALLOCATE] = reinterpret_cast<TppCallback>(&WarmAllocate);
+        callbacks[TPP_REALLOCATE] = reinterpret_cast<TppCallback>(&WarmReallocate);
+        callbacks[TPP_FREE] = reinterpret_cast<TppCallback>(&WarmFree);
+        callbacks[TPP_NEW_EVENT] = reinterpret_cast<TppCallback>(&WarmNewEvent);
+    }
+    callbacks[TPP_EVENT_COMPANION] = reinterpret_cast<TppCallback>(&HostCompanion);
+    if (dictionary) callbacks[TPP_USER_DICTIONARY] = reinterpret_cast<TppCallback>(&HostLookup);
+
+    PipelineRun run;
+    auto start = Clock::now();
+    int32_t buffers = 0;
+    int32_t handle = stdOpen(&buffers, callbacks, userData, TPP_TABLE_SIZE, nullptr, nullptr);
+    if (handle < 1) {
+        std::fprintf(stderr, "bench: stdOpen failed\n");
+        std::exit(1);
+    }
+    const char *set[] = {"set", "readmode", readMode};
+    stdCommand(handle, 3, set, 0, nullptr);
+    auto firstCall = Clock::now();
+    if (kind == HostKind::kPlainMalloc)
+        GetMessages(handle, run, firstCall, firstOnly, [](OutputEvent *event) { std::free(event); },
+                    [](void *block) { std::free(block); });
+    else
+        GetMessages(handle, run, firstCall, firstOnly, [&](OutputEvent *event) { WarmDropEvent(warm, event); },
+                    [&](void *block) { WarmFree(&warm, block); });
+    stdClose(handle);
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.peak = warm.peak;
+    if (warm.live != 0) std::fprintf(stderr, "bench: %zu bytes still live after stdClose\n", warm.live);
+    return run;
+}

@@ -1,0 +1,30 @@
+// The benchmark's hosts: one text through the exports with plain malloc callbacks, or with free
+// lists kept warm from run to run.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+using BenchDictionary = std::unordered_map<std::string_view, std::string>;
+
+enum class HostKind {
+    kPlainMalloc,    // malloc, realloc, free, calloc and nothing else, as most engines' allocators are
+    kWarmFreeLists,  // size-class free lists that outlive the run; counts live and peak bytes
+};
+
+struct PipelineRun {
+    double seconds = 0;       // stdOpen to stdClose
+    double firstMessage = 0;  // the first stdGetMessage call of the text, to its first message
+    long messages = 0;
+    long events = 0;
+    size_t outputBytes = 0;
+    size_t peak = 0;  // peak live bytes of the module's allocations (warm host only; else 0)
+};
+
+// One text: stdOpen, the read mode, stdGetMessage until -5 with the host releasing buffers and
+// events, stdClose. The reader serves the text in 8 KB pieces. firstOnly: stdClose right after
+// the first message, which abandons the text.
+PipelineRun RunPipeline(const std::string &text, const char *readMode, const BenchDictionary *dictionary,
+                        HostKind host, bool firstOnly = false);
