@@ -82,6 +82,7 @@ foreach(mode check self-test)
 endforeach()
 
 include(tests/threads/tests.cmake)
+include(tests/imports/tests.cmake)
 
 file(GLOB TPP_EXTRA_TEST_FILES CONFIGURE_DEPENDS */tests.cmake tools/*/tests.cmake)
 foreach(extra ${TPP_EXTRA_TEST_FILES})
