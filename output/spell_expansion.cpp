@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/fast_paths.h"
 #include "dictionaries/packed_dictionary.h"
 
 namespace {
@@ -84,9 +85,11 @@ void ExpandSpelledText(char *&chunkText, uint32_t &chunkLength, MarkerList &mark
 
     // Only SPELL=ON opens a region (a spell-mode pair only resumes one), so most chunks are
     // done with one look at the kinds.
-    const Marker *opener = markers.head;
-    while (opener && !(opener->kind == MK_SPELL && opener->value == 1)) opener = opener->next;
-    if (!opener) return;
+    if (kFastPaths) {
+        const Marker *opener = markers.head;
+        while (opener && !(opener->kind == MK_SPELL && opener->value == 1)) opener = opener->next;
+        if (!opener) return;
+    }
     bool anyStretch = false;
     ForEachStretch(markers, length, [&](int64_t, int64_t) { anyStretch = true; });
     if (!anyStretch) return;
