@@ -101,6 +101,8 @@ include(dictionaries/tests.cmake)
 include(registration/tests.cmake)
 include(fuzz/tests.cmake)
 include(tools/tppcat/tests.cmake)
+include(tests/threads/tests.cmake)
+include(tests/imports/tests.cmake)
 
 # The build lists its sources: every source file of the tree is named by a build file.
 if(NOT CMAKE_CROSSCOMPILING)
