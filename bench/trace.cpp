@@ -2,7 +2,9 @@
 // callback call with its arguments, every status, message text, count buffer and event), one
 // digest per run. Two builds of the module must give the same digests; --dump prints the record.
 //
-// Usage: tpp_trace [--dump] [--generated N] [--first SEED] [--save DIR] [FILE...]
+// Usage: tpp_trace [--dump] [--outputs] [--generated N] [--first SEED] [--save DIR] [FILE...]
+//   --outputs leaves out the module's working memory (allocate with flags 2, reallocate, and
+//             the free of such blocks): for builds that differ only in how they use it
 //   --save writes each generated text to DIR/NAME.txt, to be looked at with tppcat
 #include <algorithm>
 #include <cstdarg>
@@ -26,6 +28,7 @@ const std::string ESC = "\x1b";
 // Collects the record and its FNV-1a digest; blocks are named by the order of their allocation.
 struct Trace {
     bool dump = false;
+    bool outputs = false;  // working memory left out of the record
     uint64_t digest = 1469598103934665603ull;
     long lines = 0;
     std::string line;
@@ -62,7 +65,7 @@ struct TraceHost {
     size_t piece = 8192;
     int pauseEvery = 0;  // every so many reads answer "nothing now"
     int reads = 0;
-    std::map<void *, long> names;  // live block -> allocation number
+    std::map<void *, long> names;  // live block -> allocation number (0: working memory not recorded)
     long allocations = 0;
     std::map<std::string, std::string> dictionary;
     std::vector<OutputEvent *> events;
@@ -77,6 +80,10 @@ void *TPP_CDECL Allocate(void *user, uint32_t size, int32_t flags) {
     auto *host = static_cast<TraceHost *>(user);
     void *block = std::malloc(size ? size : 1);
     std::memset(block, 0xA5, size);  // a fresh block holds garbage
+    if (host->trace->outputs && flags == TPP_ALLOC_WORKING) {
+        host->names[block] = 0;
+        return block;
+    }
     host->names[block] = ++host->allocations;
     host->trace->Add("A%u/%d=%ld ", size, flags, host->allocations);
     return block;
@@ -88,17 +95,18 @@ void *TPP_CDECL Reallocate(void *user, void *block, uint32_t size) {
     void *grown = std::realloc(block, size ? size : 1);
     host->names.erase(block);
     host->names[grown] = name;
-    host->trace->Add("R%ld/%u ", name, size);
+    if (!host->trace->outputs) host->trace->Add("R%ld/%u ", name, size);
     return grown;
 }
 
 void TPP_CDECL Free(void *user, void *block) {
     auto *host = static_cast<TraceHost *>(user);
     if (!block) {
-        host->trace->Add("F0 ");
+        if (!host->trace->outputs) host->trace->Add("F0 ");
         return;
     }
-    host->trace->Add("F%ld ", Name(*host, block));
+    long name = Name(*host, block);
+    if (!host->trace->outputs || name != 0) host->trace->Add("F%ld ", name);
     host->names.erase(block);
     std::free(block);
 }
@@ -281,6 +289,8 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--dump") == 0)
             trace.dump = true;
+        else if (std::strcmp(argv[i], "--outputs") == 0)
+            trace.outputs = true;
         else if (std::strcmp(argv[i], "--generated") == 0 && i + 1 < argc)
             generated = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--first") == 0 && i + 1 < argc)

@@ -10,7 +10,10 @@ void FreeMarkerChain(Marker *first, const ResourceTable &resources) {
     while (first) {
         Marker *next = first->next;
         if (first->kind == MK_MODE && first->modeName) Release(resources, first->modeName);
-        Release(resources, first);
+        if (kFastPaths && resources.markerPool)
+            resources.markerPool->Give(first);
+        else
+            Release(resources, first);
         first = next;
     }
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core/fast_paths.h"
+#include "core/marker_pool.h"
 #include "core/resources.h"
 
 enum MarkerKind : int32_t {
@@ -53,9 +55,12 @@ struct MarkerList {
     Marker *tail;
 };
 
-// Inline with LinkMarker and AppendMarker: the scanner makes a marker for every word.
+// Inline with LinkMarker and AppendMarker: the scanner makes a marker for every word. A table
+// with a marker pool takes the record from the pool (the general path: one allocation each).
 inline Marker *NewMarker(const ResourceTable &resources) {
-    auto *marker = static_cast<Marker *>(Allocate(resources, sizeof(Marker)));
+    Marker *marker = kFastPaths && resources.markerPool
+                         ? resources.markerPool->Take()
+                         : static_cast<Marker *>(Allocate(resources, sizeof(Marker)));
     if (!marker) return nullptr;
     marker->kind = 0;
     marker->srcStart = 0;
