@@ -42,15 +42,12 @@ bool TakeChunk(TppInstance &instance, TextBuffer *q) {
     return true;
 }
 
-// Counts the markers per position and, in the same walk, notes what the encoding passes look for.
-MarkerSummary CountPerPosition(uint8_t *counts, int32_t origin, const Marker *marker) {
-    MarkerSummary summary;
+// Counts the markers per position, as the encoding passes read them.
+void CountPerPosition(uint8_t *counts, int32_t origin, const Marker *marker) {
     for (; marker; marker = marker->next) {
         uint32_t index = static_cast<uint32_t>(marker->outStart - origin);
         if (index < static_cast<uint32_t>(kBufferSize)) ++counts[index];
-        NoteMarker(summary, marker->kind);
     }
-    return summary;
 }
 
 // Buffer 1 as the host reads it: zero over the whole capacity, then the events per position,
@@ -127,18 +124,14 @@ int BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **event
     }
 
     if (r == kBuiltMessage) {
-        MarkerList message{};
-        uint32_t length = 0;
         PendingText &pending = instance.pending;
-        MarkerSummary summary;
-        bool summarized = false;
-        if (CutMessage(*instance.settings, pending.text + pending.readPos,
-                       pending.length - pending.readPos, instance.markers, resources, length,
-                       message, &summary, &summarized) != 0) {
+        MessageCut cut = CutMessage(*instance.settings, pending.text + pending.readPos,
+                                    pending.length - pending.readPos, instance.markers, resources);
+        delivered = cut.markers.head;
+        if (cut.result != kOutputDone) {
             r = kBuildFailed;
-            FreeMarkerList(message, resources);
         } else {
-            delivered = message.head;
+            uint32_t length = cut.length;
             if (length > static_cast<uint32_t>(frame.capacity - 1)) length = frame.capacity - 1;
             uint8_t *text = frame.buffers[0];
             uint8_t *counts = frame.buffers[1];
@@ -149,15 +142,15 @@ int BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **event
             // Only the message's own positions are read before the recount below; markers at or
             // past its end count into bytes that the recount clears. Nothing reads them at all
             // when the encoding passes change nothing.
-            bool passesChange = !summarized || PassesChangeMessage(frame, summary);
+            bool passesChange = PassesChangeMessage(frame, cut.summary);
             if (passesChange) {
                 std::memset(counts, 0, length);
-                if (delivered) summary = CountPerPosition(counts, delivered->outStart, delivered);
+                if (delivered) CountPerPosition(counts, delivered->outStart, delivered);
             }
             pending.readPos += length;
             // A message that the passes leave as it is needs no second look at its text here.
-            if (passesChange) MapCharacters(frame, delivered, summary);
-            InsertControlCodes(frame, delivered, summary);
+            if (passesChange) MapCharacters(frame, delivered, cut.summary);
+            InsertControlCodes(frame, delivered, cut.summary);
             *events = MakeEvents(instance, delivered);
             // The whole capacity, as the host may read; the frame's capacity is always the buffer
             // size, and a size known only at run time lets the library's vector memset do it.

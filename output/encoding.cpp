@@ -278,12 +278,6 @@ private:
 
 }  // namespace
 
-MarkerSummary SummarizeMarkers(const Marker *markers) {
-    MarkerSummary summary;
-    for (const Marker *m = markers; m; m = m->next) NoteMarker(summary, m->kind);
-    return summary;
-}
-
 int MapCharacters(MessageFrame &frame, Marker *markers) {
     return MapCharacters(frame, markers, SummarizeMarkers(markers));
 }

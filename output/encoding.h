@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/marker.h"
+#include "output/marker_summary.h"
 #include "output/message_frame.h"
 
 // Both take the message's marker chain in position order and keep buffer 1 and the markers'
@@ -13,23 +14,8 @@
 int MapCharacters(MessageFrame &frame, Marker *markers);
 int InsertControlCodes(MessageFrame &frame, Marker *markers);
 
-// What the two passes look for in a message's markers before they touch the text. The
-// segmenter or retrieval gathers it in a walk over the markers that they make anyway and hands
-// it to the passes, which then need not walk the chain for it; the forms above gather it
-// themselves.
-struct MarkerSummary {
-    bool spellMode = false;  // an MK_SPELLMODE marker is among them
-    bool inBand = false;     // a marker that becomes an in-band sequence is among them
-};
-// The kinds that become sequences: MK_SPELLMODE, MK_QUOTE, MK_POS, MK_P, MK_SPELL and MK_PRON.
-constexpr uint32_t kInBandKinds =
-    1u << MK_SPELLMODE | 1u << MK_QUOTE | 1u << MK_POS | 1u << MK_P | 1u << MK_SPELL | 1u << MK_PRON;
-constexpr bool IsInBandKind(int32_t kind) { return kind >= 0 && kind < 32 && (kInBandKinds >> kind & 1u) != 0; }
-inline void NoteMarker(MarkerSummary &summary, int32_t kind) {
-    summary.spellMode |= kind == MK_SPELLMODE;
-    summary.inBand |= IsInBandKind(kind);
-}
-MarkerSummary SummarizeMarkers(const Marker *markers);
+// The same, given what the passes look for in the markers (the segmenter gathers it in a walk
+// it makes anyway); the forms above gather it themselves.
 int MapCharacters(MessageFrame &frame, Marker *markers, const MarkerSummary &summary);
 int InsertControlCodes(MessageFrame &frame, Marker *markers, const MarkerSummary &summary);
 // False when both passes, given this summary, leave the text, buffer 1 and every marker as

@@ -127,12 +127,16 @@ protected:
                 ADD_FAILURE() << "no end after " << limit << " messages";
                 break;
             }
-            uint32_t length = 0xdead;
-            MarkerList message{};
-            int status = CutMessage(settings, text.c_str() + position, static_cast<uint32_t>(text.size() - position),
-                                    markers, table, length, message);
-            EXPECT_EQ(status, 0);
-            if (status != 0) break;
+            MessageCut cut = CutMessage(settings, text.c_str() + position,
+                                        static_cast<uint32_t>(text.size() - position), markers, table);
+            EXPECT_EQ(cut.result, kOutputDone);
+            if (cut.result != kOutputDone) break;
+            uint32_t length = cut.length;
+            MarkerList &message = cut.markers;
+            // Retrieval decides from the cut's summary whether the encoding passes need run.
+            MarkerSummary whole = SummarizeMarkers(message.head);
+            EXPECT_EQ(cut.summary.spellMode, whole.spellMode);
+            EXPECT_EQ(cut.summary.inBand, whole.inBand);
             EXPECT_LE(position + length, text.size());
             if (message.head) {
                 EXPECT_EQ(message.tail->next, nullptr);
@@ -545,16 +549,16 @@ TEST_F(SegmenterTest, AllocationFailureChangesNoListAndLeaksNothing) {
                 std::vector<Mk> before = Copy(list.head);
                 local.FailAllocationAt(local.Allocations() + n, sticky);
                 ReadSettings modes{0, 0, 0, kReadSentence, 0xfff9};
-                uint32_t length = 0;
-                MarkerList message{};
-                int status = CutMessage(modes, c.text.c_str(), static_cast<uint32_t>(c.text.size()), list,
-                                        localTable, length, message);
+                MessageCut cut = CutMessage(modes, c.text.c_str(), static_cast<uint32_t>(c.text.size()), list,
+                                            localTable);
+                MarkerList &message = cut.markers;
                 if (local.FailureReached()) {
-                    EXPECT_EQ(status, -1);
+                    EXPECT_EQ(cut.result, kOutputFailed);
+                    EXPECT_EQ(cut.length, 0u);
                     EXPECT_EQ(message.head, nullptr);
                     EXPECT_EQ(Copy(list.head), before);
                 } else {
-                    EXPECT_EQ(status, 0);
+                    EXPECT_EQ(cut.result, kOutputDone);
                     EXPECT_NE(message.head, nullptr);
                 }
                 FreeMarkerList(message, localTable);

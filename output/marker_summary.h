@@ -1,0 +1,29 @@
+// MarkerSummary: what the encoding passes look for in a message's markers, gathered in a walk
+// over them that the segmenter makes anyway.
+#pragma once
+
+#include <cstdint>
+
+#include "core/marker.h"
+
+struct MarkerSummary {
+    bool spellMode = false;  // an MK_SPELLMODE marker is among them
+    bool inBand = false;     // a marker that becomes an in-band sequence is among them
+};
+
+// The kinds that become sequences: MK_SPELLMODE, MK_QUOTE, MK_POS, MK_P, MK_SPELL and MK_PRON.
+constexpr uint32_t kInBandKinds =
+    1u << MK_SPELLMODE | 1u << MK_QUOTE | 1u << MK_POS | 1u << MK_P | 1u << MK_SPELL | 1u << MK_PRON;
+constexpr bool IsInBandKind(int32_t kind) { return kind >= 0 && kind < 32 && (kInBandKinds >> kind & 1u) != 0; }
+
+inline void NoteMarker(MarkerSummary &summary, int32_t kind) {
+    summary.spellMode |= kind == MK_SPELLMODE;
+    summary.inBand |= IsInBandKind(kind);
+}
+
+// The summary of a whole chain.
+inline MarkerSummary SummarizeMarkers(const Marker *markers) {
+    MarkerSummary summary;
+    for (const Marker *m = markers; m; m = m->next) NoteMarker(summary, m->kind);
+    return summary;
+}
