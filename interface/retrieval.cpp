@@ -29,13 +29,12 @@ bool PadToLastMarker(TppInstance &instance, TextBuffer *q) {
     return true;
 }
 
-// Takes the scanned chunk into pendingText and expands its spelled regions.
+// Takes the scanned chunk's storage as pendingText, without a copy, and expands its spelled
+// regions.
 bool TakeChunk(TppInstance &instance, TextBuffer *q) {
-    uint32_t n = Remaining(q);
-    auto *text = static_cast<char *>(Allocate(instance.resources, n + 1));
+    uint32_t n = 0;
+    char *text = TakeStorage(q, n);
     if (!text) return false;
-    std::memcpy(text, q->text + q->readPos, n);
-    text[n] = '\0';
     instance.pending = PendingText{text, n, 0};
     // Only an MK_SPELL marker of value 1 opens a region; most texts never make one.
     if (instance.scanner.MadeSpellOn()) ExpandSpelledText(instance.pending.text, instance.pending.length, instance.markers, instance.resources);
@@ -109,8 +108,6 @@ int ScanChunk(TppInstance &instance, TextBuffer *q) {
 
 int BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **events) {
     const ResourceTable &resources = instance.resources;
-    TextBuffer *q = CreateTextBuffer(resources);
-    if (!q) return kBuildFailed;
     int r = kBuiltMessage;
     Marker *delivered = nullptr;
 
@@ -118,9 +115,13 @@ int BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **event
         if (instance.pending.text) Release(resources, instance.pending.text);
         instance.pending = PendingText{};
         FreeMarkerList(instance.markers, resources);
+        // The buffer the scan fills; its storage becomes the pending text.
+        TextBuffer *q = CreateTextBuffer(resources);
+        if (!q) return kBuildFailed;
         r = ScanChunk(instance, q);
         if (r == kBuiltMessage && (!PadToLastMarker(instance, q) || !TakeChunk(instance, q)))
             r = kBuildFailed;
+        DestroyTextBuffer(resources, &q);
     }
 
     if (r == kBuiltMessage) {
@@ -168,7 +169,6 @@ int BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **event
         }
     }
 
-    DestroyTextBuffer(resources, &q);
     FreeMarkerChain(delivered, resources);
     return r;
 }
