@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/fast_paths.h"
 #include "core/resources.h"
 
 // Content stays below this many bytes: the next 256-byte block would not fit the 16-bit capacity.
@@ -32,7 +33,7 @@ void Compact(TextBuffer *buffer);
 bool AppendBytesGrowing(TextBuffer *buffer, const ResourceTable &table, const char *bytes, uint32_t n);
 inline bool AppendBytes(TextBuffer *buffer, const ResourceTable &table, const char *bytes, uint32_t n) {
     uint32_t length = buffer->length;
-    if (buffer->readPos != 0 || uint64_t{length} + n >= buffer->capacity)
+    if (!kFastPaths || buffer->readPos != 0 || uint64_t{length} + n >= buffer->capacity)
         return AppendBytesGrowing(buffer, table, bytes, n);
     std::memcpy(buffer->text + length, bytes, n);
     buffer->text[length + n] = '\0';

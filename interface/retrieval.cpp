@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/fast_paths.h"
 #include "output/encoding.h"
 #include "output/events.h"
 #include "output/segmenter.h"
@@ -37,7 +38,8 @@ bool TakeChunk(TppInstance &instance, TextBuffer *q) {
     if (!text) return false;
     instance.pending = PendingText{text, n, 0};
     // Only an MK_SPELL marker of value 1 opens a region; most texts never make one.
-    if (instance.scanner.MadeSpellOn()) ExpandSpelledText(instance.pending.text, instance.pending.length, instance.markers, instance.resources);
+    if (!kFastPaths || instance.scanner.MadeSpellOn())
+        ExpandSpelledText(instance.pending.text, instance.pending.length, instance.markers, instance.resources);
     return true;
 }
 
@@ -143,7 +145,7 @@ int BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **event
             // Only the message's own positions are read before the recount below; markers at or
             // past its end count into bytes that the recount clears. Nothing reads them at all
             // when the encoding passes change nothing.
-            bool passesChange = PassesChangeMessage(frame, cut.summary);
+            bool passesChange = !kFastPaths || PassesChangeMessage(frame, cut.summary);
             if (passesChange) {
                 std::memset(counts, 0, length);
                 if (delivered) CountPerPosition(counts, delivered->outStart, delivered);

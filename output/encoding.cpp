@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "core/fast_paths.h"
+
 namespace {
 
 // Code page 437 byte for each Windows-1252 byte from 0x80; bytes below 0x80 are unchanged.
@@ -290,7 +292,7 @@ bool PassesChangeMessage(const MessageFrame &frame, const MarkerSummary &summary
 int MapCharacters(MessageFrame &frame, Marker *markers, const MarkerSummary &summary) {
     // Plain printable text outside spell-mode stretches maps to itself and grows nowhere, so
     // neither the text nor any marker changes.
-    if (!summary.spellMode && AllPrintable(frame.buffers[0], frame.last)) return 0;
+    if (kFastPaths && !summary.spellMode && AllPrintable(frame.buffers[0], frame.last)) return 0;
 
     TextEdit edit(frame);
     uint8_t *text = edit.text;
@@ -302,7 +304,7 @@ int MapCharacters(MessageFrame &frame, Marker *markers, const MarkerSummary &sum
     int32_t added = 0;
     for (uint32_t p = 0; p < length; ++p) {
         // The common run: no marker stands here, no stretch is open and the byte stays one byte.
-        if (!spelled) {
+        if (kFastPaths && !spelled) {
             uint8_t single;
             while (p < length && counts[p] == 0 && (single = kBytes.single[text[p]]) != 0) text[p++] = single;
             if (p == length) break;
@@ -342,7 +344,7 @@ int InsertControlCodes(MessageFrame &frame, Marker *markers) {
 int InsertControlCodes(MessageFrame &frame, Marker *markers, const MarkerSummary &summary) {
     if (frame.last == 0) return WriteTextlessMessage(frame, markers);
     // Without in-band markers the pass inserts nothing and moves no marker.
-    if (!summary.inBand) return 0;
+    if (kFastPaths && !summary.inBand) return 0;
     TextEdit edit(frame);
     ControlState state;
     bool refused = false;  // once a sequence did not fit, no further one is inserted
@@ -366,7 +368,7 @@ int InsertControlCodes(MessageFrame &frame, Marker *markers, const MarkerSummary
     Marker *marker = markers;
     for (uint32_t p = 0; p < edit.length && marker; ++p) {
         // Positions without markers, eight at a time.
-        while (p + 8 <= edit.length && Load8(edit.counts + p) == 0) p += 8;
+        while (kFastPaths && p + 8 <= edit.length && Load8(edit.counts + p) == 0) p += 8;
         if (p >= edit.length) break;
         for (uint8_t n = edit.counts[p]; n > 0 && marker; --n, marker = marker->next) place(*marker, p);
     }
@@ -400,11 +402,13 @@ uint64_t EncodingBound(const char *text, uint32_t length, uint32_t inBandMarkers
 uint32_t FittingLength(const char *text, uint32_t length, const Marker *markers, uint32_t capacity) {
     // The bound first, with the markers that the walk below would take: a message below it fits
     // however it is cut.
-    const int64_t origin = markers ? markers->outStart : 0;
-    uint32_t inBand = 0;
-    for (const Marker *m = markers; m && int64_t{m->outStart} - origin < int64_t{length}; m = m->next)
-        inBand += InBand(m->kind);
-    if (EncodingBound(text, length, inBand) < capacity) return length;
+    if (kFastPaths) {
+        const int64_t origin = markers ? markers->outStart : 0;
+        uint32_t inBand = 0;
+        for (const Marker *m = markers; m && int64_t{m->outStart} - origin < int64_t{length}; m = m->next)
+            inBand += InBand(m->kind);
+        if (EncodingBound(text, length, inBand) < capacity) return length;
+    }
 
     EncodingMeasure measure(markers);
     uint32_t fitting = 0;

@@ -1,6 +1,8 @@
 // Output events: builds one message's event list from its markers through the host's newEvent.
 #include "output/events.h"
 
+#include "core/fast_paths.h"
+
 namespace {
 
 // Header word bytes: 0 the message type, 1 its detail, 2 the speaker gender, 3 the speaker number.
@@ -126,7 +128,7 @@ int ConvertMarkers(Marker *first, EventList &list) {
                 break;
             case MK_WORD:
                 // Masked out by default: the test here spares a call for every word.
-                if (list.mask & TPP_EVENT_WORD)
+                if (!kFastPaths || (list.mask & TPP_EVENT_WORD) != 0)
                     appended = AppendEvent(list, TPP_EVENT_WORD, m.srcStart, m.srcLen, Digit(m.value));
                 break;
             case MK_MRK:

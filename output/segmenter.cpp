@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/fast_paths.h"
 #include "output/encoding.h"
 
 namespace {
@@ -309,7 +310,7 @@ private:
             uint32_t sum = sum_;
             // Eight bytes at a time while even eight heavy ones stay below the limit.
             const uint8_t *w = kWeights.weight;
-            for (; end - p >= 8 && sum + 8 * kHeavyWeight < kBudgetFree; p += 8) {
+            for (; kFastPaths && end - p >= 8 && sum + 8 * kHeavyWeight < kBudgetFree; p += 8) {
                 const uint8_t *t = text + p;
                 sum += w[t[0]] + w[t[1]] + w[t[2]] + w[t[3]] + w[t[4]] + w[t[5]] + w[t[6]] + w[t[7]];
             }
@@ -521,7 +522,7 @@ MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLen
         if (Marker *stop = StopMarkerAtFront(pending)) return CutAtStopMarker(settings, markers, stop, resources);
 
     uint32_t candidate = CandidateLength(settings, pending);
-    Lookahead ahead = LookAhead(pending, candidate);
+    Lookahead ahead = kFastPaths ? LookAhead(pending, candidate) : Lookahead{};
     uint32_t length;
     if (ahead.valid) {
         length = FitBuffer(pending, Budget(pending).Measure(ahead.end, ahead.spellMode), &ahead.inBand);

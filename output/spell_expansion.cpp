@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/fast_paths.h"
 #include "dictionaries/packed_dictionary.h"
 
 namespace {
@@ -90,6 +91,7 @@ NameCache gNames;
 
 // As LookUpName, from the cache once the byte value has been looked up.
 uint32_t SpellByte(uint8_t c) {
+    if (!kFastPaths) return LookUpName(c);
     if (uint32_t known = gNames.lengthPlusOne[c]) {
         std::memcpy(gLookupScratch.text, gNames.name[c], known - 1);
         return known - 1;
@@ -110,9 +112,11 @@ void ExpandSpelledText(char *&chunkText, uint32_t &chunkLength, MarkerList &mark
 
     // Only SPELL=ON opens a region (a spell-mode pair only resumes one), so most chunks are
     // done with one look at the kinds.
-    const Marker *opener = markers.head;
-    while (opener && !(opener->kind == MK_SPELL && opener->value == 1)) opener = opener->next;
-    if (!opener) return;
+    if (kFastPaths) {
+        const Marker *opener = markers.head;
+        while (opener && !(opener->kind == MK_SPELL && opener->value == 1)) opener = opener->next;
+        if (!opener) return;
+    }
     bool anyStretch = false;
     ForEachStretch(markers, length, [&](int64_t, int64_t) { anyStretch = true; });
     if (!anyStretch) return;

@@ -148,7 +148,7 @@ void TextScanner::LexerError(const char *) { throw ScannerFailure{}; }
 // as much as it carries (or the room runs out): the refills of one token then grow geometrically.
 // A "no text now" or end answer to such a further piece is held and given at the next refill,
 // where a refill of one piece would have met it, so that each of the host's answers has the same
-// outcome either way.
+// outcome either way. The reference build reads one piece a refill.
 int32_t TextScanner::FetchInput(char *buffer, int32_t capacity, int32_t carried) {
     waitingForInput = false;
     if (heldAnswer != HeldAnswer::kNone) {
@@ -172,7 +172,7 @@ int32_t TextScanner::FetchInput(char *buffer, int32_t capacity, int32_t carried)
             waitingForInput = true;
         return 0;
     }
-    if (carried <= kReadPiece || capacity <= kReadPiece) return total;
+    if (!kFastPaths || carried <= kReadPiece || capacity <= kReadPiece) return total;
     int32_t goal = carried < capacity ? carried : capacity;
     while (total < goal) {
         int32_t piece = goal - total < kReadPiece ? goal - total : kReadPiece;
@@ -375,7 +375,8 @@ Marker *TextScanner::AddTagMarker(int32_t kind, uint32_t value) {
 }
 
 bool TextScanner::LookUp(const char *token, uint32_t length, uint32_t &answerLength) {
-    if (!dictionaryHook.lookup) return false;  // most hosts have none: no call for every word
+    // Most hosts have none: no call for every word (the lookup itself gives up without one).
+    if (kFastPaths && !dictionaryHook.lookup) return false;
     UserDictionaryContext context{dictionaryHook, &resources, currentMarkers, srcPos, outPos};
     return LookupUserDictionary(context, token, length, answer, answerLength);
 }
@@ -390,13 +391,7 @@ int TextScanner::HandleWord() {
     Marker *wordBefore = openWord;
     int32_t srcLenBefore = openWord ? openWord->srcLen : 0;
     int32_t outLenBefore = openWord ? openWord->outLen : 0;
-    if (atWordStart) {
-        openWord = Add(currentMarkers, MK_WORD, srcPos, length, outPos, length, 0);
-        atWordStart = false;
-    } else if (openWord) {
-        openWord->srcLen = srcPos + length - openWord->srcStart;
-        openWord->outLen = outPos + length - openWord->outStart;
-    }
+    MarkWord(length);
     uint32_t answerLength = 0;
     if (!LookUp(yytext, static_cast<uint32_t>(length), answerLength)) {
         EmitText(yytext, static_cast<uint32_t>(length));
@@ -558,9 +553,7 @@ int TextScanner::OnParagraphEnd() {  // rule 102
 
 int TextScanner::OnBlank() {  // rule 103: one space for a blank or a line end
     if (MustEndBefore(1)) return EndChunkEarly();
-    EmitText(" ", 1);
-    atWordStart = true;
-    Consume();
+    EmitBlank(yyleng);
     return kKeepScanning;
 }
 

@@ -7,7 +7,9 @@
 #endif
 
 #include <cstdint>
+#include <cstring>
 
+#include "core/fast_paths.h"
 #include "core/marker.h"
 #include "core/resources.h"
 #include "core/text_buffer.h"
@@ -96,6 +98,12 @@ private:
     void KeepOnly(int length);  // the token's first length bytes stay, the rest goes back
     void DiscardRawInput();
     int32_t CarriedBytes(const char *refillPosition) const;
+    // The plain-text matcher's view of the raw-input buffer.
+    bool HoldsBufferedText() const;
+    char *ResumeBuffered();
+    char *BufferEnd() const;
+    void SetToken(char *start, int length);
+    void ResumeAutomatonAt(char *position);
 
     // --- chunk assembly ---
     void BeginChunk();
@@ -115,8 +123,12 @@ private:
     void Emit(const char *bytes, uint32_t length);
     // Appends text without a NUL to the chunk, cut where the text buffer would overflow; outPos
     // counts only what was appended. Word, punctuation and blank tokens never hold a NUL (the byte
-    // is in none of their sets), so they come here directly. Inline: it runs for every token.
+    // is in none of their sets), so they come here directly; the reference build looks for one
+    // all the same. Inline: it runs for every token.
     void EmitText(const char *bytes, uint32_t length) {
+        if (!kFastPaths)
+            if (const void *nul = std::memchr(bytes, '\0', length))
+                length = static_cast<uint32_t>(static_cast<const char *>(nul) - bytes);
         if (!chunkText) return;
         uint32_t room = kTextBufferLimit - 1 - ChunkTextLength();
         if (length > room) length = room;
@@ -124,6 +136,22 @@ private:
         if (AppendBytes(chunkText, resources, bytes, length)) outPos += static_cast<int32_t>(length);
     }
     int EmitToken();
+    // A blank token of length bytes as one space; the next word opens a word marker.
+    void EmitBlank(int32_t length) {
+        EmitText(" ", 1);
+        atWordStart = true;
+        srcPos += length;
+    }
+    // Opens a word marker for a word of length bytes, or stretches the open one over it.
+    void MarkWord(int32_t length) {
+        if (atWordStart) {
+            openWord = Add(currentMarkers, MK_WORD, srcPos, length, outPos, length, 0);
+            atWordStart = false;
+        } else if (openWord) {
+            openWord->srcLen = srcPos + length - openWord->srcStart;
+            openWord->outLen = outPos + length - openWord->outStart;
+        }
+    }
     Marker *Add(MarkerList *list, int32_t kind, int32_t srcStart, int32_t srcLen, int32_t outStart,
                 int32_t outLen, uint32_t value) {
         if (!list || AppendMarker(*list, resources, kind, srcStart, srcLen, outStart, outLen, value) != 0)
@@ -148,8 +176,10 @@ private:
     int OnWord();
     int OnParagraphEnd();
     int OnBlank();
-    int ScanPlainText();  // the words and blanks after a word or blank, while buffered
-    int ScanBufferedPlainText();  // the same at the start of a scan call
+    // The plain-text matcher (scanner/plain_text.cpp): the words and blanks after a word or blank
+    // while they are buffered, and the same at the start of a scan call.
+    int ScanPlainText();
+    int ScanBufferedPlainText();
     int OnLineEnd();
     int OnTerminatorBlank();
     void Drop() { Consume(); }

@@ -1,0 +1,142 @@
+// The plain-text matcher: finding the next word or blank on the buffered bytes, and applying it
+// with the helpers of the rule actions.
+#include "scanner/plain_text.h"
+
+#include <cstring>
+
+#include "core/fast_paths.h"
+#include "scanner/text_scanner.h"
+
+namespace {
+
+constexpr bool IsWordByte(unsigned c) {
+    return c >= 0x21 && c != '!' && c != '.' && c != ':' && c != ';' && c != '?' && c != 0x7F && c != 0x81 &&
+           !(c >= 0x8D && c <= 0x90) && c != 0x9D && c != 0x9E && c != 0xA0;
+}
+
+struct PlainClasses {
+    uint8_t of[256];
+    constexpr PlainClasses() : of() {
+        for (unsigned c = 0; c < 256; ++c)
+            of[c] = IsWordByte(c)                                                         ? kWordByte
+                    : c == '!' || c == '.' || c == ':' || c == ';' || c == '?'               ? kSentencePunct
+                    : c == 0x20 || c == 0xA0                                              ? kSpaceByte
+                    : c == '\n'                                                           ? kLineFeed
+                    : c == '\r'                                                           ? kReturn
+                                                                                          : kOtherByte;
+    }
+};
+constexpr PlainClasses kPlain;
+
+uint8_t ClassAt(const char *p) { return kPlain.of[static_cast<unsigned char>(*p)]; }
+
+// The end of a run of W bytes from p: the first byte before end that is no W byte, or end.
+// Eight bytes at a time, a lane flagged when its byte is below 0x21, 0x7F, in P, or 0x80 and
+// above; the lowest flagged lane of each test is exact, so the lowest of them all is. A high
+// byte is W or not by the table.
+const char *WordEnd(const char *p, const char *end) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    while (end - p >= 8) {
+        uint64_t x;
+        std::memcpy(&x, p, 8);
+        auto zeroLanes = [x](uint64_t byte) {
+            uint64_t v = x ^ (kOnes * byte);
+            return (v - kOnes) & ~v & kHighs;
+        };
+        uint64_t stops = ((x - kOnes * 0x21) & ~x & kHighs) | (x & kHighs) | zeroLanes(0x7F) | zeroLanes('!') |
+                         zeroLanes('.') | zeroLanes(':') | zeroLanes(';') | zeroLanes('?');
+        if (!stops) {
+            p += 8;
+            continue;
+        }
+        p += __builtin_ctzll(stops) / 8;
+        if (static_cast<unsigned char>(*p) < 0x80 || ClassAt(p) != kWordByte) return p;
+        ++p;  // a W byte of the upper half
+    }
+    while (p < end && ClassAt(p) == kWordByte) ++p;
+    return p;
+}
+
+}  // namespace
+
+uint8_t PlainClassOf(unsigned char byte) { return kPlain.of[byte]; }
+
+// What is found is exactly what flex would match:
+// - a run of W bytes followed by a byte that is neither W nor P is rule 101's token (rule 4 and
+//   rule 101's second form need a P after the run, the tag rules an ESC);
+// - such a run followed by one P and then a byte that is neither W nor P is rule 4's token (rule
+//   4 cannot go on without a W, rule 101's second form needs an X after the P);
+// - a space, LF or CR LF followed, after any spaces, by a byte that is no line end is rule 103's
+//   token (rule 102 needs a second line end, and no longer rule starts with these bytes).
+PlainMatch FindPlainToken(const char *start, const char *end) {
+    constexpr PlainMatch kLeave{PlainToken::kNone, 0};
+    if (start >= end) return kLeave;
+    uint8_t kind = ClassAt(start);
+    if (kind == kWordByte) {
+        const char *next = WordEnd(start + 1, end);
+        if (next >= end) return kLeave;
+        if (ClassAt(next) != kSentencePunct) return {PlainToken::kWord, static_cast<int32_t>(next - start)};
+        if (next + 1 >= end) return kLeave;
+        uint8_t after = ClassAt(next + 1);
+        if (after == kWordByte || after == kSentencePunct) return kLeave;
+        return {PlainToken::kSentenceWord, static_cast<int32_t>(next + 1 - start)};
+    }
+    int32_t length;
+    if (kind == kSpaceByte || kind == kLineFeed)
+        length = 1;
+    else if (kind == kReturn && start + 1 < end && start[1] == '\n')
+        length = 2;
+    else
+        return kLeave;
+    const char *after = start + length;
+    while (after < end && ClassAt(after) == kSpaceByte) ++after;
+    if (after >= end || ClassAt(after) == kLineFeed || ClassAt(after) == kReturn) return kLeave;
+    return {PlainToken::kBlank, length};
+}
+
+// Plain prose in the normal state without the automaton: after a word or a blank (and at the start
+// of a scan call), the words and blanks that follow are found here while their bytes and the
+// byte after them are buffered, and each goes through its rule's action, or through the helpers
+// of that action where its outcome is plain (no chunk end before it, no lookup). Anything else is
+// left to the automaton. No refill happens here, so the pause test of YY_USER_ACTION has the
+// outcome it had for the token before: no pause. The reference build leaves every token to the
+// automaton.
+int TextScanner::ScanPlainText() {
+    if (!kFastPaths) return kKeepScanning;
+    char *const end = BufferEnd();
+    char *start = ResumeBuffered();
+    while (StartCondition() == kNormalState) {
+        PlainMatch match = FindPlainToken(start, end);
+        if (match.kind == PlainToken::kNone) break;
+        int32_t length = match.length;
+        if (match.kind == PlainToken::kBlank && !MustEndBefore(1)) {  // OnBlank
+            EmitBlank(length);
+            start += length;
+            continue;
+        }
+        if (match.kind == PlainToken::kWord && length <= kLongestWord && !dictionaryHook.lookup &&
+            !MustEndBefore(static_cast<uint32_t>(length))) {  // OnWord, with no dictionary to ask
+            MarkWord(length);
+            EmitText(start, static_cast<uint32_t>(length));
+            srcPos += length;
+            start += length;
+            continue;
+        }
+        SetToken(start, length);
+        int result = match.kind == PlainToken::kSentenceWord ? OnSentenceWord()
+                     : match.kind == PlainToken::kWord        ? OnWord()
+                                                              : OnBlank();
+        if (result != kKeepScanning) return result;
+        start = ResumeBuffered();
+    }
+    ResumeAutomatonAt(start);
+    return kKeepScanning;
+}
+
+// The same at the start of a scan call, on the bytes left buffered by the last one; not while
+// the pause test of YY_USER_ACTION would put every token back.
+int TextScanner::ScanBufferedPlainText() {
+    if (!HoldsBufferedText()) return kKeepScanning;
+    return ScanPlainText();
+}
