@@ -1,7 +1,8 @@
 // MarkerPool: blocks of marker records from the instance's table, and their release.
-#include "core/marker_pool.h"
-
 #include "core/marker.h"
+
+#include <cstring>
+
 #include "core/resources.h"
 
 #if TPP_ADDRESS_SANITIZER
@@ -21,7 +22,7 @@ Marker *MarkerPool::TakeFromNewBlock() {
     // The first record goes out; the rest go on the free list, lowest address first.
     for (uint32_t i = kRecordsPerBlock; i-- > 1;) {
         Marker *record = &block->records[i];
-        std::memcpy(static_cast<void *>(record), &free_, sizeof free_);
+        record->next = free_;
         free_ = record;
         Poison(record);
     }
