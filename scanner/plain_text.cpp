@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/fast_paths.h"
 #include "scanner/text_scanner.h"
 
@@ -58,6 +62,36 @@ const char *WordEnd(const char *p, const char *end) {
     return p;
 }
 
+// The same for the tight loop below, where the byte at end is known to be no W byte: sixteen
+// bytes at a time where SSE2 is there (a lane stops when its byte is 0x20 or below, in P, 0x7F,
+// or 0x80 and above, which the table then decides), so that the end of a word costs no branch
+// on each of its bytes; byte by byte near the end and without SSE2.
+const char *WordEndBeforeSentinel(const char *p, const char *end) {
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(v, space), space);
+        __m128i punct = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('!')), _mm_cmpeq_epi8(v, _mm_set1_epi8('.'))),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(':')), _mm_cmpeq_epi8(v, _mm_set1_epi8(';'))),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('?')), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)))));
+        unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, punct)) | _mm_movemask_epi8(v));
+        if (!stops) {
+            p += 16;
+            continue;
+        }
+        p += __builtin_ctz(stops);
+        if (static_cast<unsigned char>(*p) < 0x80 || ClassAt(p) != kWordByte) return p;
+        ++p;  // a W byte of the upper half
+    }
+#else
+    (void)end;
+#endif
+    while (ClassAt(p) == kWordByte) ++p;
+    return p;
+}
+
 }  // namespace
 
 uint8_t PlainClassOf(unsigned char byte) { return kPlain.of[byte]; }
@@ -109,8 +143,7 @@ char *TextScanner::ScanWordsAndBlanks(char *start, char *const end) {
     int32_t src = srcPos, out = outPos;
     uint32_t have = text->length;
     while (ClassAt(start) == kWordByte) {
-        const char *next = start + 1;
-        while (ClassAt(next) == kWordByte) ++next;
+        const char *next = WordEndBeforeSentinel(start + 1, end);
         if (next >= end) break;
         int32_t blank = 1;
         uint8_t kind = ClassAt(next);
