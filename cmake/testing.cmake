@@ -32,12 +32,7 @@ endfunction()
 file(GLOB TPP_TEST_HOST_SOURCES CONFIGURE_DEPENDS tests/host/*.cpp)
 add_library(tpp_test_host STATIC ${TPP_TEST_HOST_SOURCES})
 target_include_directories(tpp_test_host PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
-target_link_libraries(tpp_test_host PUBLIC gtest ${CMAKE_DL_LIBS})
-if(WIN32)
-  target_compile_definitions(tpp_test_host PRIVATE TPP_LIBRARY_NAME="QUILLA60.DLL")
-else()
-  target_compile_definitions(tpp_test_host PRIVATE TPP_LIBRARY_NAME="$<TARGET_FILE:quilla60>")
-endif()
+target_link_libraries(tpp_test_host PUBLIC tpp_host_kit gtest)
 
 # Unit tests of one folder: FOLDER/tests/*.cpp, linked with the internal library. The registration
 # tests have their own registry (registration/tests.cmake).
