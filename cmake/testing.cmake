@@ -56,10 +56,15 @@ endif()
 
 # The library's export surface against its checked-in list (names, and ordinals on Windows), and a
 # test that the comparison finds an export beyond the list.
+# The library as hosts name it: QUILLA60.DLL, or libquilla60.so (the link to the versioned file).
 if(WIN32)
   set(TPP_EXPORT_TOOL ${CMAKE_OBJDUMP})
+  set(TPP_EXPORT_LIBRARY $<TARGET_FILE:quilla60>)
+  set(TPP_EXPORT_LIST $<TARGET_FILE_NAME:quilla60>.txt)
 else()
   set(TPP_EXPORT_TOOL ${CMAKE_NM})
+  set(TPP_EXPORT_LIBRARY $<TARGET_LINKER_FILE:quilla60>)
+  set(TPP_EXPORT_LIST $<TARGET_LINKER_FILE_NAME:quilla60>.txt)
 endif()
 if(NOT TPP_EXPORT_TOOL)
   message(FATAL_ERROR "no nm or objdump for the export surface test")
@@ -73,7 +78,7 @@ foreach(mode check self-test)
   endif()
   add_test(NAME ${name}
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/exports/check-exports.sh ${option} ${TPP_EXPORT_TOOL}
-                   $<TARGET_FILE:quilla60> ${CMAKE_SOURCE_DIR}/tests/exports/$<TARGET_FILE_NAME:quilla60>.txt)
+                   ${TPP_EXPORT_LIBRARY} ${CMAKE_SOURCE_DIR}/tests/exports/${TPP_EXPORT_LIST})
 endforeach()
 
 file(GLOB TPP_EXTRA_TEST_FILES CONFIGURE_DEPENDS */tests.cmake tools/*/tests.cmake)

@@ -3,7 +3,18 @@
 
 #include "tools/tppcat/tool_error.h"
 
-std::string DefaultLibraryPath() { return host_kit::ModuleBesideProgram(); }
+#if defined(TPPCAT_INSTALLED_LIBRARY)
+#include <unistd.h>
+#endif
+
+std::string DefaultLibraryPath() {
+    std::string beside = host_kit::ModuleBesideProgram();
+#if defined(TPPCAT_INSTALLED_LIBRARY)
+    // Installed, the program finds the module in the library folder, relative to its own.
+    if (access(beside.c_str(), F_OK) != 0) return host_kit::ProgramDirectory() + "/" + TPPCAT_INSTALLED_LIBRARY;
+#endif
+    return beside;
+}
 
 ModuleExports LoadModule(const std::string &path) {
     host_kit::Library library;

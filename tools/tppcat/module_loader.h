@@ -7,7 +7,8 @@
 
 using host_kit::ModuleExports;
 
-// The library that sits beside this program: libquilla60.so, or QUILLA60.DLL on Windows.
+// The library that sits beside this program: libquilla60.so, or QUILLA60.DLL on Windows; an
+// installed tppcat on Linux, with none beside it, takes the one in the installed library folder.
 std::string DefaultLibraryPath();
 
 // Loads the library at path and resolves every std export; throws ToolError (kExitLibrary)
