@@ -386,11 +386,7 @@ bool TextScanner::LookUp(const char *token, uint32_t length, uint32_t &answerLen
 // before the word, which is read (and looked up) again in the next one.
 int TextScanner::HandleWord() {
     int32_t length = yyleng;
-    Marker *lastBefore = currentMarkers ? currentMarkers->tail : nullptr;
-    bool wordStartBefore = atWordStart;
-    Marker *wordBefore = openWord;
-    int32_t srcLenBefore = openWord ? openWord->srcLen : 0;
-    int32_t outLenBefore = openWord ? openWord->outLen : 0;
+    WordState before = SaveWordState();
     MarkWord(length);
     uint32_t answerLength = 0;
     if (!LookUp(yytext, static_cast<uint32_t>(length), answerLength)) {
@@ -402,25 +398,36 @@ int TextScanner::HandleWord() {
         // what fits, with room left for the markers that follow.
         uint32_t fitting = answerLength < kChunkHardLimit ? answerLength : kChunkHardLimit;
         Emit(answer.data, fitting);
-        PullBackToText(lastBefore);
+        PullBackToText(before.lastMarker);
         return kKeepScanning;
     }
+    RollBackWord(before);
+    return EndChunkEarly();
+}
+
+TextScanner::WordState TextScanner::SaveWordState() const {
+    return WordState{currentMarkers ? currentMarkers->tail : nullptr, openWord, atWordStart,
+                     openWord ? openWord->srcLen : 0, openWord ? openWord->outLen : 0};
+}
+
+// Frees the markers the word and its answer made and gives the open word its lengths back.
+void TextScanner::RollBackWord(const WordState &before) {
     if (currentMarkers) {
-        Marker *added = lastBefore ? lastBefore->next : currentMarkers->head;
-        if (lastBefore)
-            lastBefore->next = nullptr;
+        Marker *last = before.lastMarker;
+        Marker *added = last ? last->next : currentMarkers->head;
+        if (last)
+            last->next = nullptr;
         else
             currentMarkers->head = nullptr;
-        currentMarkers->tail = lastBefore;
+        currentMarkers->tail = last;
         FreeMarkerChain(added, resources);
     }
-    atWordStart = wordStartBefore;
-    openWord = wordBefore;
-    if (openWord && !wordStartBefore) {
-        openWord->srcLen = srcLenBefore;
-        openWord->outLen = outLenBefore;
+    atWordStart = before.atWordStart;
+    openWord = before.openWord;
+    if (openWord && !before.atWordStart) {
+        openWord->srcLen = before.srcLen;
+        openWord->outLen = before.outLen;
     }
-    return EndChunkEarly();
 }
 
 // The lookup placed its spell-mode markers by the answer's length. Where less of the answer
