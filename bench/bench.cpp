@@ -30,6 +30,7 @@
 
 #include "bench/bench_host.h"
 #include "bench/floor_counts.h"
+#include "bench/scaling.h"
 #include "quilla60.h"
 
 #undef yyFlexLexer
@@ -428,6 +429,8 @@ int main(int argc, char **argv) {
                     "(%.2f x), %.1f us on the 60 KB sentence without a break\n",
                     firstSmall, firstCorpus, firstCorpus / firstSmall, firstNoBreak);
     }
+
+    if (only.empty() || only == "threads") PrintThreadScaling(corpus, quick ? 1 : 3);
 
     // The targets, from the figures above.
     if (main10 && only.empty()) {

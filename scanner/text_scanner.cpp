@@ -106,7 +106,6 @@ void TextScanner::Reset(bool fullReset) {
     chunkMarker = nullptr;
     tagMarker = nullptr;
     pendingToggle = nullptr;
-    gLookupScratch.text = nullptr;
 }
 
 void TextScanner::ApplyReadSettings(int32_t spellMode, int32_t carriedSpellOn, int32_t carriedPronOn,
@@ -454,14 +453,15 @@ bool TextScanner::EndsSentence() {
     int16_t first = 1;
     while (first <= length && !BeginsAbbreviation(yytext[first - 1])) ++first;
     int16_t end = length;
-    gLookupScratch.text = yytext;
-    if (IsAbbreviation(first, end)) return false;
+    LookupScratch scratch;  // this test's own, so that instances on other threads never share it
+    scratch.text = yytext;
+    if (IsAbbreviation(scratch, first, end)) return false;
     if (length >= 3 && last == '.' && yytext[length - 2] >= 'A' && yytext[length - 2] <= 'Z' &&
         yytext[length - 3] == '.') {
         // U.S. or U.S.A.: the last letter and its full stop.
-        gLookupScratch.text = yytext + length - 2;
+        scratch.text = yytext + length - 2;
         int16_t one = 1, two = 2;
-        if (IsAbbreviation(one, two)) return false;
+        if (IsAbbreviation(scratch, one, two)) return false;
         colonEnd = false;
         return true;
     }
