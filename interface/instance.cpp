@@ -55,6 +55,7 @@ void RestartText(TppInstance &instance, bool fullReset) {
     FreePendingText(instance);
     FreeMarkerList(instance.markers, instance.resources);
     instance.scanner.Reset(fullReset);
+    instance.markerPool.ReleaseBlocks();  // no marker is left between texts
     instance.input.Bind(instance.resources.userData[TPP_READ_TEXT],
                         Callback<TppReadTextFn>(instance.resources, TPP_READ_TEXT));
     instance.scanner.SetInput(&instance.input);

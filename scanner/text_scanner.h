@@ -195,6 +195,7 @@ private:
     // while they are buffered, and the same at the start of a scan call.
     int ScanPlainText();
     int ScanBufferedPlainText();
+    char *ScanWordsAndBlanks(char *start, char *end);
     int OnLineEnd();
     int OnTerminatorBlank();
     void Drop() { Consume(); }
