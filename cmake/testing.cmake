@@ -4,7 +4,11 @@
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# Debian's libgtest-dev puts the sources in /usr/src/googletest; -DTPP_GTEST_SOURCE_DIR=DIR names
+# another tree.
+find_path(TPP_GTEST_SOURCE_DIR googletest/src/gtest-all.cc PATH_SUFFIXES src/googletest
+          NO_CMAKE_FIND_ROOT_PATH DOC "GoogleTest's source tree" REQUIRED)
+add_subdirectory(${TPP_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 if(CMAKE_CROSSCOMPILING)
   find_program(TPP_WINE wine REQUIRED NO_CMAKE_FIND_ROOT_PATH)
@@ -29,42 +33,54 @@ function(tpp_register_test name target)
 endfunction()
 
 # The test host: allocator, reader, event allocator and user dictionary of a host engine.
-file(GLOB TPP_TEST_HOST_SOURCES CONFIGURE_DEPENDS tests/host/*.cpp)
-add_library(tpp_test_host STATIC ${TPP_TEST_HOST_SOURCES})
-target_include_directories(tpp_test_host PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
-target_link_libraries(tpp_test_host PUBLIC gtest ${CMAKE_DL_LIBS})
-if(WIN32)
-  target_compile_definitions(tpp_test_host PRIVATE TPP_LIBRARY_NAME="QUILLA60.DLL")
-else()
-  target_compile_definitions(tpp_test_host PRIVATE TPP_LIBRARY_NAME="$<TARGET_FILE:quilla60>")
-endif()
+add_library(tpp_test_host STATIC tests/host/module.cpp tests/host/test_host.cpp)
+target_link_libraries(tpp_test_host PUBLIC tpp_host_kit gtest)
 
-# Unit tests of one folder: FOLDER/tests/*.cpp, linked with the internal library. The registration
-# tests have their own registry (registration/tests.cmake).
-foreach(folder core interface scanner dictionaries output)
-  file(GLOB sources CONFIGURE_DEPENDS ${folder}/tests/*.cpp)
-  if(sources)
-    add_executable(${folder}_tests ${sources})
-    target_link_libraries(${folder}_tests PRIVATE quilla_core tpp_test_host gtest_main)
-    tpp_register_test(${folder}_tests ${folder}_tests)
-  endif()
-endforeach()
+# The unit tests of one folder, linked with the internal library.
+function(tpp_unit_tests folder)
+  add_executable(${folder}_tests ${ARGN})
+  target_link_libraries(${folder}_tests PRIVATE quilla_core tpp_test_host gtest_main)
+  tpp_register_test(${folder}_tests ${folder}_tests)
+endfunction()
+
+tpp_unit_tests(core core/tests/containers_test.cpp)
+tpp_unit_tests(scanner
+  scanner/tests/input_stream_test.cpp
+  scanner/tests/scan_driver.cpp
+  scanner/tests/scanner_test.cpp
+  scanner/tests/tag_test.cpp)
+tpp_unit_tests(dictionaries
+  dictionaries/tests/packed_dictionary_test.cpp
+  dictionaries/tests/user_dictionary_test.cpp)
+tpp_unit_tests(output
+  output/tests/encoding_test.cpp
+  output/tests/events_test.cpp
+  output/tests/segmenter_test.cpp
+  output/tests/spell_expansion_test.cpp)
+# The registration tests have their own registry: registration/tests.cmake.
 
 # Behaviour through the exports of the real library, loaded as a host loads it.
-file(GLOB TPP_MODULE_TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp)
-if(TPP_MODULE_TEST_SOURCES)
-  add_executable(module_tests ${TPP_MODULE_TEST_SOURCES})
-  target_link_libraries(module_tests PRIVATE tpp_test_host gtest_main)
-  add_dependencies(module_tests quilla60)
-  tpp_register_test(module_tests module_tests)
-endif()
+add_executable(module_tests
+  tests/commands_test.cpp
+  tests/lifecycle_test.cpp
+  tests/registration_exports_test.cpp
+  tests/retrieval_test.cpp
+  tests/robustness_test.cpp)
+target_link_libraries(module_tests PRIVATE tpp_test_host gtest_main)
+add_dependencies(module_tests quilla60)
+tpp_register_test(module_tests module_tests)
 
 # The library's export surface against its checked-in list (names, and ordinals on Windows), and a
 # test that the comparison finds an export beyond the list.
+# The library as hosts name it: QUILLA60.DLL, or libquilla60.so (the link to the versioned file).
 if(WIN32)
   set(TPP_EXPORT_TOOL ${CMAKE_OBJDUMP})
+  set(TPP_EXPORT_LIBRARY $<TARGET_FILE:quilla60>)
+  set(TPP_EXPORT_LIST $<TARGET_FILE_NAME:quilla60>.txt)
 else()
   set(TPP_EXPORT_TOOL ${CMAKE_NM})
+  set(TPP_EXPORT_LIBRARY $<TARGET_LINKER_FILE:quilla60>)
+  set(TPP_EXPORT_LIST $<TARGET_LINKER_FILE_NAME:quilla60>.txt)
 endif()
 if(NOT TPP_EXPORT_TOOL)
   message(FATAL_ERROR "no nm or objdump for the export surface test")
@@ -78,13 +94,23 @@ foreach(mode check self-test)
   endif()
   add_test(NAME ${name}
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/exports/check-exports.sh ${option} ${TPP_EXPORT_TOOL}
-                   $<TARGET_FILE:quilla60> ${CMAKE_SOURCE_DIR}/tests/exports/$<TARGET_FILE_NAME:quilla60>.txt)
+                   ${TPP_EXPORT_LIBRARY} ${CMAKE_SOURCE_DIR}/tests/exports/${TPP_EXPORT_LIST})
 endforeach()
 
-file(GLOB TPP_EXTRA_TEST_FILES CONFIGURE_DEPENDS */tests.cmake tools/*/tests.cmake)
-foreach(extra ${TPP_EXTRA_TEST_FILES})
-  include(${extra})
-endforeach()
+include(dictionaries/tests.cmake)
+include(registration/tests.cmake)
+include(fuzz/tests.cmake)
+include(tools/tppcat/tests.cmake)
+include(tests/threads/tests.cmake)
+include(tests/imports/tests.cmake)
+
+# The build lists its sources: every source file of the tree is named by a build file. The host
+# kit and tppcat include only the public header and their own files.
+if(NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME sources_listed COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-sources ${CMAKE_SOURCE_DIR})
+  add_test(NAME host_kit_includes
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tools/host-kit/check-includes.sh ${CMAKE_SOURCE_DIR})
+endif()
 
 # No include runs up the layers (the allowed targets of each folder are in the script).
 if(NOT CMAKE_CROSSCOMPILING)

@@ -24,8 +24,15 @@ struct ScanTarget {
     MarkerList *markers;
 };
 
-// Results of Scan (besides -1, "no input now").
-enum ScanResult : int { kScanWaiting = -1, kScanInputEnd = 0, kScanSentenceEnd = 1, kScanLineEnd = 2 };
+// Results of Scan, and of the rules' actions within it.
+enum ScanResult : int {
+    kScanFailed = -100,  // an internal failure: the raw-input buffer cannot be had
+    kScanWaiting = -1,   // the input has nothing now
+    kScanInputEnd = 0,
+    kScanSentenceEnd = 1,
+    kScanLineEnd = 2,
+    kKeepScanning = 100,  // an action's result that lets the scan call go on
+};
 
 // The scanner's start conditions; the rules file declares its states in this order.
 enum ScanState : int {
@@ -65,7 +72,6 @@ public:
     // The scan call: hands over at most one chunk; kScanWaiting when the input has nothing now.
     // Internal failures (the raw-input buffer cannot be had) come back as kScanFailed.
     int Scan(ScanTarget &target);
-    static constexpr int kScanFailed = -100;
 
     // Copies the table; the user-dictionary hook is callback 6 with its user data.
     void InstallResources(const ResourceTable &table);
@@ -73,6 +79,9 @@ public:
     void SetInput(InputStream *input);
     void Reset(bool fullReset);
     void ApplyReadSettings(int32_t spellMode, int32_t spellOn, int32_t pronOn, int32_t readMode);
+    // Takes a block of capacity bytes from the table (a chunk's, handed over before) to hold the
+    // next chunk's text; false, and the block stays the caller's, when the chunk has storage.
+    bool ReuseStorage(char *text, uint32_t capacity) { return chunkText && GiveStorage(chunkText, text, capacity); }
     // True once the input stream has reported the end of the text.
     bool InputEnded() const { return inputEnded; }
     // False while no MK_SPELL marker of value 1 has been made: no chunk so far holds one.
@@ -87,8 +96,6 @@ protected:
     void LexerError(const char *message) override;
 
 private:
-    // An action's result that lets the scan call go on.
-    static constexpr int kKeepScanning = 100;
     static constexpr int kLongestWord = 256;
     static constexpr int32_t kReadPiece = 8192;  // the most bytes one call of the host's reader asks
     enum Limit { kOneToNine, kAtMostNine, kAtMostThree, kPauseRange, kUnlimited };
@@ -167,6 +174,17 @@ private:
     Marker *AddTagMarker(int32_t kind, uint32_t value);
     bool LookUp(const char *token, uint32_t length, uint32_t &answerLength);
     int HandleWord();  // kKeepScanning, or the chunk was ended before the word
+    // The word's side of the chunk before a word: the last marker, and the open word with its
+    // lengths. A dictionary answer that must wait for the next chunk puts it back.
+    struct WordState {
+        Marker *lastMarker;
+        Marker *openWord;
+        bool atWordStart;
+        int32_t srcLen;
+        int32_t outLen;
+    };
+    WordState SaveWordState() const;
+    void RollBackWord(const WordState &before);
     void PullBackToText(Marker *lastBefore);
     bool EndsSentence();
     void BecomeCandidate(int state);
@@ -185,6 +203,7 @@ private:
     // while they are buffered, and the same at the start of a scan call.
     int ScanPlainText();
     int ScanBufferedPlainText();
+    char *ScanWordsAndBlanks(char *start, char *end);
     int OnLineEnd();
     int OnTerminatorBlank();
     void Drop() { Consume(); }
