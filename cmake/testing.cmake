@@ -90,3 +90,6 @@ endforeach()
 if(NOT CMAKE_CROSSCOMPILING)
   add_test(NAME layers COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-layers ${CMAKE_SOURCE_DIR})
 endif()
+
+# The normal library against its reference build.
+include(tests/reference/tests.cmake)
