@@ -2,8 +2,7 @@
 # tpp_trace, which records what a host sees so that two builds can be compared.
 if(NOT CMAKE_CROSSCOMPILING)
   add_executable(tpp_trace bench/trace.cpp)
-  target_include_directories(tpp_trace PRIVATE ${CMAKE_SOURCE_DIR}/include)
-  target_link_libraries(tpp_trace PRIVATE quilla60)
+  target_link_libraries(tpp_trace PRIVATE quilla60 tpp_host_kit)
 
   find_package(ICU COMPONENTS uc i18n)
   if(ICU_FOUND)

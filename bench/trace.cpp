@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "quilla60.h"
+#include "tools/host-kit/callback_table.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ struct Trace {
     }
 };
 
+// The host: blocks filled with garbage and named by allocation number, a reader that serves
+// pieces and pauses, zeroed events, and a user dictionary; every call goes into the record.
 struct TraceHost {
     Trace *trace;
     const std::string *text;
@@ -66,78 +69,70 @@ struct TraceHost {
     long allocations = 0;
     std::map<std::string, std::string> dictionary;
     std::vector<OutputEvent *> events;
+
+    long Name(void *block) {
+        auto found = names.find(block);
+        return found == names.end() ? -1 : found->second;
+    }
+
+    void *Allocate(uint32_t size, int32_t flags) {
+        void *block = std::malloc(size ? size : 1);
+        std::memset(block, 0xA5, size);  // a fresh block holds garbage
+        names[block] = ++allocations;
+        trace->Add("A%u/%d=%ld ", size, flags, allocations);
+        return block;
+    }
+
+    void *Reallocate(void *block, uint32_t size) {
+        long name = Name(block);
+        void *grown = std::realloc(block, size ? size : 1);
+        names.erase(block);
+        names[grown] = name;
+        trace->Add("R%ld/%u ", name, size);
+        return grown;
+    }
+
+    void Free(void *block) {
+        if (!block) {
+            trace->Add("F0 ");
+            return;
+        }
+        trace->Add("F%ld ", Name(block));
+        names.erase(block);
+        std::free(block);
+    }
+
+    int32_t Read(char *buffer, int32_t *count) {
+        trace->Add("T%d ", *count);
+        if (pauseEvery && ++reads % pauseEvery == 0) {
+            *count = 0;
+            return TPP_READ_NO_INPUT;
+        }
+        if (position >= text->size()) return TPP_READ_END;
+        size_t n = std::min<size_t>({text->size() - position, static_cast<size_t>(*count), piece});
+        std::memcpy(buffer, text->data() + position, n);
+        position += n;
+        *count = static_cast<int32_t>(n);
+        return 0;
+    }
+
+    OutputEvent *NewEvent() {
+        trace->Add("E ");
+        auto *event = static_cast<OutputEvent *>(std::calloc(1, sizeof(OutputEvent)));
+        events.push_back(event);
+        return event;
+    }
+
+    int32_t Lookup(const char *word, char *answer, uint16_t *length) {
+        trace->Add("D%s ", word);
+        auto found = dictionary.find(word);
+        if (found == dictionary.end()) return -1;
+        if (found->second == "stop") return 0;
+        std::memcpy(answer, found->second.data(), found->second.size());
+        *length = static_cast<uint16_t>(found->second.size());
+        return 1;
+    }
 };
-
-long Name(TraceHost &host, void *block) {
-    auto found = host.names.find(block);
-    return found == host.names.end() ? -1 : found->second;
-}
-
-void *TPP_CDECL Allocate(void *user, uint32_t size, int32_t flags) {
-    auto *host = static_cast<TraceHost *>(user);
-    void *block = std::malloc(size ? size : 1);
-    std::memset(block, 0xA5, size);  // a fresh block holds garbage
-    host->names[block] = ++host->allocations;
-    host->trace->Add("A%u/%d=%ld ", size, flags, host->allocations);
-    return block;
-}
-
-void *TPP_CDECL Reallocate(void *user, void *block, uint32_t size) {
-    auto *host = static_cast<TraceHost *>(user);
-    long name = Name(*host, block);
-    void *grown = std::realloc(block, size ? size : 1);
-    host->names.erase(block);
-    host->names[grown] = name;
-    host->trace->Add("R%ld/%u ", name, size);
-    return grown;
-}
-
-void TPP_CDECL Free(void *user, void *block) {
-    auto *host = static_cast<TraceHost *>(user);
-    if (!block) {
-        host->trace->Add("F0 ");
-        return;
-    }
-    host->trace->Add("F%ld ", Name(*host, block));
-    host->names.erase(block);
-    std::free(block);
-}
-
-int32_t TPP_CDECL Read(void *user, char *buffer, int32_t *count) {
-    auto *host = static_cast<TraceHost *>(user);
-    host->trace->Add("T%d ", *count);
-    if (host->pauseEvery && ++host->reads % host->pauseEvery == 0) {
-        *count = 0;
-        return TPP_READ_NO_INPUT;
-    }
-    if (host->position >= host->text->size()) return TPP_READ_END;
-    size_t n = std::min<size_t>({host->text->size() - host->position, static_cast<size_t>(*count), host->piece});
-    std::memcpy(buffer, host->text->data() + host->position, n);
-    host->position += n;
-    *count = static_cast<int32_t>(n);
-    return 0;
-}
-
-OutputEvent *TPP_CDECL NewEvent(void *user) {
-    auto *host = static_cast<TraceHost *>(user);
-    host->trace->Add("E ");
-    auto *event = static_cast<OutputEvent *>(std::calloc(1, sizeof(OutputEvent)));
-    host->events.push_back(event);
-    return event;
-}
-
-void TPP_CDECL Companion() {}
-
-int32_t TPP_CDECL Lookup(void *user, const char *word, char *answer, uint16_t *length) {
-    auto *host = static_cast<TraceHost *>(user);
-    host->trace->Add("D%s ", word);
-    auto found = host->dictionary.find(word);
-    if (found == host->dictionary.end()) return -1;
-    if (found->second == "stop") return 0;
-    std::memcpy(answer, found->second.data(), found->second.size());
-    *length = static_cast<uint16_t>(found->second.size());
-    return 1;
-}
 
 struct RunOptions {
     const char *readMode;
@@ -161,21 +156,19 @@ uint64_t RunText(Trace &trace, const std::string &text, const RunOptions &option
                        {"Smith", "stop"},
                        {"tilde", "\x11/~t i l d e\x11/~"},
                        {"long", std::string(300, 'L')}};
-    TppCallback callbacks[TPP_TABLE_SIZE] = {};
-    void *userData[TPP_TABLE_SIZE];
-    for (auto &entry : userData) entry = &host;
-    callbacks[TPP_READ_TEXT] = reinterpret_cast<TppCallback>(&Read);
-    callbacks[TPP_ALLOCATE] = reinterpret_cast<TppCallback>(&Allocate);
-    callbacks[TPP_REALLOCATE] = reinterpret_cast<TppCallback>(&Reallocate);
-    callbacks[TPP_FREE] = reinterpret_cast<TppCallback>(&Free);
-    callbacks[TPP_NEW_EVENT] = reinterpret_cast<TppCallback>(&NewEvent);
-    callbacks[TPP_EVENT_COMPANION] = reinterpret_cast<TppCallback>(&Companion);
-    callbacks[TPP_USER_DICTIONARY] = reinterpret_cast<TppCallback>(&Lookup);
+    host_kit::CallbackTable table(&host);
+    table.SetReader(host_kit::Through<&TraceHost::Read>);
+    table.SetAllocate(host_kit::Through<&TraceHost::Allocate>);
+    table.SetReallocate(host_kit::Through<&TraceHost::Reallocate>);
+    table.SetFree(host_kit::Through<&TraceHost::Free>);
+    table.SetNewEvent(host_kit::Through<&TraceHost::NewEvent>);
+    table.SetEventCompanion();
+    table.SetUserDictionary(host_kit::Through<&TraceHost::Lookup>);
 
     uint64_t before = trace.digest;
     trace.digest = 1469598103934665603ull;
     int32_t buffers = 0;
-    int32_t handle = stdOpen(&buffers, callbacks, userData, TPP_TABLE_SIZE, nullptr, nullptr);
+    int32_t handle = stdOpen(&buffers, table.callbacks, table.userData, TPP_TABLE_SIZE, nullptr, nullptr);
     trace.Add("open %d", handle);
     trace.End();
     const char *set[] = {"set", "readmode", options.readMode};
@@ -220,7 +213,7 @@ uint64_t RunText(Trace &trace, const std::string &text, const RunOptions &option
         host.events.clear();
         if (!options.offerBuffers)
             for (auto &slot : record.slots)
-                if (slot.data) Free(&host, slot.data);
+                if (slot.data) host.Free(slot.data);
         if (status == TPP_E_END) break;
         if (status == TPP_E_NO_INPUT && ++waits > 1000000) break;
         if (status != TPP_OK && status != TPP_E_NO_INPUT) break;

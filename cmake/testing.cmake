@@ -32,12 +32,7 @@ endfunction()
 file(GLOB TPP_TEST_HOST_SOURCES CONFIGURE_DEPENDS tests/host/*.cpp)
 add_library(tpp_test_host STATIC ${TPP_TEST_HOST_SOURCES})
 target_include_directories(tpp_test_host PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
-target_link_libraries(tpp_test_host PUBLIC gtest ${CMAKE_DL_LIBS})
-if(WIN32)
-  target_compile_definitions(tpp_test_host PRIVATE TPP_LIBRARY_NAME="QUILLA60.DLL")
-else()
-  target_compile_definitions(tpp_test_host PRIVATE TPP_LIBRARY_NAME="$<TARGET_FILE:quilla60>")
-endif()
+target_link_libraries(tpp_test_host PUBLIC tpp_host_kit gtest)
 
 # Unit tests of one folder: FOLDER/tests/*.cpp, linked with the internal library. The registration
 # tests have their own registry (registration/tests.cmake).
@@ -61,10 +56,15 @@ endif()
 
 # The library's export surface against its checked-in list (names, and ordinals on Windows), and a
 # test that the comparison finds an export beyond the list.
+# The library as hosts name it: QUILLA60.DLL, or libquilla60.so (the link to the versioned file).
 if(WIN32)
   set(TPP_EXPORT_TOOL ${CMAKE_OBJDUMP})
+  set(TPP_EXPORT_LIBRARY $<TARGET_FILE:quilla60>)
+  set(TPP_EXPORT_LIST $<TARGET_FILE_NAME:quilla60>.txt)
 else()
   set(TPP_EXPORT_TOOL ${CMAKE_NM})
+  set(TPP_EXPORT_LIBRARY $<TARGET_LINKER_FILE:quilla60>)
+  set(TPP_EXPORT_LIST $<TARGET_LINKER_FILE_NAME:quilla60>.txt)
 endif()
 if(NOT TPP_EXPORT_TOOL)
   message(FATAL_ERROR "no nm or objdump for the export surface test")
@@ -78,7 +78,7 @@ foreach(mode check self-test)
   endif()
   add_test(NAME ${name}
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/exports/check-exports.sh ${option} ${TPP_EXPORT_TOOL}
-                   $<TARGET_FILE:quilla60> ${CMAKE_SOURCE_DIR}/tests/exports/$<TARGET_FILE_NAME:quilla60>.txt)
+                   ${TPP_EXPORT_LIBRARY} ${CMAKE_SOURCE_DIR}/tests/exports/${TPP_EXPORT_LIST})
 endforeach()
 
 file(GLOB TPP_EXTRA_TEST_FILES CONFIGURE_DEPENDS */tests.cmake tools/*/tests.cmake)

@@ -16,8 +16,8 @@ void DestroySettings(const ResourceTable &table, ReadSettings *settings) {
     if (settings) Release(table, settings);
 }
 
-int SetReadMode(ReadSettings &settings, uint32_t value) {
-    if (value > kReadTerminator) return -1;
+bool SetReadMode(ReadSettings &settings, uint32_t value) {
+    if (value > kReadTerminator) return false;
     settings.readMode = static_cast<int32_t>(value);
-    return 0;
+    return true;
 }

@@ -19,5 +19,5 @@ struct ReadSettings {
 
 ReadSettings *CreateSettings(const ResourceTable &table);
 void DestroySettings(const ResourceTable &table, ReadSettings *settings);
-// -1 (record unchanged) when value, taken as unsigned, is above 3.
-int SetReadMode(ReadSettings &settings, uint32_t value);
+// False (record unchanged) when value, taken as unsigned, is above 3.
+bool SetReadMode(ReadSettings &settings, uint32_t value);

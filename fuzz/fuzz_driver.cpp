@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/host/module.h"
+#include "tests/host/sample_texts.h"
 #include "tests/host/test_host.h"
 #include "tests/reference/reference_module.h"
 
@@ -24,7 +25,6 @@ void Require(bool holds, const char *what, long detail = 0) {
     if (!holds) Broken(what, detail);
 }
 
-const char kCheckText[] = "Check one, two. \x1bR7Three \x1b" "N5four.";
 constexpr long kAnswerBudget = 140000;     // answer bytes per case, so that huge answers stay few
 constexpr size_t kMaxEvents = 1 << 20;     // more in one list means a cycle
 constexpr int kGiveUpAfterFailures = 8;    // failure statuses in a row while failures are sticky
@@ -196,14 +196,6 @@ private:
 };
 
 // A delivered message, reduced to what the check text compares.
-std::string Describe(int32_t status, const char *text, int32_t size, const OutputEvent *events) {
-    std::string out = std::to_string(status) + " \"" + std::string(text ? text : "", text ? size : 0) + "\"";
-    for (const OutputEvent *e = events; e; e = e->next)
-        out += " " + std::to_string(e->kind) + "=" + std::to_string(e->value) + "@" + std::to_string(e->outStart) +
-               "+" + std::to_string(e->outLen) + "/" + std::to_string(e->srcStart) + "+" + std::to_string(e->srcLen);
-    return out;
-}
-
 // Walks an event list handed over with a message: bounded, known kinds, the header first.
 size_t CheckEvents(const OutputEvent *events) {
     size_t n = 0;
@@ -218,6 +210,22 @@ size_t CheckEvents(const OutputEvent *events) {
 }
 
 enum class Buffers { Module, Offered, OneSlot, NoEventPointer, SmallFirst, SmallSecond };
+
+// A copy of what one stdGetMessage handed over, for its description.
+HostMessage Received(int32_t status, const MessageBuffers &record, int32_t size, const OutputEvent *events) {
+    HostMessage message;
+    message.status = status;
+    if (size > 0) {
+        message.text.assign(static_cast<const char *>(record.slots[0].data), static_cast<size_t>(size));
+        auto *counts = static_cast<const uint8_t *>(record.slots[1].data);
+        message.counts.assign(counts, counts + size);
+    }
+    for (const OutputEvent *e = events; e; e = e->next) {
+        message.events.push_back(*e);
+        message.events.back().next = nullptr;
+    }
+    return message;
+}
 
 // One stdGetMessage: checks the status, the record and the events, and releases all of it as
 // the host owns it.
@@ -289,19 +297,9 @@ int32_t GetMessage(FuzzHost &fuzz, int32_t handle, Buffers buffers, std::string 
         for (int32_t i = 0; i < size; ++i)
             Require(counts[i] == expected[static_cast<size_t>(i)], "buffer 1 miscounts the events at a position", i);
     }
-    if (description) *description = Describe(status, static_cast<const char *>(record.slots[0].data), size, events);
-    HostMessage seen;
-    seen.status = status;
-    if (size > 0) {
-        seen.text.assign(static_cast<const char *>(record.slots[0].data), static_cast<size_t>(size));
-        auto *counts = static_cast<const uint8_t *>(record.slots[1].data);
-        seen.counts.assign(counts, counts + size);
-    }
-    for (const OutputEvent *e = events; e; e = e->next) {
-        seen.events.push_back(*e);
-        seen.events.back().next = nullptr;
-    }
-    fuzz.Note("stdGetMessage, buffers " + std::to_string(static_cast<int>(buffers)), seen);
+    HostMessage received = Received(status, record, size, events);
+    if (description) *description = Describe(received);
+    fuzz.Note("stdGetMessage, buffers " + std::to_string(static_cast<int>(buffers)), received);
     host.FreeEvents(events);
     for (MessageSlot &slot : record.slots) host.HostFree(slot.data);
     return status;

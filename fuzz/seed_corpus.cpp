@@ -2,7 +2,7 @@
 #include "fuzz/seed_corpus.h"
 
 #include "fuzz/fuzz_input.h"
-#include "fuzz/sample_texts.h"
+#include "tests/host/sample_texts.h"
 
 namespace {
 

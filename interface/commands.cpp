@@ -1,4 +1,4 @@
-// Command words are compared exactly, case included; anything malformed answers -3 untouched.
+// Command words are compared exactly, case included; anything malformed is refused untouched.
 #include "interface/commands.h"
 
 #include <climits>
@@ -27,47 +27,29 @@ uint32_t LeadingNumber(const char *text) {
     return static_cast<uint32_t>(static_cast<int32_t>(value));
 }
 
-int32_t Reset(TppInstance &instance) {
-    switch (instance.state) {
-        case Ready:
-            return TPP_OK;
-        case Reading:
-        case Ended: {
-            ReadSettings carried = *instance.settings;
-            AbandonText(instance);
-            instance.scanner.ApplyReadSettings(carried.spellMode, carried.spellOn, carried.pronOn,
-                                               carried.readMode);
-            return TPP_OK;
-        }
-        default:
-            return TPP_E_INVALID;
-    }
-}
-
 }  // namespace
 
-int32_t RunCommand(TppInstance &instance, int32_t argc, const char **argv, int32_t outLength,
-                   char *outBuffer) {
-    if (argc < 1 || !argv || !argv[0]) return TPP_E_INVALID;
-    ReadSettings &settings = *instance.settings;
+CommandResult RunCommand(ReadSettings &settings, int32_t argc, const char **argv, int32_t outLength,
+                         char *outBuffer) {
+    if (argc < 1 || !argv || !argv[0]) return kCommandInvalid;
     if (Is(argv[0], "set")) {
-        if (argc < 3 || !Is(argv[1], "readmode")) return TPP_E_INVALID;
+        if (argc < 3 || !Is(argv[1], "readmode")) return kCommandInvalid;
         for (uint32_t mode = 0; mode < 4; ++mode)
-            if (Is(argv[2], kReadModeNames[mode])) return SetReadMode(settings, mode);
-        return TPP_E_INVALID;
+            if (Is(argv[2], kReadModeNames[mode])) return SetReadMode(settings, mode) ? kCommandDone : kCommandInvalid;
+        return kCommandInvalid;
     }
     if (Is(argv[0], "Ms")) {
-        if (argc != 2 || !argv[1]) return TPP_E_INVALID;
+        if (argc != 2 || !argv[1]) return kCommandInvalid;
         settings.eventMask = LeadingNumber(argv[1]);
-        return TPP_OK;
+        return kCommandDone;
     }
     if (Is(argv[0], "get")) {
         if (argc < 2 || !Is(argv[1], "readmode") || outLength < kLongestNameSize || !outBuffer)
-            return TPP_E_INVALID;
+            return kCommandInvalid;
         uint32_t mode = static_cast<uint32_t>(settings.readMode);
         std::strcpy(outBuffer, mode < 4 ? kReadModeNames[mode] : "unknown");
-        return TPP_OK;
+        return kCommandDone;
     }
-    if (Is(argv[0], "reset")) return Reset(instance);
-    return TPP_E_INVALID;
+    if (Is(argv[0], "reset")) return kCommandReset;
+    return kCommandInvalid;
 }

@@ -3,7 +3,14 @@
 
 #include <cstdint>
 
-#include "interface/instance.h"
+#include "core/read_settings.h"
 
-int32_t RunCommand(TppInstance &instance, int32_t argc, const char **argv, int32_t outLength,
-                   char *outBuffer);
+enum CommandResult : int {
+    kCommandDone,
+    kCommandInvalid,  // unknown or malformed: nothing changed
+    kCommandReset,    // a reset, whose work depends on the instance's state: the caller's
+};
+
+// Runs set, get and Ms on the settings; recognises reset.
+CommandResult RunCommand(ReadSettings &settings, int32_t argc, const char **argv, int32_t outLength,
+                         char *outBuffer);

@@ -17,6 +17,10 @@ const char kBanner[] =
 
 TPP_EXPORT const char *TPP_CALL stdVers(void) { return kBanner; }
 
+// Every change of an instance's state stands here, in the export that makes it: each checks the
+// state first, calls the work, then turns its result into the new state and the status. Only
+// the opening sets a state elsewhere: an instance is opened Ready or not at all.
+
 TPP_EXPORT int32_t TPP_CALL stdOpen(int32_t *bufferCount, TppCallback *callbacks, void **userData,
                                     int32_t count, void *, void *) {
     if (bufferCount) *bufferCount = 2;
@@ -35,9 +39,22 @@ TPP_EXPORT int32_t TPP_CALL stdSetResources(int32_t handle, TppCallback *callbac
         case Reading:
         case Ended:
             return TPP_E_BUSY;
-        default:
-            return SetResources(*instance, callbacks, userData, count);
+        case NoResources:
+        case Ready:
+            break;
     }
+    switch (SetResources(*instance, callbacks, userData, count)) {
+        case kTableInstalled:
+            instance->state = Ready;
+            return TPP_OK;
+        case kTableRefused:
+            instance->state = NoResources;
+            return TPP_E_TABLE;
+        case kTableIncomplete:
+            instance->state = Failed;
+            return TPP_E_TABLE;
+    }
+    return TPP_E_INVALID;
 }
 
 TPP_EXPORT int32_t TPP_CALL stdGetMessage(int32_t handle, MessageBuffers *buffers, OutputEvent **events) {
@@ -48,22 +65,62 @@ TPP_EXPORT int32_t TPP_CALL stdGetMessage(int32_t handle, MessageBuffers *buffer
             return TPP_E_TABLE;
         case Failed:
             return TPP_E_INVALID;
-        case Ended:
+        case Ended:  // the last events went out with the previous message
             AbandonText(*instance);
             instance->state = Ready;
             return TPP_E_END;
         case Ready:
             StartText(*instance);
             instance->state = Reading;
-            return NextMessage(*instance, buffers, events);
-        default:
-            return NextMessage(*instance, buffers, events);
+            break;
+        case Reading:
+            break;
     }
+    switch (NextMessage(*instance, buffers, events)) {
+        case kMessageDelivered:
+            return TPP_OK;
+        case kMessageLastEvents:
+            instance->state = Ended;
+            return TPP_OK;
+        case kMessageWaiting:
+            return TPP_E_NO_INPUT;
+        case kMessageTextEnded:
+            AbandonText(*instance);
+            instance->state = Ready;
+            return TPP_E_END;
+        case kMessageFailed:  // the text is dropped; the next call reads on from the reader
+            AbandonText(*instance);
+            return TPP_E_INVALID;
+        case kMessageBadArguments:
+            return TPP_E_INVALID;
+        case kMessageBadBuffer:
+            return TPP_E_BUFFER;
+    }
+    return TPP_E_INVALID;
 }
 
 TPP_EXPORT int32_t TPP_CALL stdCommand(int32_t handle, int32_t argc, const char **argv, int32_t outLength,
                                        char *outBuffer) {
     TppInstance *instance = LookUp(handle);
     if (!instance) return TPP_E_HANDLE;
-    return RunCommand(*instance, argc, argv, outLength, outBuffer);
+    switch (RunCommand(*instance->settings, argc, argv, outLength, outBuffer)) {
+        case kCommandDone:
+            return TPP_OK;
+        case kCommandInvalid:
+            return TPP_E_INVALID;
+        case kCommandReset:
+            break;
+    }
+    switch (instance->state) {
+        case Ready:
+            return TPP_OK;
+        case Reading:
+        case Ended:  // the state stays as it is
+            ResetText(*instance);
+            return TPP_OK;
+        case NoResources:
+        case Failed:
+            return TPP_E_INVALID;
+    }
+    return TPP_E_INVALID;
 }

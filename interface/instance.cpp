@@ -43,22 +43,14 @@ TppInstance *LookUp(int32_t handle) {
     return gInstances[slot];
 }
 
-int32_t SetResources(TppInstance &instance, TppCallback *callbacks, void **userData, int32_t count) {
-    if (count < TPP_MIN_TABLE_COUNT || !callbacks || !userData) {
-        instance.state = NoResources;
-        return TPP_E_TABLE;
-    }
+TableResult SetResources(TppInstance &instance, TppCallback *callbacks, void **userData, int32_t count) {
+    if (count < TPP_MIN_TABLE_COUNT || !callbacks || !userData) return kTableRefused;
     for (int i = 0; i < TPP_TABLE_SIZE; ++i) {
         instance.resources.callbacks[i] = callbacks[i];
         instance.resources.userData[i] = userData[i];
     }
     instance.scanner.InstallResources(instance.resources);
-    if (!HasMandatoryCallbacks(callbacks)) {
-        instance.state = Failed;
-        return TPP_E_TABLE;
-    }
-    instance.state = Ready;
-    return TPP_OK;
+    return HasMandatoryCallbacks(callbacks) ? kTableInstalled : kTableIncomplete;
 }
 
 int32_t OpenInstance(TppCallback *callbacks, void **userData, int32_t count) {
@@ -71,9 +63,9 @@ int32_t OpenInstance(TppCallback *callbacks, void **userData, int32_t count) {
         void *memory = platform::HeapAllocate(sizeof(TppInstance));
         if (!memory) continue;
         auto *instance = new (memory) TppInstance();
-        SetResources(*instance, callbacks, userData, count);
+        bool installed = SetResources(*instance, callbacks, userData, count) == kTableInstalled;
         instance->settings = CreateSettings(instance->resources);
-        if (!instance->settings) instance->state = Failed;
+        if (installed && instance->settings) instance->state = Ready;
         if (instance->state != Ready) {
             DestroyInstance(instance);
             return TPP_E_OPEN;
@@ -95,3 +87,9 @@ int32_t CloseInstance(int32_t handle) {
 void StartText(TppInstance &instance) { RestartText(instance, true); }
 
 void AbandonText(TppInstance &instance) { RestartText(instance, false); }
+
+void ResetText(TppInstance &instance) {
+    ReadSettings carried = *instance.settings;
+    AbandonText(instance);
+    instance.scanner.ApplyReadSettings(carried.spellMode, carried.spellOn, carried.pronOn, carried.readMode);
+}

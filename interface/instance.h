@@ -17,6 +17,8 @@ struct PendingText {
     uint32_t readPos;
 };
 
+// The instance's state; the exports change it (see exports.cpp), and an instance is opened
+// Ready or not at all.
 enum InstanceState : int32_t { NoResources = 0, Ready = 2, Reading = 4, Ended = 6, Failed = 10 };
 
 struct TppInstance {
@@ -37,7 +39,19 @@ TppInstance *LookUp(int32_t handle);
 int32_t OpenInstance(TppCallback *callbacks, void **userData, int32_t count);
 int32_t CloseInstance(int32_t handle);
 
-// Installs a table: -6 (count below 7, or a mandatory callback missing) or 0; sets the state.
-int32_t SetResources(TppInstance &instance, TppCallback *callbacks, void **userData, int32_t count);
+// What SetResources made of a table.
+enum TableResult : int {
+    kTableInstalled,   // installed, with every mandatory callback
+    kTableRefused,     // count below 7 or an array missing: the instance's table is unchanged
+    kTableIncomplete,  // installed, but a mandatory callback is missing
+};
+
+// Installs a table; the state is the caller's to change.
+TableResult SetResources(TppInstance &instance, TppCallback *callbacks, void **userData, int32_t count);
+// The text's start and end: the pending text and markers go, the scanner is reset (fully at the
+// start) and bound to the table's reader again.
 void StartText(TppInstance &instance);
 void AbandonText(TppInstance &instance);
+// Abandons the text being read and starts the scanner again in the modes carried at the last
+// message boundary: what the reader gives next is read as if the text went on there.
+void ResetText(TppInstance &instance);

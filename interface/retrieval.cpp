@@ -6,6 +6,7 @@
 #include "core/fast_paths.h"
 #include "output/encoding.h"
 #include "output/events.h"
+#include "output/message_frame.h"
 #include "output/segmenter.h"
 #include "output/spell_expansion.h"
 
@@ -93,27 +94,29 @@ bool CarriesMoreThanModes(const MarkerList &markers) {
 // text (a dropped overlong word, an empty dictionary answer) does not: if it carries markers
 // that matter it gets one space for them to stand on, otherwise it is dropped and the scan
 // goes on.
-int ScanChunk(TppInstance &instance, TextBuffer *q) {
+// kMessageDelivered when the chunk has text, else kMessageWaiting, kMessageTextEnded or
+// kMessageFailed.
+MessageResult ScanChunk(TppInstance &instance, TextBuffer *q) {
     for (;;) {
         ScanTarget target{q, &instance.markers};
         int scanned = instance.scanner.Scan(target);
-        if (scanned == kScanWaiting) return kBuildWaiting;
-        if (scanned == TextScanner::kScanFailed) return kBuildFailed;
-        if (!IsEmpty(q)) return kBuiltMessage;
-        if (instance.scanner.InputEnded()) return kBuildTextEnded;
+        if (scanned == kScanWaiting) return kMessageWaiting;
+        if (scanned == kScanFailed) return kMessageFailed;
+        if (!IsEmpty(q)) return kMessageDelivered;
+        if (instance.scanner.InputEnded()) return kMessageTextEnded;
         if (CarriesMoreThanModes(instance.markers))
-            return AppendBytes(q, instance.resources, " ", 1) ? kBuiltMessage : kBuildFailed;
+            return AppendBytes(q, instance.resources, " ", 1) ? kMessageDelivered : kMessageFailed;
         FreeMarkerList(instance.markers, instance.resources);
     }
 }
 
-}  // namespace
-
-int BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **events) {
+// The message into the frame and its events: kMessageDelivered, kMessageLastEvents,
+// kMessageWaiting, kMessageTextEnded or kMessageFailed.
+MessageResult BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **events) {
     const ResourceTable &resources = instance.resources;
     TextBuffer *q = CreateTextBuffer(resources);
-    if (!q) return kBuildFailed;
-    int r = kBuiltMessage;
+    if (!q) return kMessageFailed;
+    MessageResult r = kMessageDelivered;
     Marker *delivered = nullptr;
 
     if (ChunkUsedUp(instance)) {
@@ -121,17 +124,17 @@ int BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **event
         instance.pending = PendingText{};
         FreeMarkerList(instance.markers, resources);
         r = ScanChunk(instance, q);
-        if (r == kBuiltMessage && (!PadToLastMarker(instance, q) || !TakeChunk(instance, q)))
-            r = kBuildFailed;
+        if (r == kMessageDelivered && (!PadToLastMarker(instance, q) || !TakeChunk(instance, q)))
+            r = kMessageFailed;
     }
 
-    if (r == kBuiltMessage) {
+    if (r == kMessageDelivered) {
         PendingText &pending = instance.pending;
         MessageCut cut = CutMessage(*instance.settings, pending.text + pending.readPos,
                                     pending.length - pending.readPos, instance.markers, resources);
         delivered = cut.markers.head;
         if (cut.result != kOutputDone) {
-            r = kBuildFailed;
+            r = kMessageFailed;
         } else {
             uint32_t length = cut.length;
             if (length > static_cast<uint32_t>(frame.capacity - 1)) length = frame.capacity - 1;
@@ -158,12 +161,12 @@ int BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **event
             // size, and a size known only at run time lets the library's vector memset do it.
             CountEvents(frame, *events);
         }
-    } else if (r == kBuildTextEnded) {
+    } else if (r == kMessageTextEnded) {
         delivered = DetachLeftovers(instance.markers);
         if (delivered) {
             InsertControlCodes(frame, delivered);
             *events = MakeEvents(instance, delivered);
-            if (*events) r = kBuiltLastEvents;
+            if (*events) r = kMessageLastEvents;
             // The control-code pass may have written text for these events: buffer 1 then
             // counts them, as for any message.
             CountEvents(frame, *events);
@@ -175,25 +178,47 @@ int BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **event
     return r;
 }
 
-int32_t NextMessage(TppInstance &instance, MessageBuffers *buffers, OutputEvent **events) {
-    if (!buffers || !events) return TPP_E_INVALID;
-    *events = nullptr;
-    if (buffers->count < 2) return TPP_E_INVALID;
-
-    bool allocatedHere[2] = {false, false};
+// Takes the host's buffers, allocating those it did not offer; false when an offered one is too
+// small or one cannot be had (the buffers allocated so far stay with the host).
+bool TakeBuffers(TppInstance &instance, MessageBuffers &buffers, bool allocatedHere[2]) {
     for (int slot = 0; slot < 2; ++slot) {
-        MessageSlot &entry = buffers->slots[slot];
+        MessageSlot &entry = buffers.slots[slot];
         if (entry.data) {
-            if (entry.size < kBufferSize) return TPP_E_BUFFER;
+            if (entry.size < kBufferSize) return false;
             continue;
         }
         void *block = Allocate(instance.resources, kBufferSize, kMessageBuffer);
-        if (!block) return TPP_E_BUFFER;
+        if (!block) return false;
         entry.data = block;
         entry.size = kBufferSize;
-        ++buffers->allocated;
+        ++buffers.allocated;
         allocatedHere[slot] = true;
     }
+    return true;
+}
+
+// Sets both buffers' sizes to the message length; without a message the buffers allocated here
+// go back.
+void HandBackBuffers(TppInstance &instance, MessageBuffers &buffers, const bool allocatedHere[2], int32_t length) {
+    buffers.slots[0].size = length;
+    buffers.slots[1].size = length;
+    if (length != 0) return;
+    for (int slot = 0; slot < 2; ++slot) {
+        if (!allocatedHere[slot]) continue;
+        Release(instance.resources, buffers.slots[slot].data);
+        buffers.slots[slot].data = nullptr;
+        --buffers.allocated;
+    }
+}
+
+}  // namespace
+
+MessageResult NextMessage(TppInstance &instance, MessageBuffers *buffers, OutputEvent **events) {
+    if (!buffers || !events) return kMessageBadArguments;
+    *events = nullptr;
+    if (buffers->count < 2) return kMessageBadArguments;
+    bool allocatedHere[2] = {false, false};
+    if (!TakeBuffers(instance, *buffers, allocatedHere)) return kMessageBadBuffer;
 
     MessageFrame frame{};
     frame.buffers[0] = static_cast<uint8_t *>(buffers->slots[0].data);
@@ -203,37 +228,11 @@ int32_t NextMessage(TppInstance &instance, MessageBuffers *buffers, OutputEvent 
     frame.first = 1;
     frame.last = 0;
 
-    int32_t status;
-    switch (BuildMessage(instance, frame, events)) {
-        case kBuildTextEnded:
-            AbandonText(instance);
-            instance.state = Ready;
-            return TPP_E_END;
-        case kBuiltMessage:
-            status = TPP_OK;
-            break;
-        case kBuiltLastEvents:
-            instance.state = Ended;
-            status = TPP_OK;
-            break;
-        case kBuildWaiting:
-            status = TPP_E_NO_INPUT;
-            break;
-        default:
-            AbandonText(instance);
-            return TPP_E_INVALID;
-    }
-
-    int32_t length = (status == TPP_OK && frame.last >= frame.first) ? frame.last - frame.first + 1 : 0;
-    buffers->slots[0].size = length;
-    buffers->slots[1].size = length;
-    if (length == 0) {
-        for (int slot = 0; slot < 2; ++slot) {
-            if (!allocatedHere[slot]) continue;
-            Release(instance.resources, buffers->slots[slot].data);
-            buffers->slots[slot].data = nullptr;
-            --buffers->allocated;
-        }
-    }
-    return status;
+    MessageResult result = BuildMessage(instance, frame, events);
+    // An ended or failed text leaves the buffers as they are.
+    if (result == kMessageTextEnded || result == kMessageFailed) return result;
+    bool delivered = result == kMessageDelivered || result == kMessageLastEvents;
+    int32_t length = delivered && frame.last >= frame.first ? frame.last - frame.first + 1 : 0;
+    HandBackBuffers(instance, *buffers, allocatedHere, length);
+    return result;
 }

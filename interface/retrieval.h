@@ -1,19 +1,19 @@
-// Message retrieval: NextMessage and BuildMessage, the pipeline behind stdGetMessage.
+// Message retrieval: NextMessage, the pipeline behind stdGetMessage.
 #pragma once
 
-#include <cstdint>
-
 #include "interface/instance.h"
-#include "output/message_frame.h"
 
-// Results of BuildMessage.
-enum BuildResult : int {
-    kBuiltMessage = 0,
-    kBuiltLastEvents = 1,  // the last events of the text, without text of their own
-    kBuildWaiting = 2,     // the scanner is waiting for input
-    kBuildFailed = -1,
-    kBuildTextEnded = -3
+// What one retrieval made; stdGetMessage turns it into the status and the state.
+enum MessageResult : int {
+    kMessageDelivered,     // a message is in the buffers
+    kMessageLastEvents,    // the text's last events, without text of their own: the text ends
+    kMessageWaiting,       // the reader has nothing now
+    kMessageTextEnded,     // the text has ended; nothing was delivered
+    kMessageFailed,        // a block could not be had: the text cannot go on
+    kMessageBadArguments,  // buffers or events null, or fewer than two buffers
+    kMessageBadBuffer,     // a buffer offered below the message size, or none to be had
 };
 
-int32_t NextMessage(TppInstance &instance, MessageBuffers *buffers, OutputEvent **events);
-int BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **events);
+// Scans, cuts and encodes the next message into the host's buffers (allocating those it did
+// not offer) and makes its events; the instance is Reading.
+MessageResult NextMessage(TppInstance &instance, MessageBuffers *buffers, OutputEvent **events);

@@ -216,23 +216,23 @@ struct TextEdit {
 
 // Writes the text of a message that has none: a mode switch says its mode name, an
 // articulation "A" and its letter.
-int WriteTextlessMessage(MessageFrame &frame, const Marker *markers) {
+OutputResult WriteTextlessMessage(MessageFrame &frame, const Marker *markers) {
     const Marker *marker = markers;
     while (marker && marker->kind != MK_MODE && marker->kind != MK_ART) marker = marker->next;
-    if (!marker) return 0;
+    if (!marker) return kOutputDone;
     uint8_t articulation[2] = {'A', static_cast<uint8_t>(marker->value)};
     const uint8_t *bytes = articulation;
     size_t length = sizeof articulation;
     if (marker->kind == MK_MODE) {
         bytes = reinterpret_cast<const uint8_t *>(marker->modeName ? marker->modeName : "");
         length = std::strlen(reinterpret_cast<const char *>(bytes));
-        if (length == 0) return -1;
+        if (length == 0) return kOutputFailed;
     }
-    if (length >= frame.capacity) return -1;
+    if (length >= frame.capacity) return kOutputFailed;
     std::memcpy(frame.buffers[0], bytes, length);
     std::memset(frame.buffers[1], 0, length);
     frame.last = static_cast<uint16_t>(length);
-    return 0;
+    return kOutputDone;
 }
 
 uint32_t TextlessLength(const Marker *markers) {
@@ -280,7 +280,7 @@ private:
 
 }  // namespace
 
-int MapCharacters(MessageFrame &frame, Marker *markers) {
+OutputResult MapCharacters(MessageFrame &frame, Marker *markers) {
     return MapCharacters(frame, markers, SummarizeMarkers(markers));
 }
 
@@ -289,10 +289,10 @@ bool PassesChangeMessage(const MessageFrame &frame, const MarkerSummary &summary
     return summary.spellMode || summary.inBand || !AllPrintable(frame.buffers[0], frame.last);
 }
 
-int MapCharacters(MessageFrame &frame, Marker *markers, const MarkerSummary &summary) {
+OutputResult MapCharacters(MessageFrame &frame, Marker *markers, const MarkerSummary &summary) {
     // Plain printable text outside spell-mode stretches maps to itself and grows nowhere, so
     // neither the text nor any marker changes.
-    if (kFastPaths && !summary.spellMode && AllPrintable(frame.buffers[0], frame.last)) return 0;
+    if (kFastPaths && !summary.spellMode && AllPrintable(frame.buffers[0], frame.last)) return kOutputDone;
 
     TextEdit edit(frame);
     uint8_t *text = edit.text;
@@ -334,17 +334,17 @@ int MapCharacters(MessageFrame &frame, Marker *markers, const MarkerSummary &sum
     if (added != 0)
         for (; marker; marker = marker->next) marker->outStart += added;
     frame.last = static_cast<uint16_t>(length);
-    return refused ? -1 : 0;
+    return refused ? kOutputFailed : kOutputDone;
 }
 
-int InsertControlCodes(MessageFrame &frame, Marker *markers) {
+OutputResult InsertControlCodes(MessageFrame &frame, Marker *markers) {
     return InsertControlCodes(frame, markers, SummarizeMarkers(markers));
 }
 
-int InsertControlCodes(MessageFrame &frame, Marker *markers, const MarkerSummary &summary) {
+OutputResult InsertControlCodes(MessageFrame &frame, Marker *markers, const MarkerSummary &summary) {
     if (frame.last == 0) return WriteTextlessMessage(frame, markers);
     // Without in-band markers the pass inserts nothing and moves no marker.
-    if (kFastPaths && !summary.inBand) return 0;
+    if (kFastPaths && !summary.inBand) return kOutputDone;
     TextEdit edit(frame);
     ControlState state;
     bool refused = false;  // once a sequence did not fit, no further one is inserted
@@ -380,7 +380,7 @@ int InsertControlCodes(MessageFrame &frame, Marker *markers, const MarkerSummary
     if (state.spelling && !refused) refused = !edit.Insert(edit.length, kSpelling.bytes, kSpelling.length);
     if (state.address && !refused) refused = !edit.Insert(edit.length, kAddress.bytes, kAddress.length);
     frame.last = static_cast<uint16_t>(edit.length);
-    return refused ? -1 : 0;
+    return refused ? kOutputFailed : kOutputDone;
 }
 
 uint32_t EncodedLength(const char *text, uint32_t length, const Marker *markers) {

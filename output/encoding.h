@@ -6,18 +6,19 @@
 #include "core/marker.h"
 #include "output/marker_summary.h"
 #include "output/message_frame.h"
+#include "output/output_result.h"
 
 // Both take the message's marker chain in position order and keep buffer 1 and the markers'
-// outStart aligned with the text. 0, or -1 when an insertion was refused: the text is then
+// outStart aligned with the text. kOutputFailed when an insertion was refused: the text is then
 // still whole (last counts every byte), only the expansions or sequences that did not fit are
 // missing.
-int MapCharacters(MessageFrame &frame, Marker *markers);
-int InsertControlCodes(MessageFrame &frame, Marker *markers);
+OutputResult MapCharacters(MessageFrame &frame, Marker *markers);
+OutputResult InsertControlCodes(MessageFrame &frame, Marker *markers);
 
 // The same, given what the passes look for in the markers (the segmenter gathers it in a walk
 // it makes anyway); the forms above gather it themselves.
-int MapCharacters(MessageFrame &frame, Marker *markers, const MarkerSummary &summary);
-int InsertControlCodes(MessageFrame &frame, Marker *markers, const MarkerSummary &summary);
+OutputResult MapCharacters(MessageFrame &frame, Marker *markers, const MarkerSummary &summary);
+OutputResult InsertControlCodes(MessageFrame &frame, Marker *markers, const MarkerSummary &summary);
 // False when both passes, given this summary, leave the text, buffer 1 and every marker as
 // they are (plain printable text, no spell-mode stretch, no in-band marker): buffer 1 then
 // need not be counted for them.

@@ -56,10 +56,10 @@ void TakePositions(OutputEvent *event, const Marker &marker) {
 }
 
 // The header goes first, standing where the marker (the finishing one or the chunk's) stands.
-int FinishWithHeader(EventList &list, const Marker &at, uint32_t header) {
-    if (PrependHeader(list, at.srcStart, at.srcLen, header) != 0) return -1;
+OutputResult FinishWithHeader(EventList &list, const Marker &at, uint32_t header) {
+    if (PrependHeader(list, at.srcStart, at.srcLen, header) != kOutputDone) return kOutputFailed;
     TakePositions(list.head, at);
-    return 0;
+    return kOutputDone;
 }
 
 }  // namespace
@@ -74,34 +74,34 @@ EventList MakeEventList(const ResourceTable &table, uint32_t mask) {
     return list;
 }
 
-int AppendEvent(EventList &list, int32_t kind, int32_t srcStart, int32_t srcLen, uint32_t value) {
-    if (kind != TPP_EVENT_HEADER && (list.mask & static_cast<uint32_t>(kind)) == 0) return -2;
+OutputResult AppendEvent(EventList &list, int32_t kind, int32_t srcStart, int32_t srcLen, uint32_t value) {
+    if (kind != TPP_EVENT_HEADER && (list.mask & static_cast<uint32_t>(kind)) == 0) return kOutputMasked;
     OutputEvent *event = NewRecord(list);
-    if (!event) return -1;
+    if (!event) return kOutputFailed;
     bool wholeValue = kind == TPP_EVENT_BOOKMARK || kind == TPP_EVENT_PAUSE;
     event->kind = kind;
     event->srcStart = srcStart;
     event->srcLen = srcLen;
     event->value = static_cast<int32_t>(wholeValue ? value : value & 0xFFFF);
     Link(list, event);
-    return 0;
+    return kOutputDone;
 }
 
-int AppendProsodyEvent(EventList &list, int32_t srcStart, int32_t srcLen, uint32_t word) {
-    if ((list.mask & TPP_EVENT_PROSODY) == 0) return -2;
+OutputResult AppendProsodyEvent(EventList &list, int32_t srcStart, int32_t srcLen, uint32_t word) {
+    if ((list.mask & TPP_EVENT_PROSODY) == 0) return kOutputMasked;
     OutputEvent *event = NewRecord(list);
-    if (!event) return -1;
+    if (!event) return kOutputFailed;
     event->kind = TPP_EVENT_PROSODY;
     event->srcStart = srcStart;
     event->srcLen = srcLen;
     event->value = static_cast<int32_t>(word);
     Link(list, event);
-    return 0;
+    return kOutputDone;
 }
 
-int PrependHeader(EventList &list, int32_t srcStart, int32_t srcLen, uint32_t header) {
+OutputResult PrependHeader(EventList &list, int32_t srcStart, int32_t srcLen, uint32_t header) {
     OutputEvent *event = NewRecord(list);
-    if (!event) return -1;
+    if (!event) return kOutputFailed;
     event->kind = TPP_EVENT_HEADER;
     event->srcStart = srcStart;
     event->srcLen = srcLen;
@@ -112,15 +112,15 @@ int PrependHeader(EventList &list, int32_t srcStart, int32_t srcLen, uint32_t he
         list.tail = event;
     list.head = event;
     ++list.count;
-    return 0;
+    return kOutputDone;
 }
 
-int ConvertMarkers(Marker *first, EventList &list) {
+OutputResult ConvertMarkers(Marker *first, EventList &list) {
     uint32_t header = 0;
     const Marker *chunk = nullptr;
     for (const Marker *marker = first; marker; marker = marker->next) {
         const Marker &m = *marker;
-        int appended = -2;
+        OutputResult appended = kOutputMasked;
         switch (m.kind) {
             case MK_CHUNK:
                 header = 0x0101;
@@ -171,10 +171,10 @@ int ConvertMarkers(Marker *first, EventList &list) {
             default:
                 break;
         }
-        if (appended == -1) return -1;  // no record: deliver what was made, without a header
-        if (appended == 0) TakePositions(list.tail, m);
+        if (appended == kOutputFailed) return kOutputFailed;  // no record: deliver what was made, without a header
+        if (appended == kOutputDone) TakePositions(list.tail, m);
     }
     // Without a chunk marker (an ended text's leftovers) only the positional events go out.
-    if (!chunk) return -1;
+    if (!chunk) return kOutputFailed;
     return FinishWithHeader(list, *chunk, header);
 }

@@ -5,6 +5,7 @@
 
 #include "core/marker.h"
 #include "core/resources.h"
+#include "output/output_result.h"
 #include "quilla60.h"
 
 struct EventList {
@@ -20,9 +21,9 @@ struct EventList {
 
 // An empty list with the instance's event mask and the table's event callbacks.
 EventList MakeEventList(const ResourceTable &table, uint32_t mask);
-// 0; -2 when the mask excludes the kind; -1 when no record could be had.
-int AppendEvent(EventList &list, int32_t kind, int32_t srcStart, int32_t srcLen, uint32_t value);
-int AppendProsodyEvent(EventList &list, int32_t srcStart, int32_t srcLen, uint32_t word);
-int PrependHeader(EventList &list, int32_t srcStart, int32_t srcLen, uint32_t header);
-// Walks the chain from first; 0, or -1 when cut short or no header was made.
-int ConvertMarkers(Marker *first, EventList &list);
+// kOutputMasked when the mask excludes the kind; kOutputFailed when no record could be had.
+OutputResult AppendEvent(EventList &list, int32_t kind, int32_t srcStart, int32_t srcLen, uint32_t value);
+OutputResult AppendProsodyEvent(EventList &list, int32_t srcStart, int32_t srcLen, uint32_t word);
+OutputResult PrependHeader(EventList &list, int32_t srcStart, int32_t srcLen, uint32_t header);
+// Walks the chain from first; kOutputFailed when cut short or no header was made.
+OutputResult ConvertMarkers(Marker *first, EventList &list);

@@ -1,15 +1,12 @@
 // Reads raw text from the host, tells the end of the text from "nothing now", trims Ctrl-Z.
 #include "scanner/input_stream.h"
 
-int InputStream::Bind(void *userData, TppReadTextFn reader) {
+bool InputStream::Bind(void *userData, TppReadTextFn reader) {
     userData_ = userData;
     lastCount_ = 0;
     atEnd_ = false;
-    if (reader) {
-        reader_ = reader;
-        return 0;
-    }
-    return reader_ ? 0 : -3;
+    if (reader) reader_ = reader;
+    return reader_ != nullptr;
 }
 
 void InputStream::Read(char *buffer, int32_t capacity) {

@@ -8,8 +8,8 @@
 class InputStream {
 public:
     // Stores the user data and clears the counters; a null reader keeps the one bound before.
-    // -3 when reader is null and none was bound before, else 0.
-    int Bind(void *userData, TppReadTextFn reader);
+    // False when reader is null and none was bound before.
+    bool Bind(void *userData, TppReadTextFn reader);
 
     // One call of the host's reader for at most capacity bytes into buffer.
     void Read(char *buffer, int32_t capacity);

@@ -22,8 +22,15 @@ struct ScanTarget {
     MarkerList *markers;
 };
 
-// Results of Scan (besides -1, "no input now").
-enum ScanResult : int { kScanWaiting = -1, kScanInputEnd = 0, kScanSentenceEnd = 1, kScanLineEnd = 2 };
+// Results of Scan, and of the rules' actions within it.
+enum ScanResult : int {
+    kScanFailed = -100,  // an internal failure: the raw-input buffer cannot be had
+    kScanWaiting = -1,   // the input has nothing now
+    kScanInputEnd = 0,
+    kScanSentenceEnd = 1,
+    kScanLineEnd = 2,
+    kKeepScanning = 100,  // an action's result that lets the scan call go on
+};
 
 // The scanner's start conditions; the rules file declares its states in this order.
 enum ScanState : int {
@@ -61,7 +68,6 @@ public:
     // The scan call: hands over at most one chunk; kScanWaiting when the input has nothing now.
     // Internal failures (the raw-input buffer cannot be had) come back as kScanFailed.
     int Scan(ScanTarget &target);
-    static constexpr int kScanFailed = -100;
 
     // Copies the table; the user-dictionary hook is callback 6 with its user data.
     void InstallResources(const ResourceTable &table);
@@ -83,8 +89,6 @@ protected:
     void LexerError(const char *message) override;
 
 private:
-    // An action's result that lets the scan call go on.
-    static constexpr int kKeepScanning = 100;
     static constexpr int kLongestWord = 256;
     static constexpr int32_t kReadPiece = 8192;  // the most bytes one call of the host's reader asks
     enum Limit { kOneToNine, kAtMostNine, kAtMostThree, kPauseRange, kUnlimited };

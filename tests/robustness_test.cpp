@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/sample_texts.h"
 #include "tests/host/module.h"
+#include "tests/host/sample_texts.h"
 #include "tests/host/test_host.h"
 
 namespace {
@@ -98,18 +98,6 @@ Reading ReadText(TestHost &host, int32_t handle, bool offerBuffers, long maxCall
     return run;
 }
 
-// A message in one line, for comparisons that show the first difference.
-std::string Describe(const HostMessage &message) {
-    std::string out = "\"" + Visible(message.text) + "\" counts";
-    for (size_t i = 0; i < message.counts.size(); ++i)
-        if (message.counts[i]) out += " " + std::to_string(i) + ":" + std::to_string(message.counts[i]);
-    out += " events";
-    for (const OutputEvent &e : message.events)
-        out += " " + std::to_string(e.kind) + "=" + std::to_string(e.value) + "@" + std::to_string(e.outStart) +
-               "+" + std::to_string(e.outLen) + "/" + std::to_string(e.srcStart) + "+" + std::to_string(e.srcLen);
-    return out;
-}
-
 std::vector<std::string> Describe(const Reading &run) {
     std::vector<std::string> lines;
     for (const HostMessage &message : run.messages) lines.push_back(Describe(message));
@@ -117,9 +105,6 @@ std::vector<std::string> Describe(const Reading &run) {
 }
 
 // --- failure sweeps --------------------------------------------------------------------------
-
-// Read after every failing run, on the same instance, and compared with a fresh instance's reading.
-const std::string kCheckText = "Check one, two. " + ESC + "R7" + "Three " + ESC + "N5" + "four.";
 
 long CallBound(const std::string &text) { return 1000 + 20 * static_cast<long>(text.size()); }
 

@@ -42,7 +42,7 @@ TEST(InputStream, AnswersMapToTextNothingNowAndEnd) {
                    {0, "", -1},
                    {-5, "", 100}}};
     InputStream stream;
-    ASSERT_EQ(stream.Bind(&reader, &ScriptedRead), 0);
+    ASSERT_TRUE(stream.Bind(&reader, &ScriptedRead));
     EXPECT_EQ(ReadOnce(stream), "ab");          // trailing Ctrl-Z trimmed
     EXPECT_EQ(ReadOnce(stream), "");            // only Ctrl-Z: nothing
     EXPECT_EQ(ReadOnce(stream), "a\x1a" "b");   // an inner Ctrl-Z stays
@@ -56,16 +56,16 @@ TEST(InputStream, AnswersMapToTextNothingNowAndEnd) {
 TEST(InputStream, BindKeepsEarlierReaderWhenGivenNone) {
     InputStream stream;
     EXPECT_TRUE(stream.NoReader());
-    EXPECT_EQ(stream.Bind(nullptr, nullptr), -3);
+    EXPECT_FALSE(stream.Bind(nullptr, nullptr));
     EXPECT_TRUE(stream.NoReader());
     EXPECT_EQ(ReadOnce(stream), "");
 
     Reader first{{{0, "one", -1}, {0, "two", -1}}};
     Reader second{};
-    ASSERT_EQ(stream.Bind(&first, &ScriptedRead), 0);
+    ASSERT_TRUE(stream.Bind(&first, &ScriptedRead));
     EXPECT_EQ(ReadOnce(stream), "one");
     // A table without a reader keeps the reader, with the new user data.
-    ASSERT_EQ(stream.Bind(&first, nullptr), 0);
+    ASSERT_TRUE(stream.Bind(&first, nullptr));
     EXPECT_FALSE(stream.NoReader());
     EXPECT_EQ(ReadOnce(stream), "two");
     EXPECT_EQ(second.calls, 0);

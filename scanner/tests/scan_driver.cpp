@@ -119,7 +119,7 @@ std::string ScanDriver::ScanAll() {
         bool last = result == kScanInputEnd && texts.back().empty() && scanner->InputEnded();
         if (last && lastMarkerCount <= 1) return all;
         all += (all.empty() ? "" : "\n") + line;
-        if (last || result == TextScanner::kScanFailed) return all;
+        if (last || result == kScanFailed) return all;
     }
     return all + "\n(too many chunks)";
 }

@@ -1,23 +1,14 @@
 // Loads the real module as a host engine does and resolves its exports.
 #pragma once
 
-#include "quilla60.h"
+#include "tools/host-kit/module_loader.h"
 
-struct ModuleApi {
-    decltype(&stdVers) vers = nullptr;
-    decltype(&stdOpen) open = nullptr;
-    decltype(&stdClose) close = nullptr;
-    decltype(&stdSetResources) setResources = nullptr;
-    decltype(&stdGetMessage) getMessage = nullptr;
-    decltype(&stdCommand) command = nullptr;
-    decltype(&DllRegisterServer) registerServer = nullptr;
-    decltype(&DllUnregisterServer) unregisterServer = nullptr;
-};
+using ModuleApi = host_kit::ModuleExports;
 
-// The exports resolved by name from the library built beside the tests; aborts the test
-// program when the library cannot be loaded.
+// The eight exports resolved by name from the library beside the test program; aborts the test
+// program when the library cannot be loaded or lacks one.
 const ModuleApi &Module();
 // An export resolved by ordinal (null where the platform has no ordinals).
 void *ExportByOrdinal(int ordinal);
-// The path or name the library was loaded from.
+// The path the library was loaded from.
 const char *ModulePath();

@@ -19,36 +19,14 @@ unsigned char *Raw(void *block) { return static_cast<unsigned char *>(block) - k
 
 }  // namespace
 
-struct HostCallbacks {
-    static void *TPP_CDECL Allocate(void *user, uint32_t size, int32_t flags) {
-        return TestHost::From(user)->DoAllocate(size, flags);
-    }
-    static void *TPP_CDECL Reallocate(void *user, void *block, uint32_t size) {
-        return TestHost::From(user)->DoReallocate(block, size);
-    }
-    static void TPP_CDECL Free(void *user, void *block) { TestHost::From(user)->DoFree(block); }
-    static int32_t TPP_CDECL Read(void *user, char *buffer, int32_t *count) {
-        return TestHost::From(user)->DoRead(buffer, count);
-    }
-    static OutputEvent *TPP_CDECL NewEvent(void *user) { return TestHost::From(user)->DoNewEvent(); }
-    static void TPP_CDECL Companion() {}
-    static int32_t TPP_CDECL Lookup(void *user, const char *word, char *answer, uint16_t *length) {
-        return TestHost::From(user)->DoLookup(word, answer, length);
-    }
-};
-
-TestHost::TestHost() {
-    for (int i = 0; i < TPP_TABLE_SIZE; ++i) {
-        callbacks[i] = nullptr;
-        userData[i] = this;
-    }
-    callbacks[TPP_READ_TEXT] = reinterpret_cast<TppCallback>(&HostCallbacks::Read);
-    callbacks[TPP_ALLOCATE] = reinterpret_cast<TppCallback>(&HostCallbacks::Allocate);
-    callbacks[TPP_REALLOCATE] = reinterpret_cast<TppCallback>(&HostCallbacks::Reallocate);
-    callbacks[TPP_FREE] = reinterpret_cast<TppCallback>(&HostCallbacks::Free);
-    callbacks[TPP_NEW_EVENT] = reinterpret_cast<TppCallback>(&HostCallbacks::NewEvent);
-    callbacks[TPP_EVENT_COMPANION] = reinterpret_cast<TppCallback>(&HostCallbacks::Companion);
-    callbacks[TPP_USER_DICTIONARY] = reinterpret_cast<TppCallback>(&HostCallbacks::Lookup);
+TestHost::TestHost() : CallbackTable(this) {
+    SetReader(host_kit::Through<&TestHost::DoRead>);
+    SetAllocate(host_kit::Through<&TestHost::DoAllocate>);
+    SetReallocate(host_kit::Through<&TestHost::DoReallocate>);
+    SetFree(host_kit::Through<&TestHost::DoFree>);
+    SetNewEvent(host_kit::Through<&TestHost::DoNewEvent>);
+    SetEventCompanion();
+    SetUserDictionary(host_kit::Through<&TestHost::DoLookup>);
 }
 
 TestHost::~TestHost() {
@@ -272,16 +250,13 @@ std::vector<HostMessage> TestHost::ReadAll(int32_t handle, size_t maxMessages, i
     return messages;
 }
 
-std::string Visible(const std::string &bytes) {
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        }
-    }
+std::string Describe(const HostMessage &message) {
+    std::string out = std::to_string(message.status) + " \"" + Visible(message.text) + "\" counts";
+    for (size_t i = 0; i < message.counts.size(); ++i)
+        if (message.counts[i]) out += " " + std::to_string(i) + ":" + std::to_string(message.counts[i]);
+    out += " events";
+    for (const OutputEvent &e : message.events)
+        out += " " + std::to_string(e.kind) + "=" + std::to_string(e.value) + "@" + std::to_string(e.outStart) +
+               "+" + std::to_string(e.outLen) + "/" + std::to_string(e.srcStart) + "+" + std::to_string(e.srcLen);
     return out;
 }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "quilla60.h"
+#include "tools/host-kit/callback_table.h"
+#include "tools/host-kit/visible.h"
 
 struct HostMessage {
     int32_t status = 0;
@@ -16,16 +18,14 @@ struct HostMessage {
     std::vector<OutputEvent> events;  // copies, next cleared
 };
 
-class TestHost {
+// The host is its own callback table (callbacks, userData) for stdOpen; entries can be changed
+// before use.
+class TestHost : public host_kit::CallbackTable {
 public:
     TestHost();
     ~TestHost();
     TestHost(const TestHost &) = delete;
     TestHost &operator=(const TestHost &) = delete;
-
-    // The callback table handed to stdOpen; entries can be changed before use.
-    TppCallback callbacks[TPP_TABLE_SIZE];
-    void *userData[TPP_TABLE_SIZE];
 
     // --- allocator ---
     struct Block {
@@ -81,10 +81,8 @@ public:
     // stdGetMessage until -5 (or an error); -2 answers are retried, up to maxStalls in a row.
     std::vector<HostMessage> ReadAll(int32_t handle, size_t maxMessages = 100000, int maxStalls = 1000);
 
-    static TestHost *From(void *userData) { return static_cast<TestHost *>(userData); }
 
 private:
-    friend struct HostCallbacks;
     void *DoAllocate(uint32_t size, int32_t flags);
     void *DoReallocate(void *block, uint32_t size);
     void DoFree(void *block);
@@ -117,4 +115,8 @@ private:
 };
 
 // The bytes of a string made visible: printable ASCII as is, others as \xNN.
-std::string Visible(const std::string &bytes);
+using host_kit::Visible;
+
+// A message in one line, for comparisons that show the first difference: the status, the text
+// made visible, the positions where buffer 1 counts events, and every event.
+std::string Describe(const HostMessage &message);

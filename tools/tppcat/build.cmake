@@ -13,7 +13,7 @@ file(GLOB TPPCAT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/tppcat/*.cp
 add_executable(tppcat ${TPPCAT_SOURCES})
 target_include_directories(tppcat PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
 target_include_directories(tppcat SYSTEM PRIVATE ${TPPCAT_INCLUDE})
-target_link_libraries(tppcat PRIVATE ${CMAKE_DL_LIBS})
+target_link_libraries(tppcat PRIVATE tpp_host_kit)
 add_dependencies(tppcat quilla60)
 
 # Stand-in modules for the tests: one that delivers a fixed set of messages with every kind of

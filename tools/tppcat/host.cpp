@@ -4,61 +4,20 @@
 #include <cstdlib>
 #include <cstring>
 
-struct HostCallbacks {
-    static Host &Of(void *userData) { return *static_cast<Host *>(userData); }
-    static int32_t TPP_CDECL Read(void *userData, char *buffer, int32_t *count) {
-        return Of(userData).Read(buffer, count);
-    }
-    static void *TPP_CDECL Allocate(void *userData, uint32_t size, int32_t flags) {
-        return Of(userData).Allocate(size, flags);
-    }
-    static void *TPP_CDECL Reallocate(void *userData, void *block, uint32_t size) {
-        return Of(userData).Reallocate(block, size);
-    }
-    static void TPP_CDECL Free(void *userData, void *block) { Of(userData).Free(block); }
-    static OutputEvent *TPP_CDECL NewEvent(void *userData) { return Of(userData).NewEvent(); }
-    static void TPP_CDECL Companion(void) {}
-    static int32_t TPP_CDECL Lookup(void *userData, const char *word, char *answer, uint16_t *answerLength) {
-        return Of(userData).Lookup(word, answer, answerLength);
-    }
-};
+#include "tools/host-kit/visible.h"
 
-namespace {
-
-template <typename Fn>
-TppCallback AsCallback(Fn fn) {
-    return reinterpret_cast<TppCallback>(fn);
-}
-
-}  // namespace
-
-std::string Escaped(const std::string &bytes) {
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        }
-    }
-    return out;
-}
+using host_kit::Through;
+using host_kit::Visible;
 
 Host::Host(const ReaderOptions &reader, const UserDictionary *dictionary, FILE *trace)
-    : reader_(reader), dictionary_(dictionary), trace_(trace) {
-    for (int i = 0; i < TPP_TABLE_SIZE; ++i) {
-        callbacks[i] = nullptr;
-        userData[i] = this;
-    }
-    callbacks[TPP_READ_TEXT] = AsCallback(&HostCallbacks::Read);
-    callbacks[TPP_ALLOCATE] = AsCallback(&HostCallbacks::Allocate);
-    callbacks[TPP_REALLOCATE] = AsCallback(&HostCallbacks::Reallocate);
-    callbacks[TPP_FREE] = AsCallback(&HostCallbacks::Free);
-    callbacks[TPP_NEW_EVENT] = AsCallback(&HostCallbacks::NewEvent);
-    callbacks[TPP_EVENT_COMPANION] = AsCallback(&HostCallbacks::Companion);
-    if (dictionary_) callbacks[TPP_USER_DICTIONARY] = AsCallback(&HostCallbacks::Lookup);
+    : CallbackTable(this), reader_(reader), dictionary_(dictionary), trace_(trace) {
+    SetReader(Through<&Host::Read>);
+    SetAllocate(Through<&Host::Allocate>);
+    SetReallocate(Through<&Host::Reallocate>);
+    SetFree(Through<&Host::Free>);
+    SetNewEvent(Through<&Host::NewEvent>);
+    SetEventCompanion();
+    if (dictionary_) SetUserDictionary(Through<&Host::Lookup>);
 }
 
 Host::~Host() {
@@ -194,8 +153,8 @@ int32_t Host::Lookup(const char *word, char *answer, uint16_t *answerLength) {
         *answerLength = static_cast<uint16_t>(entry->second.answer.size());
     }
     if (trace_) {
-        std::string reply = result == TPP_DICT_FOUND ? " \"" + Escaped(entry->second.answer) + "\"" : "";
-        std::fprintf(trace_, "trace: user dictionary: \"%s\" -> %d%s\n", Escaped(word).c_str(),
+        std::string reply = result == TPP_DICT_FOUND ? " \"" + Visible(entry->second.answer) + "\"" : "";
+        std::fprintf(trace_, "trace: user dictionary: \"%s\" -> %d%s\n", Visible(word).c_str(),
                      static_cast<int>(result), reply.c_str());
     }
     return result;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "quilla60.h"
+#include "tools/host-kit/callback_table.h"
 #include "tools/tppcat/user_dictionary_file.h"
 
 struct ReaderOptions {
@@ -17,16 +18,14 @@ struct ReaderOptions {
     bool stall = false;  // answer "no text now" once before every piece after the first
 };
 
-class Host {
+// The host is its own table for stdOpen (callbacks, userData): every role filled in, the user
+// dictionary when there is one; user data points at this host.
+class Host : public host_kit::CallbackTable {
 public:
     Host(const ReaderOptions &reader, const UserDictionary *dictionary, FILE *trace);
     Host(const Host &) = delete;
     Host &operator=(const Host &) = delete;
     ~Host();
-
-    // The table for stdOpen: every role filled in; user data points at this host.
-    TppCallback callbacks[TPP_TABLE_SIZE];
-    void *userData[TPP_TABLE_SIZE];
 
     // --- reader ---
     void SetText(const std::string &bytes);  // the next text, served from its start
@@ -52,7 +51,6 @@ public:
     const std::vector<std::string> &Faults() const { return faults_; }
 
 private:
-    friend struct HostCallbacks;
     void *Allocate(uint32_t size, int32_t flags);
     void *Reallocate(void *block, uint32_t size);
     void Free(void *block);
@@ -75,6 +73,3 @@ private:
     std::unordered_set<OutputEvent *> events_;
     std::vector<std::string> faults_;
 };
-
-// The bytes of a word or answer for a trace line: printable ASCII as is, others as \xHH.
-std::string Escaped(const std::string &bytes);

@@ -19,6 +19,7 @@
 
 #include "tools/tppcat/charset.h"
 #include "tools/tppcat/host.h"
+#include "tools/tppcat/html_page.h"
 #include "tools/tppcat/module_loader.h"
 #include "tools/tppcat/render.h"
 #include "tools/tppcat/session.h"
@@ -35,7 +36,8 @@ Each FILE is one text: the module is asked for messages until it reports the end
 Output for a person: each message with its length, its text (code page 437 shown in UTF-8,
 control bytes as <DC1>, <SI>, <LF>, ...), its in-band sequences and its events with their
 positions (@n counts from the message's first event, as buffer 1 does) and their raw source and
-output positions. --json writes one object per message for scripts.
+output positions. --json writes one object per message for scripts; --html OUT.html writes a
+page to look at in a browser instead.
 
 User dictionary: one entry a line, WORD<TAB>ANSWER[<TAB>RESULT]; "#" starts a comment line.
 Escapes in WORD and ANSWER: \t \n \r \e (ESC) \\ \xHH. An answer "\x10/word\x10/" (0x10, a byte,
@@ -43,13 +45,13 @@ the text, two bytes) puts the text in spell mode 1; "\x11/+word\x11/+" (0x11, tw
 second, the text, three bytes) in spell mode 2, any other second byte mode 3. RESULT is found (the
 default, 1), not-found (-1), stop (0) or a number: what the callback returns for the word.
 
-Exit status: 0 success, 2 bad option, 3 input, dictionary or conversion error, 4 library cannot be
+Exit status: 0 success, 2 bad option, 3 input, dictionary, conversion or page error, 4 library cannot be
 loaded, lacks an export or refuses to open or a command, 5 the module gave an answer it never should.)";
 
 struct Options {
     std::vector<std::string> inputs;
     bool json = false, utf8 = false, stats = false, trace = false, version = false, stall = false;
-    std::string readMode, mask, userDictionary, library;
+    std::string readMode, mask, userDictionary, library, html;
     size_t piece = 0;
 };
 
@@ -156,6 +158,14 @@ int Run(const Options &options) {
         texts.push_back(options.utf8 ? ConvertUtf8(bytes, InputName(input)) : bytes);
     }
 
+    std::unique_ptr<FILE, int (*)(FILE *)> htmlFile(nullptr, std::fclose);
+    if (!options.html.empty()) {
+        htmlFile.reset(std::fopen(options.html.c_str(), "wb"));
+        if (!htmlFile) throw ToolError(kExitInput, options.html + ": cannot write: " + std::strerror(errno));
+    }
+    HtmlPage page(options.readMode.empty() ? "sentence (default)" : options.readMode,
+                  options.mask.empty() ? "0xfff9 (default)" : options.mask);
+
     ModuleExports module = LoadModule(library);
     ReaderOptions reader{options.piece, options.stall};
     Host host(reader, dictionary.get(), options.trace ? stderr : nullptr);
@@ -164,20 +174,22 @@ int Run(const Options &options) {
     Renderer renderer(stdout, options.json);
     for (size_t i = 0; i < texts.size(); ++i) {
         std::string name = InputName(inputs[i]);
-        renderer.BeginText(name);
+        htmlFile ? page.BeginText(name, texts[i]) : renderer.BeginText(name);
         size_t messages = 0;
         try {
             session.RunText(texts[i], [&](const Message &message) {
-                renderer.WriteMessage(message);
+                htmlFile ? page.AddMessage(message) : renderer.WriteMessage(message);
                 ++messages;
             });
         } catch (const ToolError &error) {
             std::fflush(stdout);
             throw ToolError(error.status, name + ": " + error.what());
         }
-        renderer.EndText(messages);
+        if (!htmlFile) renderer.EndText(messages);
     }
     session.Close();
+    if (htmlFile && !page.Write(htmlFile.get()))
+        throw ToolError(kExitInput, options.html + ": cannot write: " + std::strerror(errno));
     std::fflush(stdout);
     if (options.stats) PrintStats(session.Stats(), host);
     return kExitOk;
@@ -193,7 +205,10 @@ int main(int argc, char **argv) {
     app.allow_windows_style_options(false);  // "/path/to/file" is a file on every platform
     app.add_option("FILE", options.inputs, "Texts to read, each one text; - or none: standard input")
         ->type_name("");
-    app.add_flag("--json", options.json, "One JSON object per message, for scripts");
+    CLI::Option *json = app.add_flag("--json", options.json, "One JSON object per message, for scripts");
+    app.add_option("--html", options.html, "Write one self-contained HTML page of the texts to OUT.html instead")
+        ->type_name("OUT.html")
+        ->excludes(json);
     app.add_flag("--utf8", options.utf8, "Convert the input and the dictionary from UTF-8 to Windows-1252 first");
     app.add_option("--readmode", options.readMode, "Read mode set before the first text: how messages are cut")
         ->check(CLI::IsMember({"spell", "word", "sentence", "terminator"}))

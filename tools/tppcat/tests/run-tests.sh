@@ -160,6 +160,8 @@ errors)
     expect_error 2 "--piece" --piece 0 examples/hello.txt
     expect_error 2 "--readmode" --readmode fast examples/hello.txt
     expect_error 2 "--bogus" --bogus examples/hello.txt
+    expect_error 2 "--json excludes --html" --html "$scratch/page.html" --json examples/hello.txt
+    expect_error 3 "no-such-folder/page.html: cannot write" --html "$scratch/no-such-folder/page.html" examples/hello.txt
     # The module itself answering in a way it never should: the stand-in's faults.
     for fault in "status=-3|stdGetMessage returned -3 (request not valid now" \
                  "status=42|stdGetMessage returned 42 (not a status of the module) after 0 messages" \

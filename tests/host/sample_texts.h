@@ -1,4 +1,5 @@
-// Representative texts: run by the allocation-failure sweeps and written into the fuzz seeds.
+// Representative texts: run by the allocation-failure sweeps and written into the fuzz seeds, and
+// the check text read after every failing run.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,10 @@ struct SampleText {
     bool stall = false;             // a "no text now" answer before every piece but the first
     std::vector<SampleWord> words;  // the host's user dictionary
 };
+
+// Read after a run that may have failed anywhere and compared with a fresh instance's reading: a
+// sentence end, a rate tag and a bookmark show that the instance was left sound.
+inline const std::string kCheckText = "Check one, two. \x1bR7Three \x1b" "N5four.";
 
 namespace sample_detail {
 

@@ -1,0 +1,64 @@
+# Install rules: the module, its public header, the files a host's build uses to find it (CMake
+# package, pkg-config file, import library and .def on Windows), tppcat with its manual page,
+# and the README. Tests, benchmarks and the other tools stay in the build tree.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+# The ABI's number: it names the shared object (libquilla60.so.1) and changes only when the
+# exports or their records change incompatibly.
+set(TPP_ABI_VERSION 1)
+set(TPP_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/quilla60)
+
+if(WIN32)
+  set(TPP_INSTALLED_RUNTIME ${CMAKE_INSTALL_BINDIR}/QUILLA60.DLL)
+  set(TPP_INSTALLED_IMPLIB ${CMAKE_INSTALL_LIBDIR}/libquilla60.a)
+  install(TARGETS quilla60 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+  install(FILES ${TPP_IMPORT_LIBRARY} ${CMAKE_SOURCE_DIR}/interface/quilla60.def
+          DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+else()
+  set(TPP_LIBRARY_VERSION ${TPP_ABI_VERSION}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
+  set_target_properties(quilla60 PROPERTIES VERSION ${TPP_LIBRARY_VERSION} SOVERSION ${TPP_ABI_VERSION})
+  set(TPP_INSTALLED_RUNTIME ${CMAKE_INSTALL_LIBDIR}/libquilla60.so.${TPP_LIBRARY_VERSION})
+  set(TPP_INSTALLED_SONAME libquilla60.so.${TPP_ABI_VERSION})
+  install(TARGETS quilla60
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development)
+endif()
+install(FILES ${CMAKE_SOURCE_DIR}/include/quilla60.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+
+# The pkg-config file and the CMake package find the prefix from their own place, so that an
+# install tree can be moved or installed with --prefix anywhere.
+file(RELATIVE_PATH TPP_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" TPP_PC_TO_PREFIX "${TPP_PC_TO_PREFIX}")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/quilla60.pc.in ${CMAKE_BINARY_DIR}/install/quilla60.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/install/quilla60.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+        COMPONENT development)
+
+configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/quilla60-config.cmake.in
+  ${CMAKE_BINARY_DIR}/install/quilla60-config.cmake INSTALL_DESTINATION ${TPP_CMAKE_PACKAGE_DIR})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/install/quilla60-config-version.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/install/quilla60-config.cmake ${CMAKE_BINARY_DIR}/install/quilla60-config-version.cmake
+        DESTINATION ${TPP_CMAKE_PACKAGE_DIR} COMPONENT development)
+
+# tppcat loads the module beside it in the build tree; installed, it finds it in the library
+# folder (on Windows the DLL sits beside it in both).
+install(TARGETS tppcat RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+install(FILES ${CMAKE_SOURCE_DIR}/man/tppcat.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+if(NOT WIN32)
+  file(RELATIVE_PATH TPP_BIN_TO_LIB /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR}/${TPP_INSTALLED_SONAME})
+  target_compile_definitions(tppcat PRIVATE TPPCAT_INSTALLED_LIBRARY="${TPP_BIN_TO_LIB}")
+endif()
+
+# The tree has no licence file yet; the README goes with every install.
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
+if(WIN32)
+  # The note on copying and registering the DLL sits at the top of the tree, where a Windows
+  # user unpacking the zip sees it first.
+  install(FILES ${CMAKE_SOURCE_DIR}/cmake/install-windows.txt DESTINATION . RENAME INSTALL.txt COMPONENT runtime)
+endif()
+
+include(cmake/packaging.cmake)
+# Sanitizer builds are not installed: their library needs its runtime loaded first.
+if(NOT TPP_SANITIZE)
+  include(tests/consumer/tests.cmake)
+endif()

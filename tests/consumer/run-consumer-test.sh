@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Installs a build into a scratch prefix and uses it from outside as an engine's build would:
+# the CMake package and, separately, pkg-config build the minimal C host, which then runs on a
+# text; the installed tppcat runs too. Then the packages of the build (Debian packages for
+# native, the zip for win32) are made and their contents checked. Run from the source tree.
+# Usage: run-consumer-test.sh BUILD_DIR native|win32 C_COMPILER [TOOLCHAIN_FILE WINE]
+set -u
+build=$1 target=$2 cc=$3 toolchain=${4:-} wine=${5:-}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+host_source=$PWD/tools/minimal-host/minimal_host.c
+text=$PWD/examples/hello.txt
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+
+# Runs a host program built here; on win32 it sits in the prefix's bin beside the DLL.
+run_host() {
+    local program=$1 label=$2
+    if [ "$target" = win32 ]; then
+        cp "$program" "$prefix/bin/" && program=$prefix/bin/$(basename "$program")
+        $wine "$program" "$text" >"$scratch/out" 2>&1
+    else
+        LD_LIBRARY_PATH=$prefix/lib "$program" "$text" >"$scratch/out" 2>&1
+    fi
+    local status=$?
+    if [ $status -ne 0 ]; then
+        fail "$label: exit status $status: $(head -c 300 "$scratch/out")"
+    elif ! grep -qF 'message 1: "Hello, world."' "$scratch/out" || ! grep -qF "version $version" "$scratch/out"; then
+        fail "$label: unexpected output (want the first message and the banner of version $version): $(head -c 300 "$scratch/out")"
+    fi
+}
+
+# Installed, then moved: the CMake package and the pkg-config file find their prefix themselves.
+cmake --install "$build" --prefix "$scratch/installed" >"$scratch/install.log" || {
+    cat "$scratch/install.log"; exit 1; }
+prefix=$scratch/prefix
+mv "$scratch/installed" "$prefix"
+
+if [ "$target" = win32 ]; then
+    expected="bin/QUILLA60.DLL bin/tppcat.exe include/quilla60.h lib/libquilla60.a lib/quilla60.def
+              lib/cmake/quilla60/quilla60-config.cmake lib/cmake/quilla60/quilla60-config-version.cmake
+              lib/pkgconfig/quilla60.pc share/doc/quilla60/README.md INSTALL.txt
+              share/man/man1/tppcat.1"
+else
+    expected="bin/tppcat include/quilla60.h lib/libquilla60.so lib/libquilla60.so.1
+              lib/cmake/quilla60/quilla60-config.cmake lib/cmake/quilla60/quilla60-config-version.cmake
+              lib/pkgconfig/quilla60.pc share/doc/quilla60/README.md share/man/man1/tppcat.1"
+    soname=$(objdump -p "$prefix/lib/libquilla60.so" | awk '$1 == "SONAME" {print $2}')
+    [ "$soname" = libquilla60.so.1 ] || fail "the library's SONAME is \"$soname\", not libquilla60.so.1"
+    [ -L "$prefix/lib/libquilla60.so" ] && [ -L "$prefix/lib/libquilla60.so.1" ] ||
+        fail "libquilla60.so and libquilla60.so.1 are not links to the versioned file"
+fi
+for file in $expected; do
+    [ -e "$prefix/$file" ] || fail "the install lacks $file"
+done
+# Only the module and tppcat are installed: no test program, benchmark or other tool.
+extra=$(cd "$prefix/bin" && ls | grep -vxE 'tppcat(\.exe)?|QUILLA60\.DLL')
+[ -z "$extra" ] || fail "bin holds more than the module and tppcat: $extra"
+
+# find_package(quilla60), through the prefix path as any project finds it.
+consumer_options=(-G Ninja -DCMAKE_C_COMPILER="$cc" -DHOST_SOURCE="$host_source" -DCMAKE_PREFIX_PATH="$prefix")
+if [ "$target" = win32 ]; then
+    # A cross build searches packages only below the toolchain's root paths; the package's
+    # folder is named directly, as a cross-building engine does.
+    consumer_options+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -Dquilla60_DIR="$prefix/lib/cmake/quilla60")
+fi
+if cmake -S tests/consumer -B "$scratch/consumer" "${consumer_options[@]}" >"$scratch/configure.log" 2>&1 &&
+   cmake --build "$scratch/consumer" >"$scratch/build.log" 2>&1; then
+    run_host "$scratch/consumer/consumer_host$([ "$target" = win32 ] && echo .exe)" "host built with find_package"
+else
+    fail "the consumer project with find_package(quilla60) does not build:"
+    tail -n 30 "$scratch/configure.log" "$scratch/build.log"
+fi
+
+# pkg-config, with no other folder to look in.
+if flags=$(PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig pkg-config --cflags --libs quilla60); then
+    host=$scratch/pkg_config_host$([ "$target" = win32 ] && echo .exe)
+    # shellcheck disable=SC2086  # flags is a list of words
+    if "$cc" -Wall -Werror -o "$host" "$host_source" $flags 2>"$scratch/cc.log"; then
+        run_host "$host" "host built with pkg-config"
+    else
+        fail "the host does not build with pkg-config's flags ($flags): $(head -c 500 "$scratch/cc.log")"
+    fi
+    pc_version=$(PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig pkg-config --modversion quilla60)
+    [ "$pc_version" = "$version" ] || fail "pkg-config gives version $pc_version, the project $version"
+else
+    fail "pkg-config does not find quilla60 in $prefix/lib/pkgconfig"
+fi
+
+# The installed tppcat finds the installed module by itself.
+if [ "$target" = win32 ]; then
+    $wine "$prefix/bin/tppcat.exe" examples/hello.txt >"$scratch/tppcat.out" 2>&1
+else
+    env -u LD_LIBRARY_PATH "$prefix/bin/tppcat" examples/hello.txt >"$scratch/tppcat.out" 2>&1
+fi
+diff -u tools/tppcat/tests/expected/hello.txt "$scratch/tppcat.out" >"$scratch/diff" ||
+    { fail "the installed tppcat differs from the expected output:"; head -n 20 "$scratch/diff"; }
+
+# The packages, made from this build by CPack and opened as a user would open them.
+if ! cpack --config "$build/CPackConfig.cmake" -B "$scratch/packages" >"$scratch/cpack.log" 2>&1; then
+    fail "cpack: $(tail -n 20 "$scratch/cpack.log")"
+elif [ "$target" = win32 ]; then
+    zip=$(ls "$scratch"/packages/*.zip)
+    listing=$(unzip -Z1 "$zip")
+    for file in bin/QUILLA60.DLL bin/tppcat.exe include/quilla60.h lib/libquilla60.a lib/quilla60.def \
+                INSTALL.txt; do
+        grep -qE "^[^/]+/$file\$" <<<"$listing" || fail "$(basename "$zip") lacks $file"
+    done
+    unzip -q "$zip" -d "$scratch/unzipped"
+    grep -qF "regsvr32" "$scratch"/unzipped/*/INSTALL.txt || fail "the install note does not say regsvr32"
+else
+    declare -A contents=(
+        [libquilla60-1]="./usr/lib/libquilla60.so.1 ./usr/share/doc/quilla60/README.md"
+        [libquilla60-dev]="./usr/include/quilla60.h ./usr/lib/libquilla60.so ./usr/lib/pkgconfig/quilla60.pc ./usr/lib/cmake/quilla60/quilla60-config.cmake"
+        [tppcat]="./usr/bin/tppcat ./usr/share/man/man1/tppcat.1")
+    declare -A depends=([libquilla60-1]="libc6" [libquilla60-dev]="libquilla60-1 (= $version)"
+                        [tppcat]="libquilla60-1 (>= $version)")
+    for package in "${!contents[@]}"; do
+        deb=$scratch/packages/${package}_${version}_$(dpkg --print-architecture).deb
+        if [ ! -f "$deb" ]; then fail "cpack made no $(basename "$deb")"; continue; fi
+        listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
+        for file in ${contents[$package]}; do
+            grep -qxF "$file" <<<"$listing" || fail "$package lacks $file"
+        done
+        ! grep -qE 'tests|bench|minimal_host|fuzz' <<<"$listing" || fail "$package holds test or bench files"
+        dpkg-deb -f "$deb" Depends | grep -qF "${depends[$package]}" ||
+            fail "$package does not depend on ${depends[$package]}: $(dpkg-deb -f "$deb" Depends)"
+        dpkg-deb -x "$deb" "$scratch/root"
+    done
+    # Unpacked into a scratch root, the packaged tppcat runs with the packaged module.
+    env -u LD_LIBRARY_PATH "$scratch/root/usr/bin/tppcat" examples/hello.txt >"$scratch/tppcat.out" 2>&1
+    diff -u tools/tppcat/tests/expected/hello.txt "$scratch/tppcat.out" >"$scratch/diff" ||
+        { fail "the packaged tppcat differs from the expected output:"; head -n 20 "$scratch/diff"; }
+fi
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures failures"
+    exit 1
+fi
+echo "all passed"

@@ -1,0 +1,7 @@
+# The host kit: the callback table and its trampolines, the module loader and the byte escapes
+# that the test host, tppcat and the benchmark tools share. It includes only the public header.
+add_library(tpp_host_kit STATIC
+  ${CMAKE_SOURCE_DIR}/tools/host-kit/module_loader.cpp
+  ${CMAKE_SOURCE_DIR}/tools/host-kit/visible.cpp)
+target_include_directories(tpp_host_kit PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
+target_link_libraries(tpp_host_kit PUBLIC ${CMAKE_DL_LIBS})

@@ -1,0 +1,26 @@
+# tppcat's --html page opened in headless Chromium for every example (skipped without Chromium;
+# the tour's page and its screenshot stay in tppcat-html/), and its options said alike by
+# --help, the manual page and the README.
+set(TPPCAT_HTML_OUTPUT ${CMAKE_BINARY_DIR}/tppcat-html)
+if(CMAKE_CROSSCOMPILING)
+  add_test(NAME tppcat_html COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/tppcat/tests/html_check.py
+                                    ${TPPCAT_HTML_OUTPUT} ${TPP_WINE} $<TARGET_FILE:tppcat>
+           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+  set_tests_properties(tppcat_html PROPERTIES ENVIRONMENT "${TPP_WINE_ENVIRONMENT}" FIXTURES_REQUIRED wine)
+else()
+  add_test(NAME tppcat_html COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/tppcat/tests/html_check.py
+                                    ${TPPCAT_HTML_OUTPUT} $<TARGET_FILE:tppcat>
+           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+endif()
+set_tests_properties(tppcat_html PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+
+if(CMAKE_CROSSCOMPILING)
+  add_test(NAME tppcat_options COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/tppcat/tests/options_check.py
+                                       ${TPP_WINE} $<TARGET_FILE:tppcat>
+           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+  set_tests_properties(tppcat_options PROPERTIES ENVIRONMENT "${TPP_WINE_ENVIRONMENT}" FIXTURES_REQUIRED wine)
+else()
+  add_test(NAME tppcat_options COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/tppcat/tests/options_check.py
+                                       $<TARGET_FILE:tppcat>
+           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+endif()
