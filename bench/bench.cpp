@@ -10,6 +10,7 @@
 #include <unicode/locid.h>
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
 
 #include <algorithm>
 #include <cctype>
@@ -29,6 +30,7 @@
 
 #include "bench/bench_host.h"
 #include "bench/floor_counts.h"
+#include "bench/scaling.h"
 #include "quilla60.h"
 
 #undef yyFlexLexer
@@ -53,9 +55,9 @@ double RunFloor(const std::string &text) {
 
 // ICU's sentence segmentation at its best: the iterator is made once, outside the timing; a round
 // converts the whole text to UTF-16 once, into a buffer kept from round to round, and walks every
-// break with next(). Both are timed. The conversion is a table of the 256 bytes' UTF-16 units,
-// each made by ICU's Windows-1252 converter beforehand: that is faster than the converter's own
-// loop, and gives the same units.
+// break with next() over a UText on that buffer. Both are timed. The conversion is a table of the
+// 256 bytes' UTF-16 units, each made by ICU's Windows-1252 converter beforehand: that is faster
+// than the converter's own loop, and gives the same units.
 class IcuAnchor {
 public:
     IcuAnchor() {
@@ -83,24 +85,34 @@ public:
 
     Round Run(const std::string &text) {
         auto start = std::chrono::steady_clock::now();
-        int32_t length = static_cast<int32_t>(text.size());
-        UChar *units = utf16_.getBuffer(length + 1);
+        size_t length = text.size();
+        if (utf16_.size() < length + 1) utf16_.resize(length + 1);
+        UChar *units = utf16_.data();
         const auto *bytes = reinterpret_cast<const uint8_t *>(text.data());
-        for (int32_t i = 0; i < length; ++i) units[i] = units_[bytes[i]];
-        utf16_.releaseBuffer(length);
+        for (size_t i = 0; i < length; ++i) units[i] = units_[bytes[i]];
         auto converted = std::chrono::steady_clock::now();
-        iterator_->setText(utf16_);
+        UErrorCode status = U_ZERO_ERROR;
+        UText *view = utext_openUChars(&view_, units, static_cast<int64_t>(length), &status);
+        iterator_->setText(view, status);
         long breaks = 0;
         for (int32_t p = iterator_->first(); p != icu::BreakIterator::DONE; p = iterator_->next()) ++breaks;
         auto end = std::chrono::steady_clock::now();
+        if (U_FAILURE(status)) {
+            std::fprintf(stderr, "bench: ICU cannot take the text\n");
+            std::exit(1);
+        }
         return {std::chrono::duration<double>(end - start).count(),
                 std::chrono::duration<double>(converted - start).count(), breaks};
     }
+    ~IcuAnchor() { utext_close(&view_); }
+    IcuAnchor(const IcuAnchor &) = delete;
+    IcuAnchor &operator=(const IcuAnchor &) = delete;
 
 private:
     UChar units_[256] = {};
     std::unique_ptr<icu::BreakIterator> iterator_;
-    icu::UnicodeString utf16_;
+    std::vector<UChar> utf16_;  // kept from round to round, so that no round pays for fresh pages
+    UText view_ = UTEXT_INITIALIZER;
 };
 
 // Best of at least `rounds` runs, repeated until they took `seconds` in all (short inputs get
@@ -417,6 +429,8 @@ int main(int argc, char **argv) {
                     "(%.2f x), %.1f us on the 60 KB sentence without a break\n",
                     firstSmall, firstCorpus, firstCorpus / firstSmall, firstNoBreak);
     }
+
+    if (only.empty() || only == "threads") PrintThreadScaling(corpus, quick ? 1 : 3);
 
     // The targets, from the figures above.
     if (main10 && only.empty()) {

@@ -11,9 +11,10 @@ if(NOT CMAKE_CROSSCOMPILING)
       COMMAND ${FLEX_EXECUTABLE} -o ${TPP_GENERATED}/floor.cpp ${CMAKE_SOURCE_DIR}/bench/floor.l
       DEPENDS ${CMAKE_SOURCE_DIR}/bench/floor.l
       COMMENT "flex bench/floor.l")
-    add_executable(tpp_bench bench/bench.cpp bench/bench_host.cpp ${TPP_GENERATED}/floor.cpp)
+    add_executable(tpp_bench bench/bench.cpp bench/bench_host.cpp bench/scaling.cpp ${TPP_GENERATED}/floor.cpp)
     target_include_directories(tpp_bench PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include ${TPP_GENERATED})
-    target_link_libraries(tpp_bench PRIVATE quilla60 ICU::uc ICU::i18n)
+    find_package(Threads REQUIRED)
+    target_link_libraries(tpp_bench PRIVATE quilla60 ICU::uc ICU::i18n Threads::Threads)
     set_source_files_properties(${TPP_GENERATED}/floor.cpp PROPERTIES COMPILE_OPTIONS "-Wno-unused-function;-Wno-sign-compare")
   endif()
 endif()

@@ -2,7 +2,9 @@
 // callback call with its arguments, every status, message text, count buffer and event), one
 // digest per run. Two builds of the module must give the same digests; --dump prints the record.
 //
-// Usage: tpp_trace [--dump] [--generated N] [--first SEED] [--save DIR] [FILE...]
+// Usage: tpp_trace [--dump] [--outputs] [--generated N] [--first SEED] [--save DIR] [FILE...]
+//   --outputs leaves out the module's working memory (allocate with flags 2, reallocate, and
+//             the free of such blocks): for builds that differ only in how they use it
 //   --save writes each generated text to DIR/NAME.txt, to be looked at with tppcat
 #include <algorithm>
 #include <cstdarg>
@@ -27,6 +29,7 @@ const std::string ESC = "\x1b";
 // Collects the record and its FNV-1a digest; blocks are named by the order of their allocation.
 struct Trace {
     bool dump = false;
+    bool outputs = false;  // working memory left out of the record
     uint64_t digest = 1469598103934665603ull;
     long lines = 0;
     std::string line;
@@ -78,6 +81,10 @@ struct TraceHost {
     void *Allocate(uint32_t size, int32_t flags) {
         void *block = std::malloc(size ? size : 1);
         std::memset(block, 0xA5, size);  // a fresh block holds garbage
+        if (trace->outputs && flags == TPP_ALLOC_WORKING) {
+            names[block] = 0;  // not recorded
+            return block;
+        }
         names[block] = ++allocations;
         trace->Add("A%u/%d=%ld ", size, flags, allocations);
         return block;
@@ -88,16 +95,17 @@ struct TraceHost {
         void *grown = std::realloc(block, size ? size : 1);
         names.erase(block);
         names[grown] = name;
-        trace->Add("R%ld/%u ", name, size);
+        if (!trace->outputs) trace->Add("R%ld/%u ", name, size);
         return grown;
     }
 
     void Free(void *block) {
         if (!block) {
-            trace->Add("F0 ");
+            if (!trace->outputs) trace->Add("F0 ");
             return;
         }
-        trace->Add("F%ld ", Name(block));
+        long name = Name(block);
+        if (!trace->outputs || name != 0) trace->Add("F%ld ", name);
         names.erase(block);
         std::free(block);
     }
@@ -274,6 +282,8 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--dump") == 0)
             trace.dump = true;
+        else if (std::strcmp(argv[i], "--outputs") == 0)
+            trace.outputs = true;
         else if (std::strcmp(argv[i], "--generated") == 0 && i + 1 < argc)
             generated = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--first") == 0 && i + 1 < argc)

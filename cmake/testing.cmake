@@ -81,6 +81,9 @@ foreach(mode check self-test)
                    ${TPP_EXPORT_LIBRARY} ${CMAKE_SOURCE_DIR}/tests/exports/${TPP_EXPORT_LIST})
 endforeach()
 
+include(tests/threads/tests.cmake)
+include(tests/imports/tests.cmake)
+
 file(GLOB TPP_EXTRA_TEST_FILES CONFIGURE_DEPENDS */tests.cmake tools/*/tests.cmake)
 foreach(extra ${TPP_EXTRA_TEST_FILES})
   include(${extra})

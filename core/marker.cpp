@@ -7,6 +7,17 @@ void ClearMarkerList(MarkerList &list) {
 }
 
 void FreeMarkerChain(Marker *first, const ResourceTable &resources) {
+    if (kFastPaths && resources.markerPool && first) {
+        // Back to the pool as one chain, once the mode names are released.
+        Marker *last = first;
+        uint32_t count = 1;
+        for (;; ++count, last = last->next) {
+            if (last->kind == MK_MODE && last->modeName) Release(resources, last->modeName);
+            if (!last->next) break;
+        }
+        resources.markerPool->Give(first, last, count);
+        return;
+    }
     while (first) {
         Marker *next = first->next;
         if (first->kind == MK_MODE && first->modeName) Release(resources, first->modeName);

@@ -1,9 +1,22 @@
-// Marker: the internal annotation record, its kinds, and the singly linked MarkerList.
+// Marker: the internal annotation record, its kinds, the singly linked MarkerList, and the pool
+// an instance takes its records from.
 #pragma once
 
 #include <cstdint>
 
+#include "core/fast_paths.h"
 #include "core/resources.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TPP_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TPP_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef TPP_ADDRESS_SANITIZER
+#define TPP_ADDRESS_SANITIZER 0
+#endif
 
 enum MarkerKind : int32_t {
     MK_MODE = 1,
@@ -53,9 +66,73 @@ struct MarkerList {
     Marker *tail;
 };
 
-// Inline with LinkMarker and AppendMarker: the scanner makes a marker for every word.
+// The scanner makes a marker for every word and retrieval frees them by the message: one
+// allocation and one free of the host's for each would cost more than the rest of the word's
+// work. The pool takes records from blocks of kRecordsPerBlock that it allocates through the
+// table, and takes freed records back onto a free list linked through their next; the blocks go
+// back to the host when no record is out (at the end of a text, and when the instance is
+// destroyed). Records are handed out with no field set.
+class MarkerPool {
+public:
+    static constexpr uint32_t kRecordsPerBlock = 64;
+
+    explicit MarkerPool(const ResourceTable &table) : table_(table) {}
+    ~MarkerPool() { ReleaseBlocks(); }
+    MarkerPool(const MarkerPool &) = delete;
+    MarkerPool &operator=(const MarkerPool &) = delete;
+
+    // A record, or null when a new block could not be had.
+    Marker *Take() {
+        if (!free_) return TakeFromNewBlock();
+        Marker *record = free_;
+        Unpoison(record);
+        free_ = record->next;
+        ++out_;
+        return record;
+    }
+    // Takes back count records that Take gave, linked from first to last (their MK_MODE names
+    // already released).
+    void Give(Marker *first, Marker *last, uint32_t count) {
+        last->next = free_;
+        free_ = first;
+        out_ -= count;
+#if TPP_ADDRESS_SANITIZER
+        for (Marker *record = first;;) {
+            Marker *next = record->next;
+            Poison(record);
+            if (record == last) break;
+            record = next;
+        }
+#endif
+    }
+    // Returns every block to the host, once no record is out; otherwise does nothing.
+    void ReleaseBlocks();
+
+private:
+    struct Block;
+    Marker *TakeFromNewBlock();
+    // Under AddressSanitizer a record on the free list is poisoned, so that a use after its
+    // release is caught as it would be with a block of its own.
+#if TPP_ADDRESS_SANITIZER
+    static void Poison(Marker *record);
+    static void Unpoison(Marker *record);
+#else
+    static void Poison(Marker *) {}
+    static void Unpoison(Marker *) {}
+#endif
+
+    const ResourceTable &table_;
+    Marker *free_ = nullptr;
+    Block *blocks_ = nullptr;
+    uint32_t out_ = 0;
+};
+
+// Inline with LinkMarker and AppendMarker: the scanner makes a marker for every word. A table
+// with a marker pool takes the record from the pool (the general path: one allocation each).
 inline Marker *NewMarker(const ResourceTable &resources) {
-    auto *marker = static_cast<Marker *>(Allocate(resources, sizeof(Marker)));
+    Marker *marker = kFastPaths && resources.markerPool
+                         ? resources.markerPool->Take()
+                         : static_cast<Marker *>(Allocate(resources, sizeof(Marker)));
     if (!marker) return nullptr;
     marker->kind = 0;
     marker->srcStart = 0;

@@ -5,10 +5,15 @@
 
 #include "quilla60.h"
 
-// Two parallel arrays of 15 entries: callbacks[i] is called with userData[i] first.
+class MarkerPool;
+
+// Two parallel arrays of 15 entries: callbacks[i] is called with userData[i] first. markerPool:
+// the instance's pool of marker records, shared by every copy of its table; null for a table
+// of its own (a test's), whose markers are one allocation each.
 struct ResourceTable {
     TppCallback callbacks[TPP_TABLE_SIZE];
     void *userData[TPP_TABLE_SIZE];
+    MarkerPool *markerPool = nullptr;
 };
 
 enum AllocationFlags : int32_t { kMessageBuffer = TPP_ALLOC_MESSAGE_BUFFER, kWorkingMemory = TPP_ALLOC_WORKING };

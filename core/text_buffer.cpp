@@ -77,3 +77,14 @@ bool MoveAll(TextBuffer *destination, TextBuffer *source, const ResourceTable &t
     Release(table, temporary);
     return appended;
 }
+
+char *TakeStorage(TextBuffer *buffer, uint32_t &length) {
+    Compact(buffer);
+    char *text = buffer->text;
+    length = text ? buffer->length : 0;
+    buffer->text = nullptr;
+    buffer->capacity = 0;
+    buffer->length = 0;
+    buffer->readPos = 0;
+    return text;
+}

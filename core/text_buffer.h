@@ -43,3 +43,6 @@ inline bool AppendBytes(TextBuffer *buffer, const ResourceTable &table, const ch
 bool Append(TextBuffer *buffer, const ResourceTable &table, const char *string);
 uint16_t Take(TextBuffer *buffer, char *destination, uint16_t maximum);
 bool MoveAll(TextBuffer *destination, TextBuffer *source, const ResourceTable &table);
+// Hands the unread content to the caller as a NUL-terminated block of the table's (moved to its
+// start first), with its length; the buffer is left without storage. Null when it has none.
+char *TakeStorage(TextBuffer *buffer, uint32_t &length);

@@ -4,7 +4,7 @@
 
 namespace {
 
-static_assert(kAbbreviationMaxLength - 1 <= static_cast<int>(sizeof gLookupScratch.codes),
+static_assert(kAbbreviationMaxLength - 1 <= static_cast<int>(sizeof LookupScratch::codes),
               "the scratch holds the codes of the longest abbreviation");
 
 SectionView AbbreviationSectionOf(int length) {
@@ -18,8 +18,8 @@ const PackedDictionary kNeosnbs{kNeosnbsCodes, kNeosnbsFirsts, kAbbreviationCode
 
 }  // namespace
 
-bool IsAbbreviation(int16_t &first, int16_t &last) {
+bool IsAbbreviation(LookupScratch &scratch, int16_t &first, int16_t &last) {
     SectionView section;
-    int index = LookUpWord(kNeosnbs, first, last, &section);
+    int index = LookUpWord(scratch, kNeosnbs, first, last, &section);
     return index != kLookupMiss && index < kAbbreviationSectionLimit;
 }

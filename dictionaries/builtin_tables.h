@@ -21,3 +21,6 @@ extern const uint16_t kSpellmapPoolSize;
 extern const uint16_t kSpellmapValueIndex[];  // 10-bit value offsets, most significant bit first
 extern const uint8_t kSpellmapValues[kValueAreaSize];
 extern const uint8_t kSpellmapPairs[256][2];
+// The same names by character code, unpacked (see NameOfCharacter).
+extern const uint16_t kSpellmapNameStarts[257];
+extern const uint8_t kSpellmapNameText[];

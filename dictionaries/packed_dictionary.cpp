@@ -3,12 +3,11 @@
 
 #include "dictionaries/packed_format.h"
 
-LookupScratch gLookupScratch;
+void PackCodes(LookupScratch &scratch, int width, int n) { PackKey(scratch.codes, n, width, scratch.key); }
 
-void PackCodes(int width, int n) { PackKey(gLookupScratch.codes, n, width, gLookupScratch.key); }
-
-int SearchSection(const uint8_t *pool, uint16_t poolOffset, uint8_t lo, uint8_t hi, uint8_t keySize) {
-    const uint8_t *key = gLookupScratch.key;
+int SearchSection(const LookupScratch &scratch, const uint8_t *pool, uint16_t poolOffset, uint8_t lo, uint8_t hi,
+                  uint8_t keySize) {
+    const uint8_t *key = scratch.key;
     const uint8_t *keys = pool + poolOffset;
     while (lo < hi) {
         uint8_t mid = static_cast<uint8_t>(lo + (hi - lo) / 2);
@@ -33,10 +32,11 @@ uint16_t ValueOffset(const uint16_t *valueIndex, unsigned entry) {
     return static_cast<uint16_t>(high + (valueIndex[k + 1] >> (22 - s)));
 }
 
-int LookUpWord(const PackedDictionary &dictionary, int first, int last, SectionView *section) {
+int LookUpWord(LookupScratch &scratch, const PackedDictionary &dictionary, int first, int last,
+               SectionView *section) {
     int length = last - first + 1;
     if (first < 1 || length < 1 || length > dictionary.maxLength) return kLookupMiss;
-    const auto *word = reinterpret_cast<const uint8_t *>(gLookupScratch.text) + first - 1;
+    const auto *word = reinterpret_cast<const uint8_t *>(scratch.text) + first - 1;
     for (int i = 0; i < length; ++i)
         if (word[i] < 33 || word[i] > 254) return kLookupMiss;
 
@@ -50,9 +50,9 @@ int LookUpWord(const PackedDictionary &dictionary, int first, int last, SectionV
     for (int i = 1; i < length; ++i) {
         uint8_t code = dictionary.codes[word[i]];
         if (code == kNoCode) return kLookupMiss;
-        gLookupScratch.codes[i - 1] = code;
+        scratch.codes[i - 1] = code;
     }
-    PackCodes(dictionary.codeWidth, length - 1);
-    return SearchSection(dictionary.pool, section->poolOffset, static_cast<uint8_t>(lo),
+    PackCodes(scratch, dictionary.codeWidth, length - 1);
+    return SearchSection(scratch, dictionary.pool, section->poolOffset, static_cast<uint8_t>(lo),
                          static_cast<uint8_t>(hi), dictionary.keySizes[length - 1]);
 }

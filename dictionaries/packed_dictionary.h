@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-// Process-wide scratch of the lookups (one lookup at a time in the whole process).
+// Working state of one lookup. Each caller owns its own (the scanner's sentence-end test, the
+// spelled-character expansion), so lookups on different threads never share one.
 struct LookupScratch {
     char *text;            // the text that holds the word being looked up
     uint8_t codes[5];      // code sequence of the current word
@@ -12,13 +13,19 @@ struct LookupScratch {
     int16_t lastWritten;   // position of the last byte the character lookup wrote
 };
 
-extern LookupScratch gLookupScratch;
-
 // Abbreviation test on text[first..last] (from 1, inclusive) of the scratch text.
-bool IsAbbreviation(int16_t &first, int16_t &last);
+bool IsAbbreviation(LookupScratch &scratch, int16_t &first, int16_t &last);
 // Character-name lookup on the decimal key text[first..last]; on a hit the name is written
 // over the scratch text from first on and last moves to its final character.
-bool SpellCharacter(int16_t &first, int16_t &last);
+bool SpellCharacter(LookupScratch &scratch, int16_t &first, int16_t &last);
+
+// The name of a character code, as SpellCharacter finds it for the code's decimal key, from a
+// constant table that the generator makes from the same list; length 0 where there is none.
+struct CharacterName {
+    const char *text;
+    uint32_t length;
+};
+CharacterName NameOfCharacter(uint8_t code);
 
 // --- the common format, for the two dictionaries and their tests ---
 
@@ -43,12 +50,13 @@ struct PackedDictionary {
 constexpr int kLookupMiss = -1;
 
 // Packs the first n codes of the scratch, width bits each, into the scratch key.
-void PackCodes(int width, int n);
+void PackCodes(LookupScratch &scratch, int width, int n);
 // Lower-bound search of the scratch key among the section-local entries lo..hi (lo <= hi) whose
 // keys start at pool + poolOffset; the matching entry's index, or kLookupMiss.
-int SearchSection(const uint8_t *pool, uint16_t poolOffset, uint8_t lo, uint8_t hi, uint8_t keySize);
+int SearchSection(const LookupScratch &scratch, const uint8_t *pool, uint16_t poolOffset, uint8_t lo, uint8_t hi, uint8_t keySize);
 // The 10-bit value offset of a global entry in a packed value index.
 uint16_t ValueOffset(const uint16_t *valueIndex, unsigned entry);
 // The common lookup of text[first..last] of the scratch text: the section-local index of the
 // entry (and its section in *section), or kLookupMiss.
-int LookUpWord(const PackedDictionary &dictionary, int first, int last, SectionView *section);
+int LookUpWord(LookupScratch &scratch, const PackedDictionary &dictionary, int first, int last,
+               SectionView *section);

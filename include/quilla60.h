@@ -110,6 +110,15 @@ typedef int32_t (TPP_CDECL *TppUserDictionaryFn)(void *userData, const char *wor
 /* Answers of the user-dictionary callback. */
 enum { TPP_DICT_FOUND = 1, TPP_DICT_NOT_FOUND = -1, TPP_DICT_STOP = 0 };
 
+/* Threads. Each instance is used by one thread at a time; different instances may be used from
+   different threads at the same time, with no lock in the host. stdOpen and stdClose may race
+   with each other and with work on other instances: two opens never get the same handle, and
+   with all 64 handles taken stdOpen answers -1. Calling one instance from two threads at once,
+   or closing it while another thread uses it, is the host's fault. The callbacks run on the
+   calling thread, inside the export that calls them; the module starts no threads. stdVers may
+   be called from any thread; the registration exports are for one caller at a time (regsvr32).
+   A host that calls from one thread sees no difference. */
+
 /* The exports. Handles run from 1 to 64. */
 const char *TPP_CALL stdVers(void);
 int32_t TPP_CALL stdOpen(int32_t *bufferCount, TppCallback *callbacks, void **userData, int32_t count,

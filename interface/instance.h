@@ -23,7 +23,8 @@ enum InstanceState : int32_t { NoResources = 0, Ready = 2, Reading = 4, Ended = 
 
 struct TppInstance {
     InstanceState state = NoResources;
-    ResourceTable resources{};
+    ResourceTable resources{{}, {}, &markerPool};
+    MarkerPool markerPool{resources};  // destroyed after the scanner, which frees markers into it
     InputStream input;
     PendingText pending{};  // the current chunk's text still to be cut (pendingText, readPos)
     MarkerList markers{};   // markers of the current chunk not yet delivered

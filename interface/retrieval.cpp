@@ -31,13 +31,12 @@ bool PadToLastMarker(TppInstance &instance, TextBuffer *q) {
     return true;
 }
 
-// Takes the scanned chunk into pendingText and expands its spelled regions.
+// Takes the scanned chunk's storage as pendingText, without a copy, and expands its spelled
+// regions.
 bool TakeChunk(TppInstance &instance, TextBuffer *q) {
-    uint32_t n = Remaining(q);
-    auto *text = static_cast<char *>(Allocate(instance.resources, n + 1));
+    uint32_t n = 0;
+    char *text = TakeStorage(q, n);
     if (!text) return false;
-    std::memcpy(text, q->text + q->readPos, n);
-    text[n] = '\0';
     instance.pending = PendingText{text, n, 0};
     // Only an MK_SPELL marker of value 1 opens a region; most texts never make one.
     if (!kFastPaths || instance.scanner.MadeSpellOn())
@@ -114,8 +113,6 @@ MessageResult ScanChunk(TppInstance &instance, TextBuffer *q) {
 // kMessageWaiting, kMessageTextEnded or kMessageFailed.
 MessageResult BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **events) {
     const ResourceTable &resources = instance.resources;
-    TextBuffer *q = CreateTextBuffer(resources);
-    if (!q) return kMessageFailed;
     MessageResult r = kMessageDelivered;
     Marker *delivered = nullptr;
 
@@ -123,9 +120,13 @@ MessageResult BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEve
         if (instance.pending.text) Release(resources, instance.pending.text);
         instance.pending = PendingText{};
         FreeMarkerList(instance.markers, resources);
+        // The buffer the scan fills; its storage becomes the pending text.
+        TextBuffer *q = CreateTextBuffer(resources);
+        if (!q) return kMessageFailed;
         r = ScanChunk(instance, q);
         if (r == kMessageDelivered && (!PadToLastMarker(instance, q) || !TakeChunk(instance, q)))
             r = kMessageFailed;
+        DestroyTextBuffer(resources, &q);
     }
 
     if (r == kMessageDelivered) {
@@ -173,7 +174,6 @@ MessageResult BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEve
         }
     }
 
-    DestroyTextBuffer(resources, &q);
     FreeMarkerChain(delivered, resources);
     return r;
 }

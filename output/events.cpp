@@ -118,7 +118,10 @@ OutputResult PrependHeader(EventList &list, int32_t srcStart, int32_t srcLen, ui
 OutputResult ConvertMarkers(Marker *first, EventList &list) {
     uint32_t header = 0;
     const Marker *chunk = nullptr;
+    // Masked out by default: word markers then make nothing, and are passed over before the switch.
+    bool wordEvents = !kFastPaths || (list.mask & TPP_EVENT_WORD) != 0;
     for (const Marker *marker = first; marker; marker = marker->next) {
+        if (!wordEvents && marker->kind == MK_WORD) continue;
         const Marker &m = *marker;
         OutputResult appended = kOutputMasked;
         switch (m.kind) {
@@ -127,9 +130,7 @@ OutputResult ConvertMarkers(Marker *first, EventList &list) {
                 chunk = marker;
                 break;
             case MK_WORD:
-                // Masked out by default: the test here spares a call for every word.
-                if (!kFastPaths || (list.mask & TPP_EVENT_WORD) != 0)
-                    appended = AppendEvent(list, TPP_EVENT_WORD, m.srcStart, m.srcLen, Digit(m.value));
+                if (wordEvents) appended = AppendEvent(list, TPP_EVENT_WORD, m.srcStart, m.srcLen, Digit(m.value));
                 break;
             case MK_MRK:
                 appended = AppendEvent(list, TPP_EVENT_BOOKMARK, m.srcStart, m.srcLen, m.value);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint32_t kScratchSize = 1024;  // room for any name written over its key
+constexpr uint32_t kScratchSize = 1024;  // room for any name and its space
 constexpr int64_t kMaxPosition = INT32_MAX;
 
 // Windows-1252 lower-casing: upper-case letters are spelled with their lower-case names.
@@ -66,41 +66,14 @@ void ForEachStretch(const MarkerList &markers, int64_t length, Spell spell) {
     }
 }
 
-// Looks up the name of byte c and writes it and a space from the start of the scratch text;
-// their length, or 0 when the byte has no name.
-uint32_t LookUpName(uint8_t c) {
-    char *text = gLookupScratch.text;
-    unsigned code = LowerCase(c);
-    int16_t digits = code >= 100 ? 3 : code >= 10 ? 2 : 1;
-    for (int i = digits - 1; i >= 0; --i, code /= 10) text[i] = static_cast<char>('0' + code % 10);
-    int16_t first = 1, last = digits;
-    if (!SpellCharacter(first, last)) return 0;
-    text[last] = ' ';
-    return static_cast<uint32_t>(last) + 1;
-}
-
-// The names never change (SPELLMAP is built in), so each byte value is looked up once in the
-// process; like the lookup scratch, the table is shared by all instances without a lock. Zero
-// means not looked up yet, so the table needs no initialisation at load time.
-constexpr uint32_t kLongestName = 66;  // the expansion area's 64 bytes, a "~" and the space
-struct NameCache {
-    uint8_t lengthPlusOne[256];
-    char name[256][kLongestName];
-};
-NameCache gNames;
-
-// As LookUpName, from the cache once the byte value has been looked up.
-uint32_t SpellByte(uint8_t c) {
-    if (!kFastPaths) return LookUpName(c);
-    if (uint32_t known = gNames.lengthPlusOne[c]) {
-        std::memcpy(gLookupScratch.text, gNames.name[c], known - 1);
-        return known - 1;
-    }
-    uint32_t length = LookUpName(c);
-    if (length > kLongestName) return length;  // not kept: looked up again next time
-    std::memcpy(gNames.name[c], gLookupScratch.text, length);
-    gNames.lengthPlusOne[c] = static_cast<uint8_t>(length + 1);
-    return length;
+// Writes the name of byte c and a space at the start of the scratch text; their length, or 0
+// when the byte has no name. The names come from SPELLMAP's constant table by character code.
+uint32_t SpellByte(uint8_t c, char *scratch) {
+    CharacterName name = NameOfCharacter(LowerCase(c));
+    if (name.length == 0) return 0;
+    std::memcpy(scratch, name.text, name.length);
+    scratch[name.length] = ' ';
+    return name.length + 1;
 }
 
 }  // namespace
@@ -121,16 +94,15 @@ void ExpandSpelledText(char *&chunkText, uint32_t &chunkLength, MarkerList &mark
     ForEachStretch(markers, length, [&](int64_t, int64_t) { anyStretch = true; });
     if (!anyStretch) return;
 
+    // The working text of one expansion, from the host's table: each name is spelled into it.
     auto *scratch = static_cast<char *>(Allocate(table, kScratchSize));
     if (!scratch) return;
-    char *callerScratch = gLookupScratch.text;
-    gLookupScratch.text = scratch;
 
     // First walk: how much the text grows, with each byte value looked up once.
     int16_t nameLength[256];
     for (int16_t &n : nameLength) n = -1;
     auto nameLengthOf = [&](uint8_t c) -> uint32_t {
-        if (nameLength[c] < 0) nameLength[c] = static_cast<int16_t>(SpellByte(c));
+        if (nameLength[c] < 0) nameLength[c] = static_cast<int16_t>(SpellByte(c, scratch));
         return static_cast<uint32_t>(nameLength[c]);
     };
     int64_t growth = 0;
@@ -150,7 +122,6 @@ void ExpandSpelledText(char *&chunkText, uint32_t &chunkLength, MarkerList &mark
     if (growth > 0 && newLength < kMaxPosition && highest + growth <= kMaxPosition)
         text = static_cast<char *>(Allocate(table, static_cast<uint32_t>(newLength) + 1));
     if (!text) {
-        gLookupScratch.text = callerScratch;
         Release(table, scratch);
         return;
     }
@@ -168,7 +139,7 @@ void ExpandSpelledText(char *&chunkText, uint32_t &chunkLength, MarkerList &mark
     ForEachStretch(markers, length, [&](int64_t begin, int64_t end) {
         copyUnspelled(begin);
         for (int64_t d = begin; d < end; ++d) {
-            uint32_t n = nameLengthOf(region[d]) ? SpellByte(region[d]) : 0;
+            uint32_t n = nameLengthOf(region[d]) ? SpellByte(region[d], scratch) : 0;
             if (n) {
                 std::memcpy(out, scratch, n);
                 out += n;
@@ -199,6 +170,5 @@ void ExpandSpelledText(char *&chunkText, uint32_t &chunkLength, MarkerList &mark
     Release(table, chunkText);
     chunkText = text;
     chunkLength = static_cast<uint32_t>(newLength);
-    gLookupScratch.text = callerScratch;
     Release(table, scratch);
 }

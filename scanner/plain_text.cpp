@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/fast_paths.h"
 #include "scanner/text_scanner.h"
 
@@ -58,6 +62,36 @@ const char *WordEnd(const char *p, const char *end) {
     return p;
 }
 
+// The same for the tight loop below, where the byte at end is known to be no W byte: sixteen
+// bytes at a time where SSE2 is there (a lane stops when its byte is 0x20 or below, in P, 0x7F,
+// or 0x80 and above, which the table then decides), so that the end of a word costs no branch
+// on each of its bytes; byte by byte near the end and without SSE2.
+const char *WordEndBeforeSentinel(const char *p, const char *end) {
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(v, space), space);
+        __m128i punct = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('!')), _mm_cmpeq_epi8(v, _mm_set1_epi8('.'))),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(':')), _mm_cmpeq_epi8(v, _mm_set1_epi8(';'))),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('?')), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)))));
+        unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, punct)) | _mm_movemask_epi8(v));
+        if (!stops) {
+            p += 16;
+            continue;
+        }
+        p += __builtin_ctz(stops);
+        if (static_cast<unsigned char>(*p) < 0x80 || ClassAt(p) != kWordByte) return p;
+        ++p;  // a W byte of the upper half
+    }
+#else
+    (void)end;
+#endif
+    while (ClassAt(p) == kWordByte) ++p;
+    return p;
+}
+
 }  // namespace
 
 uint8_t PlainClassOf(unsigned char byte) { return kPlain.of[byte]; }
@@ -95,6 +129,60 @@ PlainMatch FindPlainToken(const char *start, const char *end) {
     return {PlainToken::kBlank, length};
 }
 
+// The run of words that each have one blank after them and a word byte after that blank,
+// from start: word by word as FindPlainToken and the branches of ScanPlainText below would take
+// them (a word token of at most kLongestWord bytes with no dictionary to ask, then a blank token),
+// while both fit the chunk's text buffer below the soft limit without growing it. The word and
+// its space go in with one copy and one marker. Returns where the run ends (a token start).
+// The bytes from start up to end are followed by flex's end-of-buffer NUL, no word byte, so the
+// word's end is found without a bound check.
+char *TextScanner::ScanWordsAndBlanks(char *start, char *const end) {
+    TextBuffer *text = chunkText;
+    if (dictionaryHook.lookup || !text || !text->text || text->readPos != 0 || ClassAt(end) == kWordByte)
+        return start;
+    int32_t src = srcPos, out = outPos;
+    uint32_t have = text->length;
+    while (ClassAt(start) == kWordByte) {
+        const char *next = WordEndBeforeSentinel(start + 1, end);
+        if (next >= end) break;
+        int32_t blank = 1;
+        uint8_t kind = ClassAt(next);
+        if (kind == kReturn && next[1] == '\n')
+            blank = 2;
+        else if (kind != kSpaceByte && kind != kLineFeed)
+            break;
+        if (next + blank >= end || ClassAt(next + blank) != kWordByte) break;
+        uint32_t length = static_cast<uint32_t>(next - start);
+        if (length > static_cast<uint32_t>(kLongestWord) || have + length + 1 > kChunkSoftLimit ||
+            have + length + 1 >= text->capacity)
+            break;
+        if (atWordStart) {
+            openWord = Add(currentMarkers, MK_WORD, src, static_cast<int32_t>(length), out,
+                           static_cast<int32_t>(length), 0);
+        } else if (openWord) {
+            openWord->srcLen = src + static_cast<int32_t>(length) - openWord->srcStart;
+            openWord->outLen = out + static_cast<int32_t>(length) - openWord->outStart;
+        }
+        char *to = text->text + have;
+        // A short word in one copy of 16 bytes, when the buffers hold them.
+        if (length < 16 && start + 16 <= end && have + 16 < text->capacity)
+            std::memcpy(to, start, 16);
+        else
+            std::memcpy(to, start, length);
+        to[length] = ' ';
+        to[length + 1] = '\0';
+        have += length + 1;
+        text->length = static_cast<uint16_t>(have);
+        out += static_cast<int32_t>(length) + 1;
+        src += static_cast<int32_t>(length) + blank;
+        atWordStart = true;
+        start += length + static_cast<uint32_t>(blank);
+    }
+    srcPos = src;
+    outPos = out;
+    return start;
+}
+
 // Plain prose in the normal state without the automaton: after a word or a blank (and at the start
 // of a scan call), the words and blanks that follow are found here while their bytes and the
 // byte after them are buffered, and each goes through its rule's action, or through the helpers
@@ -107,6 +195,7 @@ int TextScanner::ScanPlainText() {
     char *const end = BufferEnd();
     char *start = ResumeBuffered();
     while (StartCondition() == kNormalState) {
+        start = ScanWordsAndBlanks(start, end);
         PlainMatch match = FindPlainToken(start, end);
         if (match.kind == PlainToken::kNone) break;
         int32_t length = match.length;

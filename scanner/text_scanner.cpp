@@ -106,7 +106,6 @@ void TextScanner::Reset(bool fullReset) {
     chunkMarker = nullptr;
     tagMarker = nullptr;
     pendingToggle = nullptr;
-    gLookupScratch.text = nullptr;
 }
 
 void TextScanner::ApplyReadSettings(int32_t spellMode, int32_t carriedSpellOn, int32_t carriedPronOn,
@@ -386,11 +385,7 @@ bool TextScanner::LookUp(const char *token, uint32_t length, uint32_t &answerLen
 // before the word, which is read (and looked up) again in the next one.
 int TextScanner::HandleWord() {
     int32_t length = yyleng;
-    Marker *lastBefore = currentMarkers ? currentMarkers->tail : nullptr;
-    bool wordStartBefore = atWordStart;
-    Marker *wordBefore = openWord;
-    int32_t srcLenBefore = openWord ? openWord->srcLen : 0;
-    int32_t outLenBefore = openWord ? openWord->outLen : 0;
+    WordState before = SaveWordState();
     MarkWord(length);
     uint32_t answerLength = 0;
     if (!LookUp(yytext, static_cast<uint32_t>(length), answerLength)) {
@@ -402,25 +397,36 @@ int TextScanner::HandleWord() {
         // what fits, with room left for the markers that follow.
         uint32_t fitting = answerLength < kChunkHardLimit ? answerLength : kChunkHardLimit;
         Emit(answer.data, fitting);
-        PullBackToText(lastBefore);
+        PullBackToText(before.lastMarker);
         return kKeepScanning;
     }
+    RollBackWord(before);
+    return EndChunkEarly();
+}
+
+TextScanner::WordState TextScanner::SaveWordState() const {
+    return WordState{currentMarkers ? currentMarkers->tail : nullptr, openWord, atWordStart,
+                     openWord ? openWord->srcLen : 0, openWord ? openWord->outLen : 0};
+}
+
+// Frees the markers the word and its answer made and gives the open word its lengths back.
+void TextScanner::RollBackWord(const WordState &before) {
     if (currentMarkers) {
-        Marker *added = lastBefore ? lastBefore->next : currentMarkers->head;
-        if (lastBefore)
-            lastBefore->next = nullptr;
+        Marker *last = before.lastMarker;
+        Marker *added = last ? last->next : currentMarkers->head;
+        if (last)
+            last->next = nullptr;
         else
             currentMarkers->head = nullptr;
-        currentMarkers->tail = lastBefore;
+        currentMarkers->tail = last;
         FreeMarkerChain(added, resources);
     }
-    atWordStart = wordStartBefore;
-    openWord = wordBefore;
-    if (openWord && !wordStartBefore) {
-        openWord->srcLen = srcLenBefore;
-        openWord->outLen = outLenBefore;
+    atWordStart = before.atWordStart;
+    openWord = before.openWord;
+    if (openWord && !before.atWordStart) {
+        openWord->srcLen = before.srcLen;
+        openWord->outLen = before.outLen;
     }
-    return EndChunkEarly();
 }
 
 // The lookup placed its spell-mode markers by the answer's length. Where less of the answer
@@ -447,14 +453,15 @@ bool TextScanner::EndsSentence() {
     int16_t first = 1;
     while (first <= length && !BeginsAbbreviation(yytext[first - 1])) ++first;
     int16_t end = length;
-    gLookupScratch.text = yytext;
-    if (IsAbbreviation(first, end)) return false;
+    LookupScratch scratch;  // this test's own, so that instances on other threads never share it
+    scratch.text = yytext;
+    if (IsAbbreviation(scratch, first, end)) return false;
     if (length >= 3 && last == '.' && yytext[length - 2] >= 'A' && yytext[length - 2] <= 'Z' &&
         yytext[length - 3] == '.') {
         // U.S. or U.S.A.: the last letter and its full stop.
-        gLookupScratch.text = yytext + length - 2;
+        scratch.text = yytext + length - 2;
         int16_t one = 1, two = 2;
-        if (IsAbbreviation(one, two)) return false;
+        if (IsAbbreviation(scratch, one, two)) return false;
         colonEnd = false;
         return true;
     }

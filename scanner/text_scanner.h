@@ -166,6 +166,17 @@ private:
     Marker *AddTagMarker(int32_t kind, uint32_t value);
     bool LookUp(const char *token, uint32_t length, uint32_t &answerLength);
     int HandleWord();  // kKeepScanning, or the chunk was ended before the word
+    // The word's side of the chunk before a word: the last marker, and the open word with its
+    // lengths. A dictionary answer that must wait for the next chunk puts it back.
+    struct WordState {
+        Marker *lastMarker;
+        Marker *openWord;
+        bool atWordStart;
+        int32_t srcLen;
+        int32_t outLen;
+    };
+    WordState SaveWordState() const;
+    void RollBackWord(const WordState &before);
     void PullBackToText(Marker *lastBefore);
     bool EndsSentence();
     void BecomeCandidate(int state);
@@ -184,6 +195,7 @@ private:
     // while they are buffered, and the same at the start of a scan call.
     int ScanPlainText();
     int ScanBufferedPlainText();
+    char *ScanWordsAndBlanks(char *start, char *end);
     int OnLineEnd();
     int OnTerminatorBlank();
     void Drop() { Consume(); }

@@ -339,6 +339,22 @@ void EmitCharacterNames(Emitter &out, const PackedKeys &keys, const Alphabet &al
     out.Text("\n};\n");
 }
 
+// The names again, by character code and unpacked, for the spelled-character expansion: code c
+// has the name kSpellmapNameText[starts[c] .. starts[c + 1]), empty where the list has no key c.
+void EmitNamesByCode(Emitter &out, const std::vector<Line> &lines) {
+    std::vector<std::string> names(256);
+    for (const Line &line : lines) names[static_cast<size_t>(std::atoi(line.word.c_str()))] = line.value;
+    std::vector<uint16_t> starts;
+    std::vector<uint8_t> text;
+    for (const std::string &name : names) {
+        starts.push_back(static_cast<uint16_t>(text.size()));
+        text.insert(text.end(), name.begin(), name.end());
+    }
+    starts.push_back(static_cast<uint16_t>(text.size()));
+    out.Array("uint16_t kSpellmapNameStarts[257]", starts);
+    out.Array("uint8_t kSpellmapNameText[]", text);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -364,6 +380,7 @@ int main(int argc, char **argv) {
              "#include \"dictionaries/builtin_tables.h\"\n\n");
     EmitAbbreviations(out, abbreviationKeys, abbreviations);
     EmitCharacterNames(out, characterKeys, characters, characterValues);
+    EmitNamesByCode(out, characterLines);
 
     std::ofstream file(argv[3], std::ios::binary | std::ios::trunc);
     file << out.Result();

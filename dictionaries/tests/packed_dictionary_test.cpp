@@ -34,17 +34,20 @@ struct Lookup {
 
 constexpr char kFiller = '#';
 
+// The scratch of the lookups made here; the tests read its codes and key after a lookup.
+LookupScratch testScratch;
+
 template <typename Fn>
 Lookup Run(Fn lookup, const std::string &word, const std::string &prefix) {
     static char scratch[1024];
     std::memset(scratch, kFiller, sizeof scratch);
     std::memcpy(scratch, prefix.data(), prefix.size());
     std::memcpy(scratch + prefix.size(), word.data(), word.size());
-    gLookupScratch.text = scratch;
+    testScratch.text = scratch;
     Lookup result{};
     result.first = static_cast<int16_t>(prefix.size() + 1);
     result.last = static_cast<int16_t>(prefix.size() + word.size());
-    result.found = lookup(result.first, result.last);
+    result.found = lookup(testScratch, result.first, result.last);
     const void *filler = std::memchr(scratch, kFiller, sizeof scratch);
     size_t used = filler ? static_cast<size_t>(static_cast<const char *>(filler) - scratch) : sizeof scratch;
     result.text.assign(scratch, used);
@@ -91,27 +94,27 @@ TEST(Neosnbs, ThePrefixIsNotPartOfTheWord) {
     EXPECT_FALSE(Abbreviation("rs.", "M").found);
 
     char text[] = "Mr.";
-    gLookupScratch.text = text;
+    testScratch.text = text;
     int16_t first = 0, last = 2;  // positions count from 1: nothing before the text is read
-    EXPECT_FALSE(IsAbbreviation(first, last));
+    EXPECT_FALSE(IsAbbreviation(testScratch, first, last));
     first = 3, last = 1;
-    EXPECT_FALSE(IsAbbreviation(first, last));
+    EXPECT_FALSE(IsAbbreviation(testScratch, first, last));
 }
 
 TEST(Neosnbs, KeysArePackedSixBitsACode) {
     ASSERT_TRUE(Abbreviation("Mr.").found);
-    EXPECT_EQ(gLookupScratch.codes[0], 45);
-    EXPECT_EQ(gLookupScratch.codes[1], 0);
-    EXPECT_EQ(gLookupScratch.key[0], 0xB4);
-    EXPECT_EQ(gLookupScratch.key[1], 0x00);
+    EXPECT_EQ(testScratch.codes[0], 45);
+    EXPECT_EQ(testScratch.codes[1], 0);
+    EXPECT_EQ(testScratch.key[0], 0xB4);
+    EXPECT_EQ(testScratch.key[1], 0x00);
 
     // Five codes fill 30 bits of four bytes; the packing writes a zero byte behind the key.
     const uint8_t codes[5] = {63, 0, 63, 1, 62};
-    std::memcpy(gLookupScratch.codes, codes, 5);
-    std::memset(gLookupScratch.key, 0xFF, 5);
-    PackCodes(6, 5);
+    std::memcpy(testScratch.codes, codes, 5);
+    std::memset(testScratch.key, 0xFF, 5);
+    PackCodes(testScratch, 6, 5);
     const uint8_t expected[5] = {0xFC, 0x0F, 0xC1, 0xF8, 0x00};
-    EXPECT_EQ(std::memcmp(gLookupScratch.key, expected, 5), 0);
+    EXPECT_EQ(std::memcmp(testScratch.key, expected, 5), 0);
 }
 
 TEST(Neosnbs, SectionsHaveTheirCountsSizesAndOffsets) {
@@ -146,7 +149,7 @@ TEST(Spellmap, EveryNameComesOutExactly) {
         ASSERT_TRUE(r.found) << key;
         EXPECT_EQ(r.first, 1) << key;
         EXPECT_EQ(r.last, static_cast<int16_t>(name.size())) << key;
-        EXPECT_EQ(gLookupScratch.lastWritten, r.last) << key;
+        EXPECT_EQ(testScratch.lastWritten, r.last) << key;
         EXPECT_EQ(r.text, name) << key << ": " << Visible(r.text) << " instead of " << Visible(name);
     }
     EXPECT_EQ(longest, 36u);
@@ -159,6 +162,19 @@ TEST(Spellmap, EveryNameComesOutExactly) {
         EXPECT_FALSE(r.found) << code;
         EXPECT_EQ(r.text, std::to_string(code)) << code;
     }
+}
+
+// The table by character code that the expansion reads is the packed lookup's answer, code for code.
+TEST(Spellmap, NamesByCodeAreTheLookupsNames) {
+    int named = 0;
+    for (int code = 0; code < 256; ++code) {
+        Lookup r = Spell(std::to_string(code));
+        CharacterName name = NameOfCharacter(static_cast<uint8_t>(code));
+        std::string byCode(name.text, name.length);
+        EXPECT_EQ(byCode, r.found ? r.text : std::string()) << code;
+        named += r.found;
+    }
+    EXPECT_EQ(named, 215);
 }
 
 TEST(Spellmap, KeysNotInTheTableAreMissedAndNothingIsWritten) {
@@ -194,10 +210,10 @@ TEST(Spellmap, TheNameReplacesTheKeyAndLastMoves) {
 
 TEST(Spellmap, KeysArePackedFourBitsADigit) {
     ASSERT_FALSE(Spell("127").found);
-    EXPECT_EQ(gLookupScratch.key[0], 0x27);
-    EXPECT_EQ(gLookupScratch.key[1], 0x00);
+    EXPECT_EQ(testScratch.key[0], 0x27);
+    EXPECT_EQ(testScratch.key[1], 0x00);
     ASSERT_TRUE(Spell("98").found);
-    EXPECT_EQ(gLookupScratch.key[0], 0x80);
+    EXPECT_EQ(testScratch.key[0], 0x80);
 }
 
 TEST(Spellmap, SectionsHaveTheirCountsBasesAndOffsets) {

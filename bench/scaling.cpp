@@ -1,0 +1,66 @@
+// Scaling over threads: N threads, each with its own instance, read the same text at once; the
+// aggregate throughput is N texts over the time from the common start to the last one's end.
+#include "bench/scaling.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_host.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Seconds from the moment all threads are ready to the end of the last text.
+double RunTogether(const std::string &text, int threads) {
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&] {
+            ready.fetch_add(1);
+            while (!go.load()) std::this_thread::yield();
+            RunPipeline(text, "sentence", nullptr, HostKind::kPlainMalloc);
+        });
+    while (ready.load() < threads) std::this_thread::yield();
+    auto start = Clock::now();
+    go.store(true);
+    for (std::thread &worker : workers) worker.join();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The one-minute load average, or -1 where /proc/loadavg cannot be read.
+double LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    double load = -1;
+    if (!(in >> load)) return -1;
+    return load;
+}
+
+}  // namespace
+
+void PrintThreadScaling(const std::string &text, int rounds) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    const double loadBefore = LoadAverage();
+    const int counts[] = {1, 2, 4, 8};
+    double single = 0, eightTimes = 0;
+    std::printf("\nThreads, each with its own instance on the %.1f MB corpus at once (sentence mode, plain malloc "
+                "host, best of %d):\n\n",
+                text.size() / 1e6, rounds);
+    std::printf("| threads | aggregate MB/s | x one thread |\n|---------|----------------|--------------|\n");
+    for (int threads : counts) {
+        double best = 0;
+        for (int round = 0; round < rounds; ++round) best = std::max(best, threads * text.size() / 1e6 / RunTogether(text, threads));
+        if (threads == 1) single = best;
+        if (threads == 8) eightTimes = best / single;
+        std::printf("| %7d | %14.1f | %12.2f |\n", threads, best, best / single);
+    }
+    std::printf("\nScaling: 8 threads %.2f x one thread (target 6 with 8 free cores: %s); %u cores, load average "
+                "%.1f before and %.1f after\n",
+                eightTimes, eightTimes >= 6 ? "holds" : "misses", cores, loadBefore, LoadAverage());
+}

@@ -1,0 +1,47 @@
+// MarkerPool: blocks of marker records from the instance's table, and their release.
+#include "core/marker.h"
+
+#include <cstring>
+
+#include "core/resources.h"
+
+#if TPP_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
+
+struct MarkerPool::Block {
+    Block *next;
+    Marker records[kRecordsPerBlock];
+};
+
+Marker *MarkerPool::TakeFromNewBlock() {
+    auto *block = static_cast<Block *>(Allocate(table_, sizeof(Block)));
+    if (!block) return nullptr;
+    block->next = blocks_;
+    blocks_ = block;
+    // The first record goes out; the rest go on the free list, lowest address first.
+    for (uint32_t i = kRecordsPerBlock; i-- > 1;) {
+        Marker *record = &block->records[i];
+        record->next = free_;
+        free_ = record;
+        Poison(record);
+    }
+    ++out_;
+    return &block->records[0];
+}
+
+void MarkerPool::ReleaseBlocks() {
+    if (out_ != 0) return;
+    while (blocks_) {
+        Block *next = blocks_->next;
+        for (Marker &record : blocks_->records) Unpoison(&record);
+        Release(table_, blocks_);
+        blocks_ = next;
+    }
+    free_ = nullptr;
+}
+
+#if TPP_ADDRESS_SANITIZER
+void MarkerPool::Poison(Marker *record) { ASAN_POISON_MEMORY_REGION(record, sizeof(Marker)); }
+void MarkerPool::Unpoison(Marker *record) { ASAN_UNPOISON_MEMORY_REGION(record, sizeof(Marker)); }
+#endif
