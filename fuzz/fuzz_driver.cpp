@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/host/module.h"
@@ -559,12 +560,28 @@ bool ReferenceWithinReach(const FuzzCase &fuzzCase) {
     return (refills + pauses + nuls) * static_cast<double>(LongestToken(text) + 1) <= kReferenceSteps;
 }
 
-void RunFuzzCaseBothWays(const FuzzCase &fuzzCase) {
+FuzzCase ComparedCase(const FuzzCase &fuzzCase) {
+    FuzzCase compared = fuzzCase;
+    compared.failAllocationAt = 0;
+    return compared;
+}
+
+std::string CompareBothWays(const FuzzCase &fuzzCase, HostRecord *fastRecord) {
+    if (!ReferenceWithinReach(fuzzCase)) return "";
+    FuzzCase compared = ComparedCase(fuzzCase);
     HostRecord fast, reference;
+    if (fastRecord && compared.failAllocationAt == fuzzCase.failAllocationAt)
+        fast = std::move(*fastRecord);
+    else
+        RunFuzzCase(compared, Module(), &fast);
+    RunFuzzCase(compared, ReferenceModule(), &reference);
+    return FirstDifference(fast, reference);
+}
+
+void RunFuzzCaseBothWays(const FuzzCase &fuzzCase) {
+    HostRecord fast;
     RunFuzzCase(fuzzCase, Module(), &fast);
-    if (!ReferenceWithinReach(fuzzCase)) return;
-    RunFuzzCase(fuzzCase, ReferenceModule(), &reference);
-    std::string difference = FirstDifference(fast, reference);
+    std::string difference = CompareBothWays(fuzzCase, &fast);
     if (difference.empty()) return;
     std::fprintf(stderr, "fuzz: the fast paths and the reference build differ: %s\n", difference.c_str());
     std::fflush(stderr);

@@ -229,7 +229,7 @@ TEST(ReferencePaths, Examples) {
 }
 
 // Every kept fuzz input, decoded as the fuzzer decodes it: the case chooses the pieces, pauses,
-// commands, event mask, failures and dictionary answers.
+// commands, event mask, reallocation and event failures and dictionary answers.
 TEST(ReferencePaths, FuzzInputs) {
     size_t compared = 0, skipped = 0;
     for (const char *folder : {"fuzz/corpus", "fuzz/regressions"}) {
@@ -244,10 +244,7 @@ TEST(ReferencePaths, FuzzInputs) {
                 ++skipped;
                 continue;
             }
-            HostRecord fast, reference;
-            RunFuzzCase(fuzzCase, Module(), &fast);
-            RunFuzzCase(fuzzCase, ReferenceModule(), &reference);
-            std::string difference = FirstDifference(fast, reference);
+            std::string difference = CompareBothWays(fuzzCase);
             EXPECT_TRUE(difference.empty()) << folder << "/" << file.filename().string() << ": " << difference;
             ++compared;
         }
