@@ -7,6 +7,15 @@ include(CMakePackageConfigHelpers)
 # The ABI's number: it names the shared object (libquilla60.so.1) and changes only when the
 # exports or their records change incompatibly.
 set(TPP_ABI_VERSION 1)
+if(NOT WIN32)
+  set(TPP_LIBRARY_VERSION ${TPP_ABI_VERSION}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
+  set_target_properties(quilla60 PROPERTIES VERSION ${TPP_LIBRARY_VERSION} SOVERSION ${TPP_ABI_VERSION})
+endif()
+
+# Sanitizer and reference builds are test builds: nothing of them is installed or packaged.
+if(TPP_SANITIZE OR TPP_TSAN OR TPP_REFERENCE_PATHS)
+  return()
+endif()
 set(TPP_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/quilla60)
 
 if(WIN32)
@@ -16,8 +25,6 @@ if(WIN32)
   install(FILES ${TPP_IMPORT_LIBRARY} ${CMAKE_SOURCE_DIR}/interface/quilla60.def
           DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 else()
-  set(TPP_LIBRARY_VERSION ${TPP_ABI_VERSION}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
-  set_target_properties(quilla60 PROPERTIES VERSION ${TPP_LIBRARY_VERSION} SOVERSION ${TPP_ABI_VERSION})
   set(TPP_INSTALLED_RUNTIME ${CMAKE_INSTALL_LIBDIR}/libquilla60.so.${TPP_LIBRARY_VERSION})
   set(TPP_INSTALLED_SONAME libquilla60.so.${TPP_ABI_VERSION})
   install(TARGETS quilla60
@@ -58,7 +65,4 @@ if(WIN32)
 endif()
 
 include(cmake/packaging.cmake)
-# Sanitizer builds are not installed: their library needs its runtime loaded first.
-if(NOT TPP_SANITIZE)
-  include(tests/consumer/tests.cmake)
-endif()
+include(tests/consumer/tests.cmake)

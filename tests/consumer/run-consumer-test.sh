@@ -37,26 +37,25 @@ cmake --install "$build" --prefix "$scratch/installed" >"$scratch/install.log" |
 prefix=$scratch/prefix
 mv "$scratch/installed" "$prefix"
 
+# Exactly these files: no test program, benchmark, other tool or test build of the library.
 if [ "$target" = win32 ]; then
-    expected="bin/QUILLA60.DLL bin/tppcat.exe include/quilla60.h lib/libquilla60.a lib/quilla60.def
-              lib/cmake/quilla60/quilla60-config.cmake lib/cmake/quilla60/quilla60-config-version.cmake
-              lib/pkgconfig/quilla60.pc share/doc/quilla60/README.md INSTALL.txt
-              share/man/man1/tppcat.1"
+    expected="INSTALL.txt bin/QUILLA60.DLL bin/tppcat.exe include/quilla60.h lib/libquilla60.a lib/quilla60.def"
 else
-    expected="bin/tppcat include/quilla60.h lib/libquilla60.so lib/libquilla60.so.1
-              lib/cmake/quilla60/quilla60-config.cmake lib/cmake/quilla60/quilla60-config-version.cmake
-              lib/pkgconfig/quilla60.pc share/doc/quilla60/README.md share/man/man1/tppcat.1"
+    library_file=$(basename "$(readlink -f "$build/libquilla60.so")")
+    expected="bin/tppcat include/quilla60.h lib/libquilla60.so lib/libquilla60.so.1 lib/$library_file"
     soname=$(objdump -p "$prefix/lib/libquilla60.so" | awk '$1 == "SONAME" {print $2}')
     [ "$soname" = libquilla60.so.1 ] || fail "the library's SONAME is \"$soname\", not libquilla60.so.1"
     [ -L "$prefix/lib/libquilla60.so" ] && [ -L "$prefix/lib/libquilla60.so.1" ] ||
         fail "libquilla60.so and libquilla60.so.1 are not links to the versioned file"
 fi
-for file in $expected; do
-    [ -e "$prefix/$file" ] || fail "the install lacks $file"
-done
-# Only the module and tppcat are installed: no test program, benchmark or other tool.
-extra=$(cd "$prefix/bin" && ls | grep -vxE 'tppcat(\.exe)?|QUILLA60\.DLL')
-[ -z "$extra" ] || fail "bin holds more than the module and tppcat: $extra"
+expected="$expected lib/cmake/quilla60/quilla60-config.cmake lib/cmake/quilla60/quilla60-config-version.cmake
+          lib/pkgconfig/quilla60.pc share/doc/quilla60/README.md share/man/man1/tppcat.1"
+installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
+wanted=$(tr -s ' \n' '\n' <<<"$expected" | grep -v '^$' | LC_ALL=C sort)
+if [ "$installed" != "$wanted" ]; then
+    fail "the install holds other files than expected:"
+    diff <(echo "$wanted") <(echo "$installed") | grep '^[<>]' | sed 's/^</  missing:/; s/^>/  extra:/'
+fi
 
 # find_package(quilla60), through the prefix path as any project finds it.
 consumer_options=(-G Ninja -DCMAKE_C_COMPILER="$cc" -DHOST_SOURCE="$host_source" -DCMAKE_PREFIX_PATH="$prefix")
