@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "quilla60.h"
+#include "tools/host-kit/callback_table.h"
 
 namespace {
 
@@ -39,8 +40,6 @@ int32_t TPP_CDECL HostLookup(void *user, const char *word, char *answer, uint16_
     *length = static_cast<uint16_t>(found->second.size());
     return TPP_DICT_FOUND;
 }
-
-void TPP_CDECL HostCompanion() {}
 
 // ---- plain malloc: each callback is the C library's call and nothing else ----
 
@@ -189,30 +188,28 @@ PipelineRun RunPipeline(const std::string &text, const char *readMode, const Ben
     WarmHost warm;
     void *memoryUser = kind == HostKind::kWarmFreeLists ? static_cast<void *>(&warm) : nullptr;
 
-    TppCallback callbacks[TPP_TABLE_SIZE] = {};
-    void *userData[TPP_TABLE_SIZE];
-    for (auto &entry : userData) entry = memoryUser;
-    userData[TPP_READ_TEXT] = &reader;
-    userData[TPP_USER_DICTIONARY] = &reader;
-    callbacks[TPP_READ_TEXT] = reinterpret_cast<TppCallback>(&HostRead);
+    host_kit::CallbackTable table(memoryUser);
+    table.userData[TPP_READ_TEXT] = &reader;
+    table.userData[TPP_USER_DICTIONARY] = &reader;
+    table.SetReader(&HostRead);
     if (kind == HostKind::kPlainMalloc) {
-        callbacks[TPP_ALLOCATE] = reinterpret_cast<TppCallback>(&PlainAllocate);
-        callbacks[TPP_REALLOCATE] = reinterpret_cast<TppCallback>(&PlainReallocate);
-        callbacks[TPP_FREE] = reinterpret_cast<TppCallback>(&PlainFree);
-        callbacks[TPP_NEW_EVENT] = reinterpret_cast<TppCallback>(&PlainNewEvent);
+        table.SetAllocate(&PlainAllocate);
+        table.SetReallocate(&PlainReallocate);
+        table.SetFree(&PlainFree);
+        table.SetNewEvent(&PlainNewEvent);
     } else {
-        callbacks[TPP_ALLOCATE] = reinterpret_cast<TppCallback>(&WarmAllocate);
-        callbacks[TPP_REALLOCATE] = reinterpret_cast<TppCallback>(&WarmReallocate);
-        callbacks[TPP_FREE] = reinterpret_cast<TppCallback>(&WarmFree);
-        callbacks[TPP_NEW_EVENT] = reinterpret_cast<TppCallback>(&WarmNewEvent);
+        table.SetAllocate(&WarmAllocate);
+        table.SetReallocate(&WarmReallocate);
+        table.SetFree(&WarmFree);
+        table.SetNewEvent(&WarmNewEvent);
     }
-    callbacks[TPP_EVENT_COMPANION] = reinterpret_cast<TppCallback>(&HostCompanion);
-    if (dictionary) callbacks[TPP_USER_DICTIONARY] = reinterpret_cast<TppCallback>(&HostLookup);
+    table.SetEventCompanion();
+    if (dictionary) table.SetUserDictionary(&HostLookup);
 
     PipelineRun run;
     auto start = Clock::now();
     int32_t buffers = 0;
-    int32_t handle = stdOpen(&buffers, callbacks, userData, TPP_TABLE_SIZE, nullptr, nullptr);
+    int32_t handle = stdOpen(&buffers, table.callbacks, table.userData, TPP_TABLE_SIZE, nullptr, nullptr);
     if (handle < 1) {
         std::fprintf(stderr, "bench: stdOpen failed\n");
         std::exit(1);

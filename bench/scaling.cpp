@@ -1,6 +1,10 @@
 // Scaling over threads: N threads, each with its own instance, read the same text at once; the
 // aggregate throughput is N texts over the time from the common start to the last one's end.
+// Each thread's CPU time is taken too: when it stays at one thread's, the threads do not slow
+// each other down inside the module, and a shortfall in throughput is cores the machine lacks.
 #include "bench/scaling.h"
+
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,22 +20,37 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Seconds from the moment all threads are ready to the end of the last text.
-double RunTogether(const std::string &text, int threads) {
+struct Together {
+    double seconds;     // from the moment all threads are ready to the end of the last text
+    double cpuPerText;  // CPU seconds of one thread's text, the mean over the threads
+};
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+Together RunTogether(const std::string &text, int threads) {
     std::atomic<int> ready{0};
     std::atomic<bool> go{false};
+    std::vector<double> cpu(static_cast<size_t>(threads));
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back([&] {
+        workers.emplace_back([&, t] {
             ready.fetch_add(1);
             while (!go.load()) std::this_thread::yield();
+            double before = ThreadCpuSeconds();
             RunPipeline(text, "sentence", nullptr, HostKind::kPlainMalloc);
+            cpu[static_cast<size_t>(t)] = ThreadCpuSeconds() - before;
         });
     while (ready.load() < threads) std::this_thread::yield();
     auto start = Clock::now();
     go.store(true);
     for (std::thread &worker : workers) worker.join();
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    Together run{std::chrono::duration<double>(Clock::now() - start).count(), 0};
+    for (double seconds : cpu) run.cpuPerText += seconds / threads;
+    return run;
 }
 
 // The one-minute load average, or -1 where /proc/loadavg cannot be read.
@@ -48,17 +67,22 @@ void PrintThreadScaling(const std::string &text, int rounds) {
     const unsigned cores = std::thread::hardware_concurrency();
     const double loadBefore = LoadAverage();
     const int counts[] = {1, 2, 4, 8};
-    double single = 0, eightTimes = 0;
+    double single = 0, singleCpu = 0, eightTimes = 0;
     std::printf("\nThreads, each with its own instance on the %.1f MB corpus at once (sentence mode, plain malloc "
                 "host, best of %d):\n\n",
                 text.size() / 1e6, rounds);
-    std::printf("| threads | aggregate MB/s | x one thread |\n|---------|----------------|--------------|\n");
+    std::printf("| threads | aggregate MB/s | x one thread | CPU s per text | x one thread |\n"
+                "|---------|----------------|--------------|----------------|--------------|\n");
     for (int threads : counts) {
-        double best = 0;
-        for (int round = 0; round < rounds; ++round) best = std::max(best, threads * text.size() / 1e6 / RunTogether(text, threads));
-        if (threads == 1) single = best;
+        double best = 0, cpu = 0;
+        for (int round = 0; round < rounds; ++round) {
+            Together run = RunTogether(text, threads);
+            double mbs = threads * text.size() / 1e6 / run.seconds;
+            if (mbs > best) best = mbs, cpu = run.cpuPerText;
+        }
+        if (threads == 1) single = best, singleCpu = cpu;
         if (threads == 8) eightTimes = best / single;
-        std::printf("| %7d | %14.1f | %12.2f |\n", threads, best, best / single);
+        std::printf("| %7d | %14.1f | %12.2f | %14.3f | %12.2f |\n", threads, best, best / single, cpu, cpu / singleCpu);
     }
     std::printf("\nScaling: 8 threads %.2f x one thread (target 6 with 8 free cores: %s); %u cores, load average "
                 "%.1f before and %.1f after\n",

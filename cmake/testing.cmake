@@ -4,7 +4,11 @@
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# Debian's libgtest-dev puts the sources in /usr/src/googletest; -DTPP_GTEST_SOURCE_DIR=DIR names
+# another tree.
+find_path(TPP_GTEST_SOURCE_DIR googletest/src/gtest-all.cc PATH_SUFFIXES src/googletest
+          NO_CMAKE_FIND_ROOT_PATH DOC "GoogleTest's source tree" REQUIRED)
+add_subdirectory(${TPP_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 if(CMAKE_CROSSCOMPILING)
   find_program(TPP_WINE wine REQUIRED NO_CMAKE_FIND_ROOT_PATH)
@@ -29,30 +33,42 @@ function(tpp_register_test name target)
 endfunction()
 
 # The test host: allocator, reader, event allocator and user dictionary of a host engine.
-file(GLOB TPP_TEST_HOST_SOURCES CONFIGURE_DEPENDS tests/host/*.cpp)
-add_library(tpp_test_host STATIC ${TPP_TEST_HOST_SOURCES})
-target_include_directories(tpp_test_host PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
+add_library(tpp_test_host STATIC tests/host/module.cpp tests/host/test_host.cpp)
 target_link_libraries(tpp_test_host PUBLIC tpp_host_kit gtest)
 
-# Unit tests of one folder: FOLDER/tests/*.cpp, linked with the internal library. The registration
-# tests have their own registry (registration/tests.cmake).
-foreach(folder core interface scanner dictionaries output)
-  file(GLOB sources CONFIGURE_DEPENDS ${folder}/tests/*.cpp)
-  if(sources)
-    add_executable(${folder}_tests ${sources})
-    target_link_libraries(${folder}_tests PRIVATE quilla_core tpp_test_host gtest_main)
-    tpp_register_test(${folder}_tests ${folder}_tests)
-  endif()
-endforeach()
+# The unit tests of one folder, linked with the internal library.
+function(tpp_unit_tests folder)
+  add_executable(${folder}_tests ${ARGN})
+  target_link_libraries(${folder}_tests PRIVATE quilla_core tpp_test_host gtest_main)
+  tpp_register_test(${folder}_tests ${folder}_tests)
+endfunction()
+
+tpp_unit_tests(core core/tests/containers_test.cpp)
+tpp_unit_tests(scanner
+  scanner/tests/input_stream_test.cpp
+  scanner/tests/scan_driver.cpp
+  scanner/tests/scanner_test.cpp
+  scanner/tests/tag_test.cpp)
+tpp_unit_tests(dictionaries
+  dictionaries/tests/packed_dictionary_test.cpp
+  dictionaries/tests/user_dictionary_test.cpp)
+tpp_unit_tests(output
+  output/tests/encoding_test.cpp
+  output/tests/events_test.cpp
+  output/tests/segmenter_test.cpp
+  output/tests/spell_expansion_test.cpp)
+# The registration tests have their own registry: registration/tests.cmake.
 
 # Behaviour through the exports of the real library, loaded as a host loads it.
-file(GLOB TPP_MODULE_TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp)
-if(TPP_MODULE_TEST_SOURCES)
-  add_executable(module_tests ${TPP_MODULE_TEST_SOURCES})
-  target_link_libraries(module_tests PRIVATE tpp_test_host gtest_main)
-  add_dependencies(module_tests quilla60)
-  tpp_register_test(module_tests module_tests)
-endif()
+add_executable(module_tests
+  tests/commands_test.cpp
+  tests/lifecycle_test.cpp
+  tests/registration_exports_test.cpp
+  tests/retrieval_test.cpp
+  tests/robustness_test.cpp)
+target_link_libraries(module_tests PRIVATE tpp_test_host gtest_main)
+add_dependencies(module_tests quilla60)
+tpp_register_test(module_tests module_tests)
 
 # The library's export surface against its checked-in list (names, and ordinals on Windows), and a
 # test that the comparison finds an export beyond the list.
@@ -81,13 +97,17 @@ foreach(mode check self-test)
                    ${TPP_EXPORT_LIBRARY} ${CMAKE_SOURCE_DIR}/tests/exports/${TPP_EXPORT_LIST})
 endforeach()
 
+include(dictionaries/tests.cmake)
+include(registration/tests.cmake)
+include(fuzz/tests.cmake)
+include(tools/tppcat/tests.cmake)
 include(tests/threads/tests.cmake)
 include(tests/imports/tests.cmake)
 
-file(GLOB TPP_EXTRA_TEST_FILES CONFIGURE_DEPENDS */tests.cmake tools/*/tests.cmake)
-foreach(extra ${TPP_EXTRA_TEST_FILES})
-  include(${extra})
-endforeach()
+# The build lists its sources: every source file of the tree is named by a build file.
+if(NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME sources_listed COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-sources ${CMAKE_SOURCE_DIR})
+endif()
 
 # No include runs up the layers (the allowed targets of each folder are in the script).
 if(NOT CMAKE_CROSSCOMPILING)

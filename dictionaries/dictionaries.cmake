@@ -6,10 +6,15 @@ set(TPP_DICTIONARY_LISTS
 set(TPP_DICTIONARY_GENERATOR ${TPP_GENERATED}/make_dictionaries)
 set(TPP_DICTIONARY_TABLES ${TPP_GENERATED}/dictionary_tables.cpp)
 
-# A host tool even when cross-building: compiled by the build machine's compiler, not the target's.
+# A host tool even when cross-building: compiled by the build machine's compiler, not the target's,
+# with the same warnings.
+set(TPP_GENERATOR_WARNINGS -Wall -Wextra)
+if(CMAKE_COMPILE_WARNING_AS_ERROR)
+  list(APPEND TPP_GENERATOR_WARNINGS -Werror)
+endif()
 add_custom_command(
   OUTPUT ${TPP_DICTIONARY_GENERATOR}
-  COMMAND ${TPP_HOST_CXX} -std=c++17 -O2 -Wall -Wextra -I${CMAKE_SOURCE_DIR}
+  COMMAND ${TPP_HOST_CXX} -std=c++17 -O2 ${TPP_GENERATOR_WARNINGS} -I${CMAKE_SOURCE_DIR}
           -o ${TPP_DICTIONARY_GENERATOR} ${CMAKE_SOURCE_DIR}/dictionaries/generator/make_dictionaries.cpp
   DEPENDS ${CMAKE_SOURCE_DIR}/dictionaries/generator/make_dictionaries.cpp
           ${CMAKE_SOURCE_DIR}/dictionaries/packed_format.h
@@ -22,8 +27,3 @@ add_custom_command(
   COMMENT "Packing the NEOSNBS and SPELLMAP lists")
 
 list(APPEND TPP_GENERATED_SOURCES ${TPP_DICTIONARY_TABLES})
-
-# The dictionary tests read the lists themselves, to check every entry against the tables.
-file(GLOB TPP_DICTIONARY_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/dictionaries/tests/*.cpp)
-set_property(SOURCE ${TPP_DICTIONARY_TEST_SOURCES} APPEND PROPERTY
-  COMPILE_DEFINITIONS TPP_DICTIONARY_DIR="${CMAKE_SOURCE_DIR}/dictionaries")

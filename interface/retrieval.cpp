@@ -34,13 +34,15 @@ bool PadToLastMarker(TppInstance &instance, TextBuffer *q) {
 // Takes the scanned chunk's storage as pendingText, without a copy, and expands its spelled
 // regions.
 bool TakeChunk(TppInstance &instance, TextBuffer *q) {
-    uint32_t n = 0;
-    char *text = TakeStorage(q, n);
+    uint32_t n = 0, capacity = 0;
+    char *text = TakeStorage(q, n, capacity);
     if (!text) return false;
-    instance.pending = PendingText{text, n, 0};
+    instance.pending = PendingText{text, n, 0, capacity};
     // Only an MK_SPELL marker of value 1 opens a region; most texts never make one.
-    if (!kFastPaths || instance.scanner.MadeSpellOn())
+    if (!kFastPaths || instance.scanner.MadeSpellOn()) {
         ExpandSpelledText(instance.pending.text, instance.pending.length, instance.markers, instance.resources);
+        if (instance.pending.text != text) instance.pending.capacity = 0;  // a block of the expansion's
+    }
     return true;
 }
 
@@ -113,7 +115,11 @@ MessageResult ScanChunk(TppInstance &instance, TextBuffer *q) {
 // kMessageDelivered when it has text, else kMessageWaiting, kMessageTextEnded or kMessageFailed.
 MessageResult NextChunk(TppInstance &instance) {
     const ResourceTable &resources = instance.resources;
-    if (instance.pending.text) Release(resources, instance.pending.text);
+    // The used text's block goes back to the scanner to hold the next chunk, which then needs
+    // no allocation and seldom a reallocation.
+    PendingText &used = instance.pending;
+    if (used.text && !(kFastPaths && instance.scanner.ReuseStorage(used.text, used.capacity)))
+        Release(resources, used.text);
     instance.pending = PendingText{};
     FreeMarkerList(instance.markers, resources);
     // The buffer the scan fills; its storage becomes the pending text.

@@ -247,6 +247,8 @@ Lookahead LookAhead(const Pending &pending, uint32_t candidate) {
         previous = position;
         if (position > ahead.end) break;
         if (position != 0) pastFront = true;
+        // A word marker, the commonest, is no boundary, no spell mode and no sequence.
+        if (kFastPaths && m->kind == MK_WORD) continue;
         if (!boundary && pastFront && IsBoundaryKind(m->kind)) {
             ahead.end = position;
             boundary = true;
@@ -417,13 +419,18 @@ MessageSide WalkToCut(ReadSettings &settings, const Pending &pending, uint32_t l
     Marker *head = pending.head;
     settings.spellMode = settings.spellOn = settings.pronOn = 0;
     MessageSide side{head, head->next, {}};
-    for (Marker *&rest = side.rest; rest && pending.Position(rest) < length; rest = rest->next) {
+    Marker *rest = head->next, *last = head;
+    for (; rest && pending.Position(rest) < length; rest = rest->next) {
+        last = rest;
+        // A word marker, the commonest, changes no mode and nothing the summary holds.
+        if (kFastPaths && rest->kind == MK_WORD) continue;
         if (rest->kind == MK_SPELLMODE) settings.spellMode = static_cast<int32_t>(rest->value);
         if (rest->kind == MK_SPELL) settings.spellOn = static_cast<int32_t>(rest->value);
         if (rest->kind == MK_PRON) settings.pronOn = static_cast<int32_t>(rest->value);
         NoteMarker(side.summary, rest->kind);
-        side.last = rest;
     }
+    side.rest = rest;
+    side.last = last;
     return side;
 }
 

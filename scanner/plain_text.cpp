@@ -64,18 +64,19 @@ const char *WordEnd(const char *p, const char *end) {
 
 // The same for the tight loop below, where the byte at end is known to be no W byte: sixteen
 // bytes at a time where SSE2 is there (a lane stops when its byte is 0x20 or below, in P, 0x7F,
-// or 0x80 and above, which the table then decides), so that the end of a word costs no branch
+// or 0x80 and above, which the table then decides; the lowest stop is exact), so that the end of a word costs no branch
 // on each of its bytes; byte by byte near the end and without SSE2.
 const char *WordEndBeforeSentinel(const char *p, const char *end) {
 #if defined(__SSE2__)
-    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i bang = _mm_set1_epi8('!');
     while (end - p >= 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(v, space), space);
-        __m128i punct = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('!')), _mm_cmpeq_epi8(v, _mm_set1_epi8('.'))),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(':')), _mm_cmpeq_epi8(v, _mm_set1_epi8(';'))),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('?')), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)))));
+        // 0x21 and below ('!' is 0x21); ':' and ';' are 0x3A and 0x3B, one test with the low bit set.
+        __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(v, bang), bang);
+        __m128i colons = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(';'));
+        __m128i dots = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')), _mm_cmpeq_epi8(v, _mm_set1_epi8('?')));
+        __m128i others = _mm_or_si128(dots, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+        __m128i punct = _mm_or_si128(colons, others);
         unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, punct)) | _mm_movemask_epi8(v));
         if (!stops) {
             p += 16;

@@ -9,9 +9,17 @@ set(TPPCAT_INCLUDE ${CMAKE_BINARY_DIR}/tppcat-include)
 file(COPY ${TPP_CLI11_INCLUDE}/CLI DESTINATION ${TPPCAT_INCLUDE})
 file(COPY ${TPP_JSON_INCLUDE}/nlohmann DESTINATION ${TPPCAT_INCLUDE})
 
-file(GLOB TPPCAT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/tppcat/*.cpp)
-add_executable(tppcat ${TPPCAT_SOURCES})
-target_include_directories(tppcat PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
+add_executable(tppcat
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/charset.cpp
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/decode.cpp
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/host.cpp
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/html_page.cpp
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/main.cpp
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/module_loader.cpp
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/page_layout.cpp
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/render.cpp
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/session.cpp
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/user_dictionary_file.cpp)
 target_include_directories(tppcat SYSTEM PRIVATE ${TPPCAT_INCLUDE})
 target_link_libraries(tppcat PRIVATE tpp_host_kit)
 add_dependencies(tppcat quilla60)
@@ -21,7 +29,6 @@ add_dependencies(tppcat quilla60)
 set(TPPCAT_TEST_OUTPUT ${CMAKE_BINARY_DIR}/tppcat-tests)
 foreach(variant tppcat_fake_module tppcat_fake_incomplete)
   add_library(${variant} SHARED ${CMAKE_SOURCE_DIR}/tools/tppcat/tests/fake_module.cpp)
-  target_include_directories(${variant} PRIVATE ${CMAKE_SOURCE_DIR}/include)
   set_target_properties(${variant} PROPERTIES PREFIX ""
                         LIBRARY_OUTPUT_DIRECTORY ${TPPCAT_TEST_OUTPUT}
                         RUNTIME_OUTPUT_DIRECTORY ${TPPCAT_TEST_OUTPUT})
