@@ -126,13 +126,12 @@ MessageResult BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEve
             Release(resources, used.text);
         instance.pending = PendingText{};
         FreeMarkerList(instance.markers, resources);
-        // The buffer the scan fills; its storage becomes the pending text.
-        TextBuffer *q = CreateTextBuffer(resources);
-        if (!q) return kMessageFailed;
-        r = ScanChunk(instance, q);
-        if (r == kMessageDelivered && (!PadToLastMarker(instance, q) || !TakeChunk(instance, q)))
+        // The buffer the scan fills, a record of this call's; its storage becomes the pending text.
+        TextBuffer q{};
+        r = ScanChunk(instance, &q);
+        if (r == kMessageDelivered && (!PadToLastMarker(instance, &q) || !TakeChunk(instance, &q)))
             r = kMessageFailed;
-        DestroyTextBuffer(resources, &q);
+        Release(resources, q.text);  // what was not taken
     }
 
     if (r == kMessageDelivered) {
