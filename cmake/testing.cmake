@@ -104,9 +104,12 @@ include(tools/tppcat/tests.cmake)
 include(tests/threads/tests.cmake)
 include(tests/imports/tests.cmake)
 
-# The build lists its sources: every source file of the tree is named by a build file.
+# The build lists its sources: every source file of the tree is named by a build file. The host
+# kit and tppcat include only the public header and their own files.
 if(NOT CMAKE_CROSSCOMPILING)
   add_test(NAME sources_listed COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-sources ${CMAKE_SOURCE_DIR})
+  add_test(NAME host_kit_includes
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tools/host-kit/check-includes.sh ${CMAKE_SOURCE_DIR})
 endif()
 
 # No include runs up the layers (the allowed targets of each folder are in the script).

@@ -44,5 +44,9 @@ bool Append(TextBuffer *buffer, const ResourceTable &table, const char *string);
 uint16_t Take(TextBuffer *buffer, char *destination, uint16_t maximum);
 bool MoveAll(TextBuffer *destination, TextBuffer *source, const ResourceTable &table);
 // Hands the unread content to the caller as a NUL-terminated block of the table's (moved to its
-// start first), with its length; the buffer is left without storage. Null when it has none.
-char *TakeStorage(TextBuffer *buffer, uint32_t &length);
+// start first), with its length and the block's capacity; the buffer is left without storage.
+// Null when it has none.
+char *TakeStorage(TextBuffer *buffer, uint32_t &length, uint32_t &capacity);
+// Gives an empty buffer without storage a block of the table's of capacity bytes (as
+// TakeStorage gave it) to fill; false, and nothing changed, when the buffer has storage.
+bool GiveStorage(TextBuffer *buffer, char *text, uint32_t capacity);

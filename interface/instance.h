@@ -15,6 +15,7 @@ struct PendingText {
     char *text;
     uint32_t length;
     uint32_t readPos;
+    uint32_t capacity;  // bytes of text's block when it came from the scan's buffer; else 0
 };
 
 // The instance's state; the exports change it (see exports.cpp), and an instance is opened

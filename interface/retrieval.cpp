@@ -34,13 +34,15 @@ bool PadToLastMarker(TppInstance &instance, TextBuffer *q) {
 // Takes the scanned chunk's storage as pendingText, without a copy, and expands its spelled
 // regions.
 bool TakeChunk(TppInstance &instance, TextBuffer *q) {
-    uint32_t n = 0;
-    char *text = TakeStorage(q, n);
+    uint32_t n = 0, capacity = 0;
+    char *text = TakeStorage(q, n, capacity);
     if (!text) return false;
-    instance.pending = PendingText{text, n, 0};
+    instance.pending = PendingText{text, n, 0, capacity};
     // Only an MK_SPELL marker of value 1 opens a region; most texts never make one.
-    if (!kFastPaths || instance.scanner.MadeSpellOn())
+    if (!kFastPaths || instance.scanner.MadeSpellOn()) {
         ExpandSpelledText(instance.pending.text, instance.pending.length, instance.markers, instance.resources);
+        if (instance.pending.text != text) instance.pending.capacity = 0;  // a block of the expansion's
+    }
     return true;
 }
 
@@ -109,72 +111,81 @@ MessageResult ScanChunk(TppInstance &instance, TextBuffer *q) {
     }
 }
 
+// Releases the used-up chunk and scans the next one into the pending text and markers:
+// kMessageDelivered when it has text, else kMessageWaiting, kMessageTextEnded or kMessageFailed.
+MessageResult NextChunk(TppInstance &instance) {
+    const ResourceTable &resources = instance.resources;
+    // The used text's block goes back to the scanner to hold the next chunk, which then needs
+    // no allocation and seldom a reallocation.
+    PendingText &used = instance.pending;
+    if (used.text && !(kFastPaths && instance.scanner.ReuseStorage(used.text, used.capacity)))
+        Release(resources, used.text);
+    instance.pending = PendingText{};
+    FreeMarkerList(instance.markers, resources);
+    // The buffer the scan fills, a record of this call's; its storage becomes the pending text.
+    TextBuffer q{};
+    MessageResult r = ScanChunk(instance, &q);
+    if (r == kMessageDelivered && (!PadToLastMarker(instance, &q) || !TakeChunk(instance, &q))) r = kMessageFailed;
+    Release(resources, q.text);  // what was not taken
+    return r;
+}
+
+// Cuts the next message off the pending text, encodes it into the frame and makes its events:
+// kMessageDelivered, or kMessageFailed when its markers could not be had.
+MessageResult DeliverMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **events) {
+    PendingText &pending = instance.pending;
+    MessageCut cut = CutMessage(*instance.settings, pending.text + pending.readPos,
+                                pending.length - pending.readPos, instance.markers, instance.resources);
+    if (cut.result != kOutputDone) return kMessageFailed;
+    Marker *delivered = cut.markers.head;
+    uint32_t length = cut.length;
+    if (length > static_cast<uint32_t>(frame.capacity - 1)) length = frame.capacity - 1;
+    uint8_t *text = frame.buffers[0];
+    uint8_t *counts = frame.buffers[1];
+    std::memcpy(text, pending.text + pending.readPos, length);
+    text[length] = '\0';
+    frame.last = static_cast<uint16_t>(length);
+    frame.first = 1;
+    // Only the message's own positions are read before the recount below; markers at or
+    // past its end count into bytes that the recount clears. Nothing reads them at all
+    // when the encoding passes change nothing.
+    bool passesChange = !kFastPaths || PassesChangeMessage(frame, cut.summary);
+    if (passesChange) {
+        std::memset(counts, 0, length);
+        if (delivered) CountPerPosition(counts, delivered->outStart, delivered);
+    }
+    pending.readPos += length;
+    // A message that the passes leave as it is needs no second look at its text here.
+    if (passesChange) MapCharacters(frame, delivered, cut.summary);
+    InsertControlCodes(frame, delivered, cut.summary);
+    *events = MakeEvents(instance, delivered);
+    // The whole capacity, as the host may read; the frame's capacity is always the buffer
+    // size, and a size known only at run time lets the library's vector memset do it.
+    CountEvents(frame, *events);
+    FreeMarkerChain(delivered, instance.resources);
+    return kMessageDelivered;
+}
+
+// The markers an ended text leaves without text of their own: kMessageLastEvents when they make
+// events, else kMessageTextEnded.
+MessageResult DeliverLastEvents(TppInstance &instance, MessageFrame &frame, OutputEvent **events) {
+    Marker *delivered = DetachLeftovers(instance.markers);
+    if (!delivered) return kMessageTextEnded;
+    InsertControlCodes(frame, delivered);
+    *events = MakeEvents(instance, delivered);
+    // The control-code pass may have written text for these events: buffer 1 then counts them,
+    // as for any message.
+    CountEvents(frame, *events);
+    FreeMarkerChain(delivered, instance.resources);
+    return *events ? kMessageLastEvents : kMessageTextEnded;
+}
+
 // The message into the frame and its events: kMessageDelivered, kMessageLastEvents,
 // kMessageWaiting, kMessageTextEnded or kMessageFailed.
 MessageResult BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **events) {
-    const ResourceTable &resources = instance.resources;
-    MessageResult r = kMessageDelivered;
-    Marker *delivered = nullptr;
-
-    if (ChunkUsedUp(instance)) {
-        if (instance.pending.text) Release(resources, instance.pending.text);
-        instance.pending = PendingText{};
-        FreeMarkerList(instance.markers, resources);
-        // The buffer the scan fills; its storage becomes the pending text.
-        TextBuffer *q = CreateTextBuffer(resources);
-        if (!q) return kMessageFailed;
-        r = ScanChunk(instance, q);
-        if (r == kMessageDelivered && (!PadToLastMarker(instance, q) || !TakeChunk(instance, q)))
-            r = kMessageFailed;
-        DestroyTextBuffer(resources, &q);
-    }
-
-    if (r == kMessageDelivered) {
-        PendingText &pending = instance.pending;
-        MessageCut cut = CutMessage(*instance.settings, pending.text + pending.readPos,
-                                    pending.length - pending.readPos, instance.markers, resources);
-        delivered = cut.markers.head;
-        if (cut.result != kOutputDone) {
-            r = kMessageFailed;
-        } else {
-            uint32_t length = cut.length;
-            if (length > static_cast<uint32_t>(frame.capacity - 1)) length = frame.capacity - 1;
-            uint8_t *text = frame.buffers[0];
-            uint8_t *counts = frame.buffers[1];
-            std::memcpy(text, pending.text + pending.readPos, length);
-            text[length] = '\0';
-            frame.last = static_cast<uint16_t>(length);
-            frame.first = 1;
-            // Only the message's own positions are read before the recount below; markers at or
-            // past its end count into bytes that the recount clears. Nothing reads them at all
-            // when the encoding passes change nothing.
-            bool passesChange = !kFastPaths || PassesChangeMessage(frame, cut.summary);
-            if (passesChange) {
-                std::memset(counts, 0, length);
-                if (delivered) CountPerPosition(counts, delivered->outStart, delivered);
-            }
-            pending.readPos += length;
-            // A message that the passes leave as it is needs no second look at its text here.
-            if (passesChange) MapCharacters(frame, delivered, cut.summary);
-            InsertControlCodes(frame, delivered, cut.summary);
-            *events = MakeEvents(instance, delivered);
-            // The whole capacity, as the host may read; the frame's capacity is always the buffer
-            // size, and a size known only at run time lets the library's vector memset do it.
-            CountEvents(frame, *events);
-        }
-    } else if (r == kMessageTextEnded) {
-        delivered = DetachLeftovers(instance.markers);
-        if (delivered) {
-            InsertControlCodes(frame, delivered);
-            *events = MakeEvents(instance, delivered);
-            if (*events) r = kMessageLastEvents;
-            // The control-code pass may have written text for these events: buffer 1 then
-            // counts them, as for any message.
-            CountEvents(frame, *events);
-        }
-    }
-
-    FreeMarkerChain(delivered, resources);
+    MessageResult r = ChunkUsedUp(instance) ? NextChunk(instance) : kMessageDelivered;
+    if (r == kMessageDelivered) return DeliverMessage(instance, frame, events);
+    if (r == kMessageTextEnded) return DeliverLastEvents(instance, frame, events);
     return r;
 }
 

@@ -76,58 +76,55 @@ uint32_t SpellByte(uint8_t c, char *scratch) {
     return name.length + 1;
 }
 
-}  // namespace
-
-void ExpandSpelledText(char *&chunkText, uint32_t &chunkLength, MarkerList &markers, const ResourceTable &table) {
-    if (!chunkText || !markers.head) return;
-    const int64_t length = chunkLength;
-    auto *region = reinterpret_cast<uint8_t *>(chunkText);
-
-    // Only SPELL=ON opens a region (a spell-mode pair only resumes one), so most chunks are
-    // done with one look at the kinds.
+// True when the chunk holds a stretch to spell. Only SPELL=ON opens a region (a spell-mode pair
+// only resumes one), so most chunks are done with one look at the kinds.
+bool HasStretch(const MarkerList &markers, int64_t length) {
     if (kFastPaths) {
         const Marker *opener = markers.head;
         while (opener && !(opener->kind == MK_SPELL && opener->value == 1)) opener = opener->next;
-        if (!opener) return;
+        if (!opener) return false;
     }
     bool anyStretch = false;
     ForEachStretch(markers, length, [&](int64_t, int64_t) { anyStretch = true; });
-    if (!anyStretch) return;
+    return anyStretch;
+}
 
-    // The working text of one expansion, from the host's table: each name is spelled into it.
-    auto *scratch = static_cast<char *>(Allocate(table, kScratchSize));
-    if (!scratch) return;
+// The names of one expansion: each byte value's name length is looked up once, and a name is
+// spelled into the scratch text when it is written.
+class Names {
+public:
+    explicit Names(char *scratch) : scratch_(scratch) {
+        for (int16_t &n : length_) n = -1;
+    }
+    // The length of c's name and its space, 0 when c has none.
+    uint32_t LengthOf(uint8_t c) {
+        if (length_[c] < 0) length_[c] = static_cast<int16_t>(SpellByte(c, scratch_));
+        return static_cast<uint32_t>(length_[c]);
+    }
+    // Spells c's name and its space into the scratch text; their length, 0 when c has none.
+    uint32_t Spell(uint8_t c) { return LengthOf(c) ? SpellByte(c, scratch_) : 0; }
+    const char *Scratch() const { return scratch_; }
 
-    // First walk: how much the text grows, with each byte value looked up once.
-    int16_t nameLength[256];
-    for (int16_t &n : nameLength) n = -1;
-    auto nameLengthOf = [&](uint8_t c) -> uint32_t {
-        if (nameLength[c] < 0) nameLength[c] = static_cast<int16_t>(SpellByte(c, scratch));
-        return static_cast<uint32_t>(nameLength[c]);
-    };
+private:
+    char *scratch_;
+    int16_t length_[256];
+};
+
+// First walk: how many bytes the names add to the text.
+int64_t Growth(const MarkerList &markers, const uint8_t *region, int64_t length, Names &names) {
     int64_t growth = 0;
     ForEachStretch(markers, length, [&](int64_t begin, int64_t end) {
         for (int64_t d = begin; d < end; ++d) {
-            uint32_t n = nameLengthOf(region[d]);
+            uint32_t n = names.LengthOf(region[d]);
             if (n) growth += n - 1;
         }
     });
+    return growth;
+}
 
-    // Every position must stay within the 32-bit fields, and the new text is allocated once.
-    int64_t highest = 0;
-    for (const Marker *m = markers.head; m; m = m->next)
-        if (m->outStart > highest) highest = m->outStart;
-    int64_t newLength = length + growth;
-    char *text = nullptr;
-    if (growth > 0 && newLength < kMaxPosition && highest + growth <= kMaxPosition)
-        text = static_cast<char *>(Allocate(table, static_cast<uint32_t>(newLength) + 1));
-    if (!text) {
-        Release(table, scratch);
-        return;
-    }
-
-    // Second walk: the new text. Each old byte, once copied, is replaced by its growth, so that
-    // the old text then serves as the growth table of the marker walk.
+// Second walk: writes the new text. Each old byte, once copied, is replaced by its growth, so that
+// the old text then serves as the growth table of the marker walk.
+void WriteSpelled(char *text, const MarkerList &markers, uint8_t *region, int64_t length, Names &names) {
     char *out = text;
     int64_t copied = 0;
     auto copyUnspelled = [&](int64_t end) {
@@ -139,9 +136,9 @@ void ExpandSpelledText(char *&chunkText, uint32_t &chunkLength, MarkerList &mark
     ForEachStretch(markers, length, [&](int64_t begin, int64_t end) {
         copyUnspelled(begin);
         for (int64_t d = begin; d < end; ++d) {
-            uint32_t n = nameLengthOf(region[d]) ? SpellByte(region[d], scratch) : 0;
+            uint32_t n = names.Spell(region[d]);
             if (n) {
-                std::memcpy(out, scratch, n);
+                std::memcpy(out, names.Scratch(), n);
                 out += n;
                 region[d] = static_cast<uint8_t>(n - 1);
             } else {
@@ -153,22 +150,51 @@ void ExpandSpelledText(char *&chunkText, uint32_t &chunkLength, MarkerList &mark
     });
     copyUnspelled(length);
     *out = '\0';
+}
 
-    // Marker walk: a marker moves by the growth of the bytes before it, so one at a spelled byte
-    // points at the first character of the name. Lists are in text order, so the sweep is linear.
+// Marker walk: a marker moves by the growth of the bytes before it, so one at a spelled byte
+// points at the first character of the name. Lists are in text order, so the sweep is linear.
+void MoveMarkers(MarkerList &markers, const uint8_t *growthTable, int64_t length, int64_t growth) {
     const int64_t origin = markers.head->outStart;
     int64_t swept = 0, shift = 0;
     for (Marker *m = markers.head; m; m = m->next) {
         int64_t p = m->outStart - origin;
         if (p <= 0) continue;
         if (p < swept) swept = shift = 0;
-        for (; swept < p && swept < length; ++swept) shift += region[swept];
+        for (; swept < p && swept < length; ++swept) shift += growthTable[swept];
         m->outStart = static_cast<int32_t>(m->outStart + shift);
     }
     if (markers.head->kind == MK_CHUNK) markers.head->outLen = static_cast<int32_t>(markers.head->outLen + growth);
+}
 
-    Release(table, chunkText);
-    chunkText = text;
-    chunkLength = static_cast<uint32_t>(newLength);
+}  // namespace
+
+void ExpandSpelledText(char *&chunkText, uint32_t &chunkLength, MarkerList &markers, const ResourceTable &table) {
+    if (!chunkText || !markers.head) return;
+    const int64_t length = chunkLength;
+    auto *region = reinterpret_cast<uint8_t *>(chunkText);
+    if (!HasStretch(markers, length)) return;
+
+    // The working text of one expansion, from the host's table: each name is spelled into it.
+    auto *scratch = static_cast<char *>(Allocate(table, kScratchSize));
+    if (!scratch) return;
+    Names names(scratch);
+    int64_t growth = Growth(markers, region, length, names);
+
+    // Every position must stay within the 32-bit fields, and the new text is allocated once.
+    int64_t highest = 0;
+    for (const Marker *m = markers.head; m; m = m->next)
+        if (m->outStart > highest) highest = m->outStart;
+    int64_t newLength = length + growth;
+    char *text = nullptr;
+    if (growth > 0 && newLength < kMaxPosition && highest + growth <= kMaxPosition)
+        text = static_cast<char *>(Allocate(table, static_cast<uint32_t>(newLength) + 1));
+    if (text) {
+        WriteSpelled(text, markers, region, length, names);
+        MoveMarkers(markers, region, length, growth);
+        Release(table, chunkText);
+        chunkText = text;
+        chunkLength = static_cast<uint32_t>(newLength);
+    }
     Release(table, scratch);
 }
