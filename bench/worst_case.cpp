@@ -153,7 +153,7 @@ std::vector<Shape> Shapes() {
         {"2,000 spaces after a sentence end", [=] { return Fill("End." + spaces + "\r\n" + spaces + "Next "); }, whole,
          "sentence", false},
         {"2,000 spaces after spelled punctuation", [=] { return Fill("a." + spaces + "b" + spaces, kShapeBytes, ESC + "/"); },
-         whole, "sentence", true},
+         whole, "sentence", false},
         {"2,000 spaces in terminator mode", [=] { return Fill("word" + spaces + "\r\n"); }, whole, "terminator", false},
         {"the space lines after SPELL=ON", [=] { return Fill(spaces + "right\r\n", kShapeBytes, ESC + "\\SPELL=ON\\"); },
          whole, "sentence", true},

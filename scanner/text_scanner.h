@@ -204,6 +204,7 @@ private:
     int ScanPlainText();
     int ScanBufferedPlainText();
     char *ScanWordsAndBlanks(char *start, char *end);
+    char *EmitSpacesOfRun(char *start);
     int OnLineEnd();
     int OnTerminatorBlank();
     void Drop() { Consume(); }
