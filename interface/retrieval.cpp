@@ -122,12 +122,11 @@ MessageResult NextChunk(TppInstance &instance) {
         Release(resources, used.text);
     instance.pending = PendingText{};
     FreeMarkerList(instance.markers, resources);
-    // The buffer the scan fills; its storage becomes the pending text.
-    TextBuffer *q = CreateTextBuffer(resources);
-    if (!q) return kMessageFailed;
-    MessageResult r = ScanChunk(instance, q);
-    if (r == kMessageDelivered && (!PadToLastMarker(instance, q) || !TakeChunk(instance, q))) r = kMessageFailed;
-    DestroyTextBuffer(resources, &q);
+    // The buffer the scan fills, here for the scan only: its storage becomes the pending text.
+    TextBuffer q{};
+    MessageResult r = ScanChunk(instance, &q);
+    if (r == kMessageDelivered && (!PadToLastMarker(instance, &q) || !TakeChunk(instance, &q))) r = kMessageFailed;
+    if (q.text) Release(resources, q.text);
     return r;
 }
 
