@@ -122,11 +122,11 @@ MessageResult NextChunk(TppInstance &instance) {
         Release(resources, used.text);
     instance.pending = PendingText{};
     FreeMarkerList(instance.markers, resources);
-    // The buffer the scan fills, here for the scan only: its storage becomes the pending text.
+    // The buffer the scan fills, a record of this call's; its storage becomes the pending text.
     TextBuffer q{};
     MessageResult r = ScanChunk(instance, &q);
     if (r == kMessageDelivered && (!PadToLastMarker(instance, &q) || !TakeChunk(instance, &q))) r = kMessageFailed;
-    if (q.text) Release(resources, q.text);
+    Release(resources, q.text);  // what was not taken
     return r;
 }
 
