@@ -46,9 +46,12 @@ endfunction()
 tpp_unit_tests(core core/tests/containers_test.cpp)
 tpp_unit_tests(scanner
   scanner/tests/input_stream_test.cpp
+  scanner/tests/plain_text_test.cpp
   scanner/tests/scan_driver.cpp
   scanner/tests/scanner_test.cpp
   scanner/tests/tag_test.cpp)
+# The plain-text matcher's test reads the flex definitions out of scanner/scanner.l.
+target_compile_definitions(scanner_tests PRIVATE TPP_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 tpp_unit_tests(dictionaries
   dictionaries/tests/packed_dictionary_test.cpp
   dictionaries/tests/user_dictionary_test.cpp)
@@ -63,6 +66,7 @@ tpp_unit_tests(output
 add_executable(module_tests
   tests/commands_test.cpp
   tests/lifecycle_test.cpp
+  tests/long_runs_test.cpp
   tests/registration_exports_test.cpp
   tests/retrieval_test.cpp
   tests/robustness_test.cpp)
@@ -116,3 +120,6 @@ endif()
 if(NOT CMAKE_CROSSCOMPILING)
   add_test(NAME layers COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-layers ${CMAKE_SOURCE_DIR})
 endif()
+
+# The normal library against its reference build.
+include(tests/reference/tests.cmake)

@@ -1,15 +1,18 @@
 // The fuzz host: the case's reader, dictionary and failures around the test host, and the checks.
 #include "fuzz/fuzz_driver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/host/module.h"
 #include "tests/host/sample_texts.h"
 #include "tests/host/test_host.h"
+#include "tests/reference/reference_module.h"
 
 namespace {
 
@@ -30,10 +33,12 @@ constexpr int kGiveUpAfterFailures = 8;    // failure statuses in a row while fa
 enum class Inside { Nothing, GetMessage, OtherExport };
 
 // One case's host: the test host's tracking allocator and events behind checking wrappers,
-// and a reader and a user dictionary that follow the case.
+// and a reader and a user dictionary that follow the case. It drives the module api and, given
+// a record, notes there what every export call gave.
 class FuzzHost {
 public:
-    explicit FuzzHost(const FuzzCase &fuzzCase) : case_(fuzzCase), text_(fuzzCase.ServedText()) {
+    FuzzHost(const FuzzCase &fuzzCase, const ModuleApi &api, HostRecord *record = nullptr)
+        : api_(api), record_(record), case_(fuzzCase), text_(fuzzCase.ServedText()) {
         for (int i = 0; i < TPP_TABLE_SIZE; ++i) {
             hostCallbacks_[i] = host_.callbacks[i];
             hostUserData_[i] = host_.userData[i];
@@ -50,6 +55,15 @@ public:
     }
 
     TestHost &Host() { return host_; }
+    const ModuleApi &Api() const { return api_; }
+    void Note(const std::string &call, const HostMessage &result) {
+        if (record_) record_->push_back({call, result});
+    }
+    void Note(const std::string &call, int32_t status) {
+        HostMessage result;
+        result.status = status;
+        Note(call, result);
+    }
     const std::string &Text() const { return text_; }
     long AnsweredBytes() const { return answeredBytes_; }
 
@@ -76,13 +90,17 @@ public:
     int32_t Open() {
         int32_t buffers = 0;
         int32_t handle = Export(Inside::OtherExport, [&] {
-            return Module().open(&buffers, table_, tableUserData_, TPP_TABLE_SIZE, nullptr, nullptr);
+            return api_.open(&buffers, table_, tableUserData_, TPP_TABLE_SIZE, nullptr, nullptr);
         });
         Require(buffers == 2, "stdOpen did not store 2", buffers);
+        Note("stdOpen", handle);
         return handle;
     }
     int32_t SetResources(int32_t handle) {
-        return Export(Inside::OtherExport, [&] { return Module().setResources(handle, table_, tableUserData_, TPP_TABLE_SIZE); });
+        int32_t status =
+            Export(Inside::OtherExport, [&] { return api_.setResources(handle, table_, tableUserData_, TPP_TABLE_SIZE); });
+        Note("stdSetResources", status);
+        return status;
     }
 
 private:
@@ -164,6 +182,8 @@ private:
     }
 
     TestHost host_;
+    const ModuleApi &api_;
+    HostRecord *record_;
     const FuzzCase &case_;
     std::string text_;
     size_t position_ = 0, pieceIndex_ = 0;
@@ -223,7 +243,7 @@ int32_t GetMessage(FuzzHost &fuzz, int32_t handle, Buffers buffers, std::string 
     void *given[2] = {record.slots[0].data, record.slots[1].data};
     OutputEvent *events = nullptr;
     OutputEvent **eventPointer = buffers == Buffers::NoEventPointer ? nullptr : &events;
-    int32_t status = fuzz.Export(Inside::GetMessage, [&] { return Module().getMessage(handle, &record, eventPointer); });
+    int32_t status = fuzz.Export(Inside::GetMessage, [&] { return fuzz.Api().getMessage(handle, &record, eventPointer); });
 
     switch (buffers) {
         case Buffers::Module:
@@ -278,7 +298,9 @@ int32_t GetMessage(FuzzHost &fuzz, int32_t handle, Buffers buffers, std::string 
         for (int32_t i = 0; i < size; ++i)
             Require(counts[i] == expected[static_cast<size_t>(i)], "buffer 1 miscounts the events at a position", i);
     }
-    if (description) *description = Describe(Received(status, record, size, events));
+    HostMessage received = Received(status, record, size, events);
+    if (description) *description = Describe(received);
+    fuzz.Note("stdGetMessage, buffers " + std::to_string(static_cast<int>(buffers)), received);
     host.FreeEvents(events);
     for (MessageSlot &slot : record.slots) host.HostFree(slot.data);
     return status;
@@ -286,9 +308,16 @@ int32_t GetMessage(FuzzHost &fuzz, int32_t handle, Buffers buffers, std::string 
 
 int32_t Command(FuzzHost &fuzz, int32_t handle, std::vector<const char *> argv, int32_t outLength = 0,
                 char *out = nullptr) {
-    return fuzz.Export(Inside::OtherExport, [&] {
-        return Module().command(handle, static_cast<int32_t>(argv.size()), argv.data(), outLength, out);
+    int32_t status = fuzz.Export(Inside::OtherExport, [&] {
+        return fuzz.Api().command(handle, static_cast<int32_t>(argv.size()), argv.data(), outLength, out);
     });
+    std::string call = "stdCommand";
+    for (const char *word : argv) call += std::string(" ") + word;
+    HostMessage result;
+    result.status = status;
+    if (out && outLength > 0 && status == TPP_OK) result.text.assign(out, strnlen(out, static_cast<size_t>(outLength)));
+    fuzz.Note(call, result);
+    return status;
 }
 
 // The commands a script may give, each with the only status it may get.
@@ -350,22 +379,29 @@ std::vector<std::string> ReadCheckText(FuzzHost &fuzz, int32_t handle, Buffers b
     return messages;
 }
 
-const std::vector<std::string> &CheckReference() {
+// The check text as a fresh instance of the module reads it, once per module.
+std::vector<std::string> ReadCheckTextFresh(const ModuleApi &api) {
     static const FuzzCase plain;
-    static FuzzHost fuzz(plain);
-    static const std::vector<std::string> reference = [] {
-        int32_t handle = fuzz.Open();
-        Require(handle > 0, "no instance for the reference reading", handle);
-        std::vector<std::string> messages = ReadCheckText(fuzz, handle, Buffers::Module);
-        Require(fuzz.Export(Inside::OtherExport, [&] { return Module().close(handle); }) == TPP_OK, "stdClose failed");
-        return messages;
-    }();
-    return reference;
+    FuzzHost fuzz(plain, api);
+    int32_t handle = fuzz.Open();
+    Require(handle > 0, "no instance for the reference reading", handle);
+    std::vector<std::string> messages = ReadCheckText(fuzz, handle, Buffers::Module);
+    Require(fuzz.Export(Inside::OtherExport, [&] { return api.close(handle); }) == TPP_OK, "stdClose failed");
+    return messages;
+}
+
+const std::vector<std::string> &CheckReference(const ModuleApi &api) {
+    static const ModuleApi *first = &api;
+    static const std::vector<std::string> firstReading = ReadCheckTextFresh(api);
+    if (&api == first) return firstReading;
+    static const std::vector<std::string> secondReading = ReadCheckTextFresh(api);
+    return secondReading;
 }
 
 void CloseAndCheck(FuzzHost &fuzz, int32_t handle) {
     TestHost &host = fuzz.Host();
-    int32_t status = fuzz.Export(Inside::OtherExport, [&] { return Module().close(handle); });
+    int32_t status = fuzz.Export(Inside::OtherExport, [&] { return fuzz.Api().close(handle); });
+    fuzz.Note("stdClose", status);
     Require(status == TPP_OK, "stdClose failed", status);
     Require(host.LiveBlocks() == 0, "blocks left live after stdClose", static_cast<long>(host.LiveBlocks()));
     Require(host.LiveEvents() == 0, "events handed out but never delivered", static_cast<long>(host.LiveEvents()));
@@ -376,12 +412,12 @@ void CloseAndCheck(FuzzHost &fuzz, int32_t handle) {
     record.count = 2;
     OutputEvent *events = nullptr;
     long allocations = host.Allocations();
-    status = fuzz.Export(Inside::OtherExport, [&] { return Module().getMessage(handle, &record, &events); });
+    status = fuzz.Export(Inside::OtherExport, [&] { return fuzz.Api().getMessage(handle, &record, &events); });
     Require(status == TPP_E_HANDLE, "stdGetMessage took a closed handle", status);
     Require(!record.slots[0].data && !record.slots[1].data && !events, "a closed handle got buffers or events");
     Require(Command(fuzz, handle, {"reset"}) == TPP_E_HANDLE, "stdCommand took a closed handle");
     Require(fuzz.SetResources(handle) == TPP_E_HANDLE, "stdSetResources took a closed handle");
-    status = fuzz.Export(Inside::OtherExport, [&] { return Module().close(handle); });
+    status = fuzz.Export(Inside::OtherExport, [&] { return fuzz.Api().close(handle); });
     Require(status == TPP_E_HANDLE, "stdClose took a closed handle", status);
     Require(host.Allocations() == allocations, "a closed handle allocated");
 }
@@ -393,9 +429,9 @@ void CloseAndCheck(FuzzHost &fuzz, int32_t handle) {
 //   3 command   4 malformed get   5 stdSetResources   6 close mid-text and open anew
 //   7 get after a reader answer of 0 bytes
 // After the script the text is read to its end; then the check text, then stdClose.
-void RunFuzzCase(const FuzzCase &fuzzCase) {
-    const std::vector<std::string> &reference = CheckReference();
-    FuzzHost fuzz(fuzzCase);
+void RunFuzzCase(const FuzzCase &fuzzCase, const ModuleApi &api, HostRecord *record) {
+    const std::vector<std::string> &reference = CheckReference(api);
+    FuzzHost fuzz(fuzzCase, api, record);
     TestHost &host = fuzz.Host();
     bool sticky = (fuzzCase.failAllocationAt && (fuzzCase.sticky & 1)) ||
                   (fuzzCase.failReallocationAt && (fuzzCase.sticky & 2)) || (fuzzCase.failEventAt && (fuzzCase.sticky & 4));
@@ -480,4 +516,74 @@ void RunFuzzCase(const FuzzCase &fuzzCase) {
     }
     Require(ReadCheckText(fuzz, handle, policy) == reference, "the check text reads differently after this case");
     CloseAndCheck(fuzz, handle);
+}
+
+namespace {
+
+// The longest token the case's text could hold, by an upper bound: a token lies within a run of
+// blanks, within a run of anything else, or (a long tag's rest) between the backslash after an
+// ESC and the next backslash.
+size_t LongestToken(const std::string &text) {
+    size_t longest = 0, blanks = 0, others = 0, tagFrom = 0;
+    bool inTag = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        bool blank = c == ' ' || c == 0xA0 || c == '\t' || c == '\n' || c == '\r';
+        blanks = blank ? blanks + 1 : 0;
+        others = blank ? 0 : others + 1;
+        longest = std::max({longest, blanks, others});
+        if (c == '\\') {
+            if (inTag) longest = std::max(longest, i - tagFrom);
+            inTag = i > 0 && text[i - 1] == '\x1b';
+            tagFrom = i;
+        }
+    }
+    if (inTag) longest = std::max(longest, text.size() - tagFrom);
+    return longest;
+}
+
+}  // namespace
+
+// The reference build reads one piece a refill, and every refill matches the token it is in
+// again from its start; so does every "no text now" answer and every NUL. A case costs it about
+// (refills + pauses + NULs) times its longest token: cases above kReferenceSteps are left to the
+// normal build, which reads a long token in a few refills.
+bool ReferenceWithinReach(const FuzzCase &fuzzCase) {
+    constexpr double kReferenceSteps = 4e6;
+    std::string text = fuzzCase.ServedText();
+    size_t piece = 8192;
+    for (uint8_t size : fuzzCase.pieces)
+        if (size) piece = std::min<size_t>(piece, size);
+    double nuls = static_cast<double>(std::count(text.begin(), text.end(), '\0'));
+    double refills = static_cast<double>(text.size()) / static_cast<double>(piece) + 1;
+    double pauses = static_cast<double>(fuzzCase.script.size());
+    return (refills + pauses + nuls) * static_cast<double>(LongestToken(text) + 1) <= kReferenceSteps;
+}
+
+FuzzCase ComparedCase(const FuzzCase &fuzzCase) {
+    FuzzCase compared = fuzzCase;
+    compared.failAllocationAt = 0;
+    return compared;
+}
+
+std::string CompareBothWays(const FuzzCase &fuzzCase, HostRecord *fastRecord) {
+    if (!ReferenceWithinReach(fuzzCase)) return "";
+    FuzzCase compared = ComparedCase(fuzzCase);
+    HostRecord fast, reference;
+    if (fastRecord && compared.failAllocationAt == fuzzCase.failAllocationAt)
+        fast = std::move(*fastRecord);
+    else
+        RunFuzzCase(compared, Module(), &fast);
+    RunFuzzCase(compared, ReferenceModule(), &reference);
+    return FirstDifference(fast, reference);
+}
+
+void RunFuzzCaseBothWays(const FuzzCase &fuzzCase) {
+    HostRecord fast;
+    RunFuzzCase(fuzzCase, Module(), &fast);
+    std::string difference = CompareBothWays(fuzzCase, &fast);
+    if (difference.empty()) return;
+    std::fprintf(stderr, "fuzz: the fast paths and the reference build differ: %s\n", difference.c_str());
+    std::fflush(stderr);
+    std::abort();
 }

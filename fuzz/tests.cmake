@@ -3,7 +3,7 @@
 if(NOT CMAKE_CROSSCOMPILING)
   add_executable(quilla_fuzz_replay
     fuzz/replay_main.cpp fuzz/fuzz_target.cpp fuzz/fuzz_driver.cpp fuzz/fuzz_input.cpp fuzz/seed_corpus.cpp)
-  target_link_libraries(quilla_fuzz_replay PRIVATE tpp_test_host)
+  target_link_libraries(quilla_fuzz_replay PRIVATE tpp_test_host tpp_reference_host)
   add_dependencies(quilla_fuzz_replay quilla60)
   tpp_register_test(fuzz_regressions quilla_fuzz_replay
     ${CMAKE_SOURCE_DIR}/fuzz/regressions ${CMAKE_SOURCE_DIR}/fuzz/corpus)

@@ -1,0 +1,229 @@
+// The plain-text matcher: its byte classes against the flex definitions they copy, read out of
+// scanner/scanner.l, and the tokens it finds on byte strings.
+#include <gtest/gtest.h>
+
+#include <bitset>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "scanner/plain_text.h"
+#include "tests/host/test_host.h"
+
+namespace {
+
+using ByteSet = std::bitset<256>;
+
+std::string RulesFile() {
+    std::ifstream in(TPP_SOURCE_DIR "/scanner/scanner.l", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The definitions section: NAME, blanks, pattern, one a line.
+std::map<std::string, std::string> Definitions(const std::string &rules) {
+    std::map<std::string, std::string> definitions;
+    std::istringstream lines(rules.substr(0, rules.find("\n%%\n")));
+    for (std::string line; std::getline(lines, line);) {
+        size_t nameEnd = line.find_first_of(" \t");
+        if (line.empty() || !std::isupper(static_cast<unsigned char>(line[0])) || nameEnd == std::string::npos) continue;
+        size_t pattern = line.find_first_not_of(" \t", nameEnd);
+        if (pattern != std::string::npos) definitions[line.substr(0, nameEnd)] = line.substr(pattern);
+    }
+    return definitions;
+}
+
+// One byte of a bracket expression at p: a plain byte or an escape (\xHH, \n, \r, \t, \\ ...).
+unsigned ClassByte(const std::string &s, size_t &p) {
+    if (s[p] != '\\') return static_cast<unsigned char>(s[p++]);
+    char escaped = s[p + 1];
+    p += 2;
+    if (escaped == 'x') {
+        unsigned value = static_cast<unsigned>(std::stoul(s.substr(p, 2), nullptr, 16));
+        p += 2;
+        return value;
+    }
+    return escaped == 'n' ? '\n' : escaped == 'r' ? '\r' : escaped == 't' ? '\t' : static_cast<unsigned char>(escaped);
+}
+
+// A bracket expression [...] at p, with ranges and a leading ^.
+ByteSet Bracket(const std::string &s, size_t &p) {
+    if (s[p] != '[') throw std::runtime_error("a class expected at " + s.substr(p));
+    ++p;
+    bool negated = p < s.size() && s[p] == '^';
+    if (negated) ++p;
+    ByteSet set;
+    while (p < s.size() && s[p] != ']') {
+        unsigned first = ClassByte(s, p), last = first;
+        if (s[p] == '-' && s[p + 1] != ']') {
+            ++p;
+            last = ClassByte(s, p);
+        }
+        for (unsigned c = first; c <= last; ++c) set.set(c);
+    }
+    ++p;
+    return negated ? ~set : set;
+}
+
+// A definition that is a class, or classes joined by flex's {-} and {+}.
+ByteSet ClassDefinition(const std::string &pattern) {
+    size_t p = 0;
+    ByteSet set = Bracket(pattern, p);
+    while (p < pattern.size()) {
+        std::string op = pattern.substr(p, 3);
+        p += 3;
+        if (op == "{-}")
+            set &= ~Bracket(pattern, p);
+        else if (op == "{+}")
+            set |= Bracket(pattern, p);
+        else
+            throw std::runtime_error("not a class: " + pattern);
+    }
+    return set;
+}
+
+// The pattern of the rule whose comment opens with number.
+std::string RulePattern(const std::string &rules, int number) {
+    std::istringstream lines(rules.substr(rules.find("\n%%\n")));
+    std::string tag = "/* " + std::to_string(number) + " ";
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(tag) == std::string::npos) continue;
+        size_t start = line.find('>') + 1, end = line.find_first_of(" \t", start);
+        return line.substr(start, end - start);
+    }
+    return "";
+}
+
+TEST(PlainText, ByteClassesAreTheFlexDefinitions) {
+    const std::string rules = RulesFile();
+    ASSERT_FALSE(rules.empty()) << "cannot read scanner/scanner.l";
+    std::map<std::string, std::string> definitions = Definitions(rules);
+    const ByteSet word = ClassDefinition(definitions.at("W"));
+    const ByteSet punctuation = ClassDefinition(definitions.at("P"));
+    const ByteSet space = ClassDefinition(definitions.at("SP"));
+    for (unsigned c = 0; c < 256; ++c) {
+        SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << c);
+        uint8_t kind = PlainClassOf(static_cast<unsigned char>(c));
+        EXPECT_EQ(kind == kWordByte, word[c]);
+        EXPECT_EQ(kind == kSentencePunct, punctuation[c]);
+        EXPECT_EQ(kind == kSpaceByte, space[c]);
+        EXPECT_EQ(kind == kLineFeed, c == '\n');
+        EXPECT_EQ(kind == kReturn, c == '\r');
+    }
+    // The tokens the matcher stands in for, as it reads them.
+    EXPECT_EQ(RulePattern(rules, 4), "({W}+{P})+");
+    EXPECT_EQ(RulePattern(rules, 101), "{W}+|({W}+{P}+)+{X}+");
+    EXPECT_EQ(RulePattern(rules, 102), "{BLANKLINES}");
+    EXPECT_EQ(RulePattern(rules, 103), "{SP}|\\r?\\n");
+    EXPECT_EQ(definitions.at("BLANKLINES"), "({SP}*\\r?\\n){2,}");
+}
+
+TEST(PlainText, FindsTheTokensFlexWouldMatch) {
+    struct Case {
+        std::string bytes;
+        PlainToken kind;
+        int32_t length;
+    };
+    const Case kCases[] = {
+        {"word ", PlainToken::kWord, 4},
+        {"word\x1b", PlainToken::kWord, 4},
+        {"word\n", PlainToken::kWord, 4},
+        {"word", PlainToken::kNone, 0},  // the byte after it is not there yet
+        {"word. ", PlainToken::kSentenceWord, 5},
+        {"word.\x1b", PlainToken::kSentenceWord, 5},
+        {"word.\"", PlainToken::kNone, 0},  // a quote is a W byte: rule 4 may go on
+        {"word.", PlainToken::kNone, 0},
+        {"word.x", PlainToken::kNone, 0},  // rule 4 or 101 goes on
+        {"word.!", PlainToken::kNone, 0},
+        {".", PlainToken::kNone, 0},
+        {" a", PlainToken::kBlank, 1},
+        {"\xA0" "a", PlainToken::kBlank, 1},
+        {"   a", PlainToken::kBlank, 1},
+        {"\na", PlainToken::kBlank, 1},
+        {"\r\na", PlainToken::kBlank, 2},
+        {"\n  a", PlainToken::kBlank, 1},
+        {"  \na", PlainToken::kBlank, 1},  // one line end only
+        {" \xA0\r\n  a", PlainToken::kBlank, 1},
+        {"\r\n  \ra", PlainToken::kBlank, 2},  // a CR alone is no line end
+        {"  \r  \n a", PlainToken::kBlank, 1},
+        {"  \n  \r\n", PlainToken::kNone, 0},  // blank lines
+        {"  \n  \r", PlainToken::kNone, 0},   // perhaps blank lines
+        {" \n", PlainToken::kNone, 0},  // perhaps blank lines
+        {"\n \n", PlainToken::kNone, 0},
+        {"\n\r", PlainToken::kNone, 0},
+        {"\ra", PlainToken::kNone, 0},
+        {"   ", PlainToken::kNone, 0},
+        {"\ta", PlainToken::kNone, 0},
+        {std::string(1, '\0') + "a", PlainToken::kNone, 0},
+        {"", PlainToken::kNone, 0},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(Visible(c.bytes));
+        BlankRun run;
+        PlainMatch match = FindPlainToken(c.bytes.data(), c.bytes.data() + c.bytes.size(), false, run);
+        EXPECT_EQ(static_cast<int>(match.kind), static_cast<int>(c.kind));
+        if (c.kind != PlainToken::kNone) {
+            EXPECT_EQ(match.length, c.length);
+        }
+    }
+}
+
+// At the end of the text nothing follows the blanks: no second line end can come. A run decided
+// on fewer bytes is decided again on more.
+TEST(PlainText, BlankRunsAtTheEndOfTheTextAndAfterMoreBytes) {
+    struct Case {
+        std::string bytes;
+        PlainToken kind;
+        int32_t length;
+    } const kCases[] = {
+        {"   ", PlainToken::kBlank, 1},
+        {" \n", PlainToken::kBlank, 1},
+        {"\r\n ", PlainToken::kBlank, 2},
+        {" \n \n", PlainToken::kNone, 0},
+        {"\r", PlainToken::kNone, 0},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(Visible(c.bytes));
+        BlankRun run;
+        PlainMatch match = FindPlainToken(c.bytes.data(), c.bytes.data() + c.bytes.size(), true, run);
+        EXPECT_EQ(static_cast<int>(match.kind), static_cast<int>(c.kind));
+        if (c.kind != PlainToken::kNone) {
+            EXPECT_EQ(match.length, c.length);
+        }
+    }
+    std::string bytes = std::string(100, ' ') + "\n" + std::string(100, ' ') + "\n";
+    BlankRun run;
+    const char *start = bytes.data();
+    EXPECT_EQ(FindPlainToken(start, start + 150, false, run).kind, PlainToken::kNone);  // not buffered yet
+    EXPECT_EQ(FindPlainToken(start + 50, start + 150, false, run).kind, PlainToken::kNone);
+    EXPECT_EQ(FindPlainToken(start + 50, start + 120, true, run).kind, PlainToken::kBlank);  // decided again
+    EXPECT_EQ(FindPlainToken(start + 60, start + bytes.size(), false, run).kind, PlainToken::kNone);  // blank lines
+}
+
+// The word run is found eight bytes at a time: every byte value ends it, or not, by its class,
+// wherever it stands in and across those eight bytes.
+TEST(PlainText, WordsEndWhereTheClassesSay) {
+    for (unsigned b = 0; b < 256; ++b) {
+        for (size_t k = 1; k <= 17; ++k) {
+            SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << b << " after " << std::dec << k);
+            std::string bytes = std::string(k, 'a') + static_cast<char>(b) + std::string(20, 'a') + " ";
+            BlankRun run;
+            PlainMatch match = FindPlainToken(bytes.data(), bytes.data() + bytes.size(), false, run);
+            uint8_t kind = PlainClassOf(static_cast<unsigned char>(b));
+            if (kind == kWordByte) {
+                EXPECT_EQ(static_cast<int>(match.kind), static_cast<int>(PlainToken::kWord));
+                EXPECT_EQ(match.length, static_cast<int32_t>(bytes.size() - 1));
+            } else if (kind == kSentencePunct) {
+                EXPECT_EQ(static_cast<int>(match.kind), static_cast<int>(PlainToken::kNone));
+            } else {
+                EXPECT_EQ(static_cast<int>(match.kind), static_cast<int>(PlainToken::kWord));
+                EXPECT_EQ(match.length, static_cast<int32_t>(k));
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,296 @@
+// The normal library and its reference build (fast paths off) given the same texts, the same way:
+// they must give the same statuses, message bytes, buffer 1 and events, call by call.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_driver.h"
+#include "tests/host/module.h"
+#include "tests/reference/host_record.h"
+#include "tests/reference/reference_module.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string ESC = "\x1b";
+
+struct Word {
+    std::string word, answer;
+    int32_t result;
+};
+
+// A text and how a host reads it: the commands given first and the user dictionary.
+struct TextCase {
+    std::string name;
+    std::string text;
+    std::vector<std::vector<std::string>> commands;
+    std::vector<Word> dictionary;
+};
+
+// How the reader serves it: pieces of one size, with or without a "no text now" answer before
+// every piece after the first.
+struct Serving {
+    size_t piece;
+    bool stall;
+};
+
+HostMessage Get(const ModuleApi &api, TestHost &host, int32_t handle) {
+    MessageBuffers buffers{};
+    buffers.count = 2;
+    OutputEvent *events = nullptr;
+    HostMessage message;
+    message.status = api.getMessage(handle, &buffers, &events);
+    int32_t size = buffers.slots[0].size;
+    if ((message.status == TPP_OK || message.status == TPP_E_NO_INPUT) && size > 0 && buffers.slots[0].data &&
+        buffers.slots[1].data) {
+        message.text.assign(static_cast<const char *>(buffers.slots[0].data), static_cast<size_t>(size));
+        auto *counts = static_cast<const uint8_t *>(buffers.slots[1].data);
+        message.counts.assign(counts, counts + size);
+    }
+    for (const OutputEvent *event = events; event; event = event->next) {
+        message.events.push_back(*event);
+        message.events.back().next = nullptr;
+    }
+    host.FreeEvents(events);
+    for (MessageSlot &slot : buffers.slots) host.HostFree(slot.data);
+    return message;
+}
+
+HostRecord Read(const ModuleApi &api, const TextCase &textCase, Serving serving) {
+    TestHost host;
+    host.SetText(textCase.text, {serving.piece}, serving.stall);
+    for (const Word &word : textCase.dictionary) host.AddWord(word.word, word.answer, word.result);
+    HostRecord record;
+    auto note = [&record](const std::string &call, int32_t status) {
+        HostMessage result;
+        result.status = status;
+        record.push_back({call, result});
+    };
+    int32_t buffers = 0;
+    int32_t handle = api.open(&buffers, host.callbacks, host.userData, TPP_TABLE_SIZE, nullptr, nullptr);
+    note("stdOpen", handle);
+    if (handle <= 0) return record;
+    for (const std::vector<std::string> &command : textCase.commands) {
+        std::vector<const char *> argv;
+        std::string call = "stdCommand";
+        for (const std::string &word : command) {
+            argv.push_back(word.c_str());
+            call += " " + word;
+        }
+        note(call, api.command(handle, static_cast<int32_t>(argv.size()), argv.data(), 0, nullptr));
+    }
+    // Every call, "no text now" answers included; a text that never ends is cut off (and then
+    // differs from the other side's, or both are wrong alike, which other tests catch).
+    for (size_t calls = 0; calls < 4 * textCase.text.size() + 1000; ++calls) {
+        record.push_back({"stdGetMessage", Get(api, host, handle)});
+        int32_t status = record.back().result.status;
+        if (status != TPP_OK && status != TPP_E_NO_INPUT) break;
+    }
+    note("stdClose", api.close(handle));
+    note("live blocks after stdClose", static_cast<int32_t>(host.LiveBlocks()));
+    return record;
+}
+
+// Both builds, every serving; the first difference fails the test with the text's name.
+void ExpectSame(const TextCase &textCase, const std::vector<Serving> &servings) {
+    for (const Serving &serving : servings) {
+        HostRecord fast = Read(Module(), textCase, serving);
+        HostRecord reference = Read(ReferenceModule(), textCase, serving);
+        std::string difference = FirstDifference(fast, reference);
+        EXPECT_TRUE(difference.empty()) << textCase.name << ", pieces of " << serving.piece
+                                        << (serving.stall ? " with pauses" : "") << ": " << difference;
+    }
+}
+
+const std::vector<Serving> kEveryServing = {{1, false}, {2, false}, {3, false}, {7, false}, {8192, false},
+                                            {1, true},  {2, true},  {3, true},  {7, true},  {8192, true}};
+
+std::string ReadFile(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// The dictionary of the generated texts: plain answers, both spell-mode prefixes, an empty and a
+// long answer, one with a NUL, and the results that are no answer.
+const std::vector<Word> kDictionary = {
+    {"NATO", "\x10/N A T O\x10/", TPP_DICT_FOUND},
+    {"TTS", "\x11/+text to speech\x11/+", TPP_DICT_FOUND},
+    {"tilde", "\x11/~til\x11/~", TPP_DICT_FOUND},
+    {"Gloucester", "Gloster", TPP_DICT_FOUND},
+    {"Smith", "Smyth. Jones", TPP_DICT_FOUND},
+    {"empty", "", TPP_DICT_FOUND},
+    {"long", std::string(3000, 'l') + " ong", TPP_DICT_FOUND},
+    {"nul", std::string("be\0fore", 7), TPP_DICT_FOUND},
+    {"stop", "never", TPP_DICT_STOP},
+    {"twice", "once", TPP_DICT_NOT_FOUND},
+    {"\x1b\\PRN=NATO\\", "\x10/N\x10/", TPP_DICT_FOUND},
+};
+
+// A random text of words, punctuation, blanks and line ends, special bytes and every kind of tag,
+// with long tokens, blank runs and NULs, so that the matcher, every rule and every pass are met.
+std::string Generated(unsigned seed) {
+    static const std::vector<std::string> kPieces = {
+        "word", "and", "the", "Hello", "world", "NATO", "TTS", "Gloucester", "twice", "Smith", "tilde", "long",
+        "empty", "nul", "stop", "Mr.", "e.g.", "U.S.A.", "etc.", "Dr.", "3.5", "12:30", "(bracket)", "[x]", "a+b",
+        "$5", "50%", ". ", ". ", ", ", ": ", "; ", "! ", "? ", "...", "?!", " ", " ", " ", "  ", "\t", "\n", "\r\n",
+        "\n\n", "\r\n\r\n", "   \n  \n", "\r", "\"", "'", "\x93quoted\x94.", "\x80" "5", "Stra\xDF" "e", "caf\xE9",
+        "\xC7", "\xB0", "\xA0", "\x7f", "\x81", std::string(1, '\0'), "A", "7", std::string(40, ' '),
+        std::string(257, 'y'), std::string(700, 'z'), std::string(90, '\n'), std::string(200, '7'), "a,b", "x:y",
+        ESC + "R5", ESC + "I3", ESC + "V7", ESC + "S3", ESC + "SF3", ESC + "SM5", ESC + "W4", ESC + "F", ESC + "P3",
+        ESC + "B7", ESC + "T5", ESC + "Ta", ESC + "TC", ESC + "AF", ESC + "Ap", ESC + "N12", ESC + "H50",
+        ESC + "%french", ESC + "%text", ESC + "\"", ESC + "@N", ESC + "M0", ESC + "M1", ESC + "M2", ESC + "M3",
+        ESC + "/", ESC + "/+", ESC + "/~", ESC + "E", ESC + "C", ESC + "Q", ESC + "\\RATE=5\\",
+        ESC + "\\SPELL=ON\\", ESC + "\\SPELL=ON\\", ESC + "\\SPELL=OFF\\", ESC + "\\PRON=ADDR\\",
+        ESC + "\\PRON=STD\\", ESC + "\\CHR=LOUD\\", ESC + "\\RST\\", ESC + "\\PP=german\\", ESC + "\\POS=N\\",
+        ESC + "\\MRK=5\\", ESC + "\\PAU=100\\", ESC + "\\TONE=c\\", ESC + "\\ART=P\\", ESC + "\\WAIT=3\\",
+        ESC + "\\PRN=NATO\\", ESC + "\\ SPK = F2\\", ESC + "\\XYZ=1 and more\\", ESC + "\\\\",
+    };
+    std::mt19937 random(seed);
+    std::string text;
+    // Some seeds favour one piece, so that long runs of one kind occur.
+    size_t bias = random() % 3 == 0 ? random() % kPieces.size() : kPieces.size();
+    size_t tokens = 60 + random() % 400;
+    for (size_t i = 0; i < tokens; ++i) {
+        size_t pick = random() % kPieces.size();
+        if (bias < kPieces.size() && random() % 3 == 0) pick = bias;
+        text += kPieces[pick];
+        if (random() % 3 == 0) text += ' ';
+    }
+    return text;
+}
+
+std::vector<std::vector<std::string>> GeneratedCommands(unsigned seed) {
+    static const char *const kModes[] = {"sentence", "word", "spell", "terminator"};
+    std::vector<std::vector<std::string>> commands = {{"set", "readmode", kModes[seed % 4]}};
+    if (seed % 3 == 0) commands.push_back({"Ms", "65535"});  // word events too
+    if (seed % 5 == 1) commands.push_back({"Ms", "0"});
+    return commands;
+}
+
+TEST(ReferencePaths, GeneratedTexts) {
+    for (unsigned seed = 0; seed < 48; ++seed) {
+        TextCase textCase{"generated text " + std::to_string(seed), Generated(seed), GeneratedCommands(seed),
+                          seed % 2 ? kDictionary : std::vector<Word>{}};
+        ExpectSame(textCase, kEveryServing);
+    }
+}
+
+// Long tokens and runs at the limits, read in pieces the reference build matches in reasonable
+// time (it matches a token again from its start at every refill).
+TEST(ReferencePaths, LongInputs) {
+    std::string noBreak, spelled, tags;
+    while (noBreak.size() < 70000) noBreak += "word and another word ";
+    while (spelled.size() < 20000) spelled += "Spell this, and ths \x80 1.5: ok. ";
+    for (int i = 0; i < 3000; ++i) tags += ESC + "R" + std::to_string(i % 9 + 1) + ESC + "\"" + ESC + "P2";
+    // In-band sequences between short words, so many that a message's encoding outgrows the
+    // buffer before its budget is spent: the cut must then be measured.
+    std::string dense;
+    for (int i = 0; i < 600; ++i) dense += std::string("a") + ESC + (i % 3 ? "@N" : "\"") + " " + (i % 7 ? "" : "\x80 ");
+    const std::vector<TextCase> cases = {
+        {"a sentence without a break", noBreak, {}, {}},
+        {"a SPELL=ON region", ESC + "\\SPELL=ON\\" + spelled + ESC + "\\SPELL=OFF\\ after.", {}, {}},
+        {"a /+ region", ESC + "/+" + spelled + ESC + "/+ after.", {}, {}},
+        {"tags in a row", tags + "text.", {}, {}},
+        {"in-band sequences between short words", dense + "end.", {}, {}},
+        {"in-band sequences between short words, spelling", ESC + "/" + dense + "end.", {}, {}},
+        {"line ends", std::string(20000, '\n') + "end", {}, {}},
+        {"line ends, terminator mode", std::string(20000, '\n') + "end", {{"set", "readmode", "terminator"}}, {}},
+        {"blanks", "a." + std::string(20000, ' ') + "B", {}, {}},
+        {"a word longer than a chunk", std::string(70000, 'w') + " end.", {}, {}},
+        {"a long tag", ESC + "\\XYZ=" + std::string(30000, 'q') + "\\ after.", {}, {}},
+        {"digits", std::string(5000, '9'), {}, {}},
+        {"euro signs", std::string(3000, '\x80'), {}, {}},
+        {"NULs", std::string(3000, '\0') + "a" + std::string(300, '\0') + "b.", {}, {}},
+    };
+    for (const TextCase &textCase : cases) ExpectSame(textCase, {{8192, false}, {8192, true}, {997, false}});
+}
+
+// Runs that a pattern could extend over, next to a rule for one byte of them, and long tokens
+// read in small pieces with pauses: the shapes whose fast paths make their cost linear.
+TEST(ReferencePaths, LongRunsAndTokensInPieces) {
+    std::string alternating, lines, tagRuns;
+    for (int i = 0; i < 3000; ++i) alternating += i % 2 ? '\xA0' : ' ';
+    for (int i = 0; i < 20; ++i) lines += std::string(300 + i, ' ') + (i % 3 ? "right\r\n" : "\r\n");
+    for (int i = 0; i < 5; ++i) tagRuns += "w" + ESC + "\\" + std::string(700 + i, '\n') + (i % 2 ? "RATE=5\\ " : "X\\ ");
+    const std::vector<TextCase> cases = {
+        {"a long run of spaces", "a" + std::string(5000, ' ') + "b", {}, {}},
+        {"spaces before CR LF", "a" + alternating + "\r\nb" + alternating + "\rc", {}, {}},
+        {"lines of spaces", lines + "end.", {}, {}},
+        {"blank lines of spaces", "a" + std::string(2000, ' ') + "\n" + std::string(2000, ' ') + "\r\n" +
+                                      std::string(2000, ' ') + "b", {}, {}},
+        {"spaces at the end", "a" + std::string(3000, ' ') + "\n" + std::string(1000, ' '), {}, {}},
+        {"spaces after SPELL=ON", ESC + "\\SPELL=ON\\" + lines, {}, {}},
+        {"line feeds in long tags", tagRuns + ESC + "\\" + std::string(2000, '\n'), {}, {}},
+        {"a long word", "a " + std::string(5000, 'x') + " b", {}, {}},
+        {"a long pronunciation tag with NULs", "a " + ESC + "\\PRN=" + std::string(2000, 'p') + '\0' +
+                                                   std::string(2000, 'p') + "\\ b", {}, {}},
+        {"a long unclosed tag", "a " + ESC + "\\X" + std::string(5000, 'q'), {}, {}},
+    };
+    for (const TextCase &textCase : cases) ExpectSame(textCase, {{8192, false}, {16, true}, {1, true}});
+}
+
+TEST(ReferencePaths, Examples) {
+    std::vector<fs::path> files;
+    for (const auto &entry : fs::directory_iterator(fs::path(TPP_SOURCE_DIR) / "examples"))
+        if (entry.path().extension() == ".txt") files.push_back(entry.path());
+    ASSERT_FALSE(files.empty());
+    std::sort(files.begin(), files.end());
+    for (const fs::path &file : files) {
+        ExpectSame({"examples/" + file.filename().string(), ReadFile(file), {}, {}}, kEveryServing);
+        ExpectSame({"examples/" + file.filename().string() + " with the dictionary", ReadFile(file),
+                    {{"Ms", "65535"}}, kDictionary},
+                   {{1, true}, {8192, false}});
+    }
+}
+
+// Every kept fuzz input, decoded as the fuzzer decodes it: the case chooses the pieces, pauses,
+// commands, event mask, reallocation and event failures and dictionary answers.
+TEST(ReferencePaths, FuzzInputs) {
+    size_t compared = 0, skipped = 0;
+    for (const char *folder : {"fuzz/corpus", "fuzz/regressions"}) {
+        std::vector<fs::path> files;
+        for (const auto &entry : fs::directory_iterator(fs::path(TPP_SOURCE_DIR) / folder))
+            if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (const fs::path &file : files) {
+            std::string bytes = ReadFile(file);
+            FuzzCase fuzzCase = DecodeFuzzCase(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+            if (!ReferenceWithinReach(fuzzCase)) {
+                ++skipped;
+                continue;
+            }
+            std::string difference = CompareBothWays(fuzzCase);
+            EXPECT_TRUE(difference.empty()) << folder << "/" << file.filename().string() << ": " << difference;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 0u);
+    std::printf("fuzz inputs: %zu compared, %zu beyond the reference build's reach\n", compared, skipped);
+}
+
+// The corpus's first megabyte, made into the build tree when it is not there yet.
+TEST(ReferencePaths, CorpusFirstMegabyte) {
+    const fs::path corpus = fs::path(TPP_CORPUS_DIR) / "english.txt";
+    if (!fs::exists(corpus)) {
+        fs::path script = fs::path(TPP_SOURCE_DIR) / ".." / "shared" / "corpus" / "make-corpus.sh";
+        std::string command = "bash '" + script.string() + "' '" + std::string(TPP_CORPUS_DIR) + "' >/dev/null 2>&1";
+        if (!fs::exists(script) || std::system(command.c_str()) != 0 || !fs::exists(corpus))
+            GTEST_SKIP() << "no corpus: " << script << " could not make " << corpus;
+    }
+    std::string text = ReadFile(corpus).substr(0, 1 << 20);
+    ExpectSame({"the corpus's first megabyte", text, {}, {}}, {{8192, false}, {8192, true}});
+    ExpectSame({"the corpus's first megabyte, terminator mode, word events", text,
+                {{"set", "readmode", "terminator"}, {"Ms", "65535"}}, {}},
+               {{8192, false}});
+}
+
+}  // namespace
