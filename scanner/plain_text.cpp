@@ -169,6 +169,8 @@ char *TextScanner::ScanWordsAndBlanks(char *start, char *const end) {
     // The buffer's fields in locals: nothing else changes them while the loop runs.
     char *const stored = text->text;
     const uint32_t capacity = text->capacity;
+    // A word and its space must stay below both the soft limit and the buffer's capacity.
+    const uint32_t limit = capacity < kChunkSoftLimit + 1 ? capacity : kChunkSoftLimit + 1;
     int32_t src = srcPos, out = outPos;
     uint32_t have = text->length;
     for (;;) {  // start is a word byte
@@ -182,9 +184,7 @@ char *TextScanner::ScanWordsAndBlanks(char *start, char *const end) {
             break;
         if (next + blank >= end || ClassAt(next + blank) != kWordByte) break;
         uint32_t length = static_cast<uint32_t>(next - start);
-        if (length > static_cast<uint32_t>(kLongestWord) || have + length + 1 > kChunkSoftLimit ||
-            have + length + 1 >= capacity)
-            break;
+        if (length > static_cast<uint32_t>(kLongestWord) || have + length + 1 >= limit) break;
         if (atWordStart) {
             openWord = Add(currentMarkers, MK_WORD, src, static_cast<int32_t>(length), out,
                            static_cast<int32_t>(length), 0);
