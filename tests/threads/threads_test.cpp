@@ -336,6 +336,7 @@ void ReadJobs(int thread, const std::vector<Job> &jobs, const std::vector<std::s
             size_t job = queue[next++];
             auto reading = std::make_unique<Reading>(jobs[job]);
             if (!reading->Open()) {
+                if (reading->Handle() > 0) reading->Close();
                 fail(job, reading->Faults());
                 continue;
             }
