@@ -164,11 +164,17 @@ PlainMatch FindPlainToken(const char *start, const char *end, bool textEnds, Bla
 // word's end is found without a bound check.
 char *TextScanner::ScanWordsAndBlanks(char *start, char *const end) {
     TextBuffer *text = chunkText;
-    if (dictionaryHook.lookup || !text || !text->text || text->readPos != 0 || ClassAt(end) == kWordByte)
+    if (dictionaryHook.lookup || !text || !text->text || text->readPos != 0 || ClassAt(end) == kWordByte ||
+        ClassAt(start) != kWordByte)
         return start;
+    // The buffer's fields in locals: nothing else changes them while the loop runs.
+    char *const stored = text->text;
+    const uint32_t capacity = text->capacity;
+    // A word and its space must stay below both the soft limit and the buffer's capacity.
+    const uint32_t limit = capacity < kChunkSoftLimit + 1 ? capacity : kChunkSoftLimit + 1;
     int32_t src = srcPos, out = outPos;
     uint32_t have = text->length;
-    while (ClassAt(start) == kWordByte) {
+    for (;;) {  // start is a word byte
         const char *next = WordEndBeforeSentinel(start + 1, end);
         if (next >= end) break;
         int32_t blank = 1;
@@ -179,9 +185,7 @@ char *TextScanner::ScanWordsAndBlanks(char *start, char *const end) {
             break;
         if (next + blank >= end || ClassAt(next + blank) != kWordByte) break;
         uint32_t length = static_cast<uint32_t>(next - start);
-        if (length > static_cast<uint32_t>(kLongestWord) || have + length + 1 > kChunkSoftLimit ||
-            have + length + 1 >= text->capacity)
-            break;
+        if (length > static_cast<uint32_t>(kLongestWord) || have + length + 1 >= limit) break;
         if (atWordStart) {
             openWord = Add(currentMarkers, MK_WORD, src, static_cast<int32_t>(length), out,
                            static_cast<int32_t>(length), 0);
@@ -189,21 +193,21 @@ char *TextScanner::ScanWordsAndBlanks(char *start, char *const end) {
             openWord->srcLen = src + static_cast<int32_t>(length) - openWord->srcStart;
             openWord->outLen = out + static_cast<int32_t>(length) - openWord->outStart;
         }
-        char *to = text->text + have;
+        char *to = stored + have;
         // A short word in one copy of 16 bytes, when the buffers hold them.
-        if (length < 16 && start + 16 <= end && have + 16 < text->capacity)
+        if (length < 16 && end - start >= 16 && have + 16 < capacity)
             std::memcpy(to, start, 16);
         else
             std::memcpy(to, start, length);
         to[length] = ' ';
         to[length + 1] = '\0';
         have += length + 1;
-        text->length = static_cast<uint16_t>(have);
         out += static_cast<int32_t>(length) + 1;
         src += static_cast<int32_t>(length) + blank;
         atWordStart = true;
         start += length + static_cast<uint32_t>(blank);
     }
+    text->length = static_cast<uint16_t>(have);
     srcPos = src;
     outPos = out;
     return start;
