@@ -563,6 +563,7 @@ bool ReferenceWithinReach(const FuzzCase &fuzzCase) {
 FuzzCase ComparedCase(const FuzzCase &fuzzCase) {
     FuzzCase compared = fuzzCase;
     compared.failAllocationAt = 0;
+    compared.failReallocationAt = 0;
     return compared;
 }
 
@@ -570,7 +571,8 @@ std::string CompareBothWays(const FuzzCase &fuzzCase, HostRecord *fastRecord) {
     if (!ReferenceWithinReach(fuzzCase)) return "";
     FuzzCase compared = ComparedCase(fuzzCase);
     HostRecord fast, reference;
-    if (fastRecord && compared.failAllocationAt == fuzzCase.failAllocationAt)
+    if (fastRecord && compared.failAllocationAt == fuzzCase.failAllocationAt &&
+        compared.failReallocationAt == fuzzCase.failReallocationAt)
         fast = std::move(*fastRecord);
     else
         RunFuzzCase(compared, Module(), &fast);
