@@ -31,6 +31,7 @@
 #include "bench/bench_host.h"
 #include "bench/floor_counts.h"
 #include "bench/scaling.h"
+#include "bench/worst_case.h"
 #include "quilla60.h"
 
 #undef yyFlexLexer
@@ -473,5 +474,6 @@ int main(int argc, char **argv) {
                         "region per output byte)\n",
                         worst, Verdict(worst <= 3));
     }
+    PrintWorstCaseTable(small, quick, only);
     return 0;
 }

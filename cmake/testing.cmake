@@ -66,6 +66,7 @@ tpp_unit_tests(output
 add_executable(module_tests
   tests/commands_test.cpp
   tests/lifecycle_test.cpp
+  tests/long_runs_test.cpp
   tests/registration_exports_test.cpp
   tests/retrieval_test.cpp
   tests/robustness_test.cpp)

@@ -44,16 +44,12 @@ std::string FuzzAnswer::Bytes() const {
     return answer;
 }
 
-// The scanner's automaton steps again through the token it is in whenever it stops inside it:
-// on every NUL byte, and when a token is put back for a "no text now" answer; and outside spell
-// mode it looks ahead over a whole run of blanks for a line end for every blank of the run. A
-// text of n bytes with k NULs so costs up to n * (k + pauses) steps plus the square of each run
-// of blanks. The served text is cut where that cost reaches a small part of the fuzzer's time
-// limit, so that long inputs stay cheap; and stretching takes a flag of its own and stops at
-// 128 KiB (twice the 16-bit lengths inside the module), so that most cases stay short and fast.
+// The text as the reader serves it: the decoded text, its middle third repeated when the case
+// asks for stretching, and all of it at most 128 KiB (twice the 16-bit lengths inside the
+// module), so that most cases stay short and fast. The module's cost is linear in the text, so
+// libFuzzer's time limit catches any input that is not.
 std::string FuzzCase::ServedText() const {
     constexpr size_t kLongest = size_t{1} << 17;
-    constexpr double kMostSteps = 1e7;
 
     std::string out = text;
     if ((flags & kStretch) && repeat && text.size() >= 3) {
@@ -64,18 +60,7 @@ std::string FuzzCase::ServedText() const {
             out += middle;
         out += tail;
     }
-
-    double nuls = 0, blankSquares = 0, run = 0, pauses = static_cast<double>(script.size());
-    size_t length = 0;
-    for (; length < out.size() && length < kLongest; ++length) {
-        unsigned char c = static_cast<unsigned char>(out[length]);
-        nuls += c == 0;
-        run = (c == 0x20 || c == 0xA0) ? run + 1 : 0;
-        if (run > 0) blankSquares += 2 * run - 1;  // from (run - 1)^2 to run^2
-        double n = static_cast<double>(length + 1);
-        if (n * (nuls + pauses) + blankSquares > kMostSteps) break;
-    }
-    out.resize(length);
+    if (out.size() > kLongest) out.resize(kLongest);
     return out;
 }
 

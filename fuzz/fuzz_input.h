@@ -32,8 +32,8 @@ struct FuzzCase {
     std::vector<FuzzAnswer> answers;   // at most 3
     std::string text;
 
-    // The text the reader serves: text with its middle third stretched by repeat, cut where
-    // scanning it could cost too much time (fuzz_input.cpp).
+    // The text the reader serves: text with its middle third stretched by repeat, at most
+    // 128 KiB (fuzz_input.cpp).
     std::string ServedText() const;
 };
 

@@ -160,6 +160,44 @@ uint32_t LeadingWhite(const Pending &pending) {
     return n;
 }
 
+// The leading white space as far as `limit`: the end of the white space from `from`, or limit
+// when it goes on there.
+uint32_t WhiteUpTo(const Pending &pending, uint32_t from, uint32_t limit) {
+    uint32_t n = from;
+    while (n < pending.length && n < limit && IsWhite(pending.At(n))) ++n;
+    return n;
+}
+
+// The leading white space and the markers on it: how far it reaches past the look-ahead matters
+// only to the markers it covers, so it is followed only as far as they need (a text of blanks
+// alone would else be walked to its end for every message).
+class LeadingWhiteSpace {
+public:
+    explicit LeadingWhiteSpace(const Pending &pending) : pending_(pending) {
+        if (kFastPaths)
+            FollowTo(kLookAhead + 1);
+        else
+            end_ = LeadingWhite(pending);
+    }
+    // True when the white space reaches position (a marker there is on it).
+    bool Covers(uint32_t position) {
+        if (position > end_ && goesOn_) FollowTo(position + 1);
+        return position <= end_;
+    }
+    // Its length, or a length past the look-ahead where it is longer.
+    uint32_t Length() const { return end_; }
+
+private:
+    void FollowTo(uint32_t limit) {
+        end_ = WhiteUpTo(pending_, end_, limit);
+        goesOn_ = end_ == limit && end_ < pending_.length;
+    }
+
+    const Pending &pending_;
+    uint32_t end_ = 0;
+    bool goesOn_ = false;  // the white space goes on past end_
+};
+
 // The end of the word that starts at from, looking no further than the look-ahead.
 uint32_t WordEnd(const Pending &pending, uint32_t from) {
     uint32_t end = from;
@@ -169,16 +207,17 @@ uint32_t WordEnd(const Pending &pending, uint32_t from) {
 
 // The candidate length by read mode; also takes the read mode and spellOn of the front.
 uint32_t CandidateLength(ReadSettings &settings, const Pending &pending) {
-    uint32_t n = LeadingWhite(pending);
+    LeadingWhiteSpace white(pending);
     settings.spellOn = 0;
     bool inStretch = false;
     Marker *m = pending.First();
-    for (; m && pending.Position(m) <= n; m = m->next) {
+    for (; m && white.Covers(pending.Position(m)); m = m->next) {
         if (m->kind == MK_READMODE) settings.readMode = static_cast<int32_t>(m->value);
         if (m->kind == MK_RST) settings.readMode = kReadSentence;
         if (m->kind == MK_SPELL) settings.spellOn = static_cast<int32_t>(m->value);
         if (m->kind == MK_SPELLMODE) inStretch = !inStretch;
     }
+    uint32_t n = white.Length();
 
     uint64_t candidate = pending.length;
     if (settings.readMode == kReadSpell) {

@@ -62,6 +62,32 @@ const char *WordEnd(const char *p, const char *end) {
     return p;
 }
 
+// The length of the line end (LF or CR LF) at p, 0 if there is none, -1 if that needs a byte at
+// or beyond end (where the text goes on unless textEnds).
+int LineEndAt(const char *p, const char *end, bool textEnds) {
+    if (p >= end) return textEnds ? 0 : -1;
+    if (*p == '\n') return 1;
+    if (*p != '\r') return 0;
+    if (p + 1 >= end) return textEnds ? 0 : -1;
+    return p[1] == '\n' ? 2 : 0;
+}
+
+// Decides the run of blanks at start: spaces up to the first other byte r. Rule 102 matches at
+// any of them, and at a line end at r, exactly when a line end follows r after more spaces (two
+// line ends with only spaces before each); else each space, and the line end at r, is rule 103's
+// token, the only other rule that starts with these bytes.
+BlankRun DecideBlankRun(const char *start, const char *end, bool textEnds) {
+    const char *r = start;
+    while (r < end && ClassAt(r) == kSpaceByte) ++r;
+    int first = LineEndAt(r, end, textEnds);
+    if (first < 0) return {start, r, end, false};  // not buffered yet
+    if (first == 0) return {start, r, end, true};  // spaces before another byte
+    const char *t = r + first;
+    while (t < end && ClassAt(t) == kSpaceByte) ++t;
+    int second = LineEndAt(t, end, textEnds);
+    return {start, r + first, end, second == 0};  // a second line end, or not buffered yet: left
+}
+
 // The same for the tight loop below, where the byte at end is known to be no W byte: sixteen
 // bytes at a time where SSE2 is there (a lane stops when its byte is 0x20 or below, in P, 0x7F,
 // or 0x80 and above, which the table then decides; the lowest stop is exact), so that the end of a word costs no branch
@@ -102,9 +128,9 @@ uint8_t PlainClassOf(unsigned char byte) { return kPlain.of[byte]; }
 //   rule 101's second form need a P after the run, the tag rules an ESC);
 // - such a run followed by one P and then a byte that is neither W nor P is rule 4's token (rule
 //   4 cannot go on without a W, rule 101's second form needs an X after the P);
-// - a space, LF or CR LF followed, after any spaces, by a byte that is no line end is rule 103's
-//   token (rule 102 needs a second line end, and no longer rule starts with these bytes).
-PlainMatch FindPlainToken(const char *start, const char *end) {
+// - a space, LF or CR LF is rule 103's token where rule 102 cannot match (DecideBlankRun), and no
+//   longer rule starts with these bytes.
+PlainMatch FindPlainToken(const char *start, const char *end, bool textEnds, BlankRun &run) {
     constexpr PlainMatch kLeave{PlainToken::kNone, 0};
     if (start >= end) return kLeave;
     uint8_t kind = ClassAt(start);
@@ -124,10 +150,8 @@ PlainMatch FindPlainToken(const char *start, const char *end) {
         length = 2;
     else
         return kLeave;
-    const char *after = start + length;
-    while (after < end && ClassAt(after) == kSpaceByte) ++after;
-    if (after >= end || ClassAt(after) == kLineFeed || ClassAt(after) == kReturn) return kLeave;
-    return {PlainToken::kBlank, length};
+    if (run.end != end || start < run.from || start >= run.to) run = DecideBlankRun(start, end, textEnds);
+    return run.blanks ? PlainMatch{PlainToken::kBlank, length} : kLeave;
 }
 
 // The run of words that each have one blank after them and a word byte after that blank,
@@ -139,11 +163,17 @@ PlainMatch FindPlainToken(const char *start, const char *end) {
 // word's end is found without a bound check.
 char *TextScanner::ScanWordsAndBlanks(char *start, char *const end) {
     TextBuffer *text = chunkText;
-    if (dictionaryHook.lookup || !text || !text->text || text->readPos != 0 || ClassAt(end) == kWordByte)
+    if (dictionaryHook.lookup || !text || !text->text || text->readPos != 0 || ClassAt(end) == kWordByte ||
+        ClassAt(start) != kWordByte)
         return start;
+    // The buffer's fields in locals: nothing else changes them while the loop runs.
+    char *const stored = text->text;
+    const uint32_t capacity = text->capacity;
+    // A word and its space must stay below both the soft limit and the buffer's capacity.
+    const uint32_t limit = capacity < kChunkSoftLimit + 1 ? capacity : kChunkSoftLimit + 1;
     int32_t src = srcPos, out = outPos;
     uint32_t have = text->length;
-    while (ClassAt(start) == kWordByte) {
+    for (;;) {  // start is a word byte
         const char *next = WordEndBeforeSentinel(start + 1, end);
         if (next >= end) break;
         int32_t blank = 1;
@@ -154,9 +184,7 @@ char *TextScanner::ScanWordsAndBlanks(char *start, char *const end) {
             break;
         if (next + blank >= end || ClassAt(next + blank) != kWordByte) break;
         uint32_t length = static_cast<uint32_t>(next - start);
-        if (length > static_cast<uint32_t>(kLongestWord) || have + length + 1 > kChunkSoftLimit ||
-            have + length + 1 >= text->capacity)
-            break;
+        if (length > static_cast<uint32_t>(kLongestWord) || have + length + 1 >= limit) break;
         if (atWordStart) {
             openWord = Add(currentMarkers, MK_WORD, src, static_cast<int32_t>(length), out,
                            static_cast<int32_t>(length), 0);
@@ -164,21 +192,21 @@ char *TextScanner::ScanWordsAndBlanks(char *start, char *const end) {
             openWord->srcLen = src + static_cast<int32_t>(length) - openWord->srcStart;
             openWord->outLen = out + static_cast<int32_t>(length) - openWord->outStart;
         }
-        char *to = text->text + have;
+        char *to = stored + have;
         // A short word in one copy of 16 bytes, when the buffers hold them.
-        if (length < 16 && start + 16 <= end && have + 16 < text->capacity)
+        if (length < 16 && end - start >= 16 && have + 16 < capacity)
             std::memcpy(to, start, 16);
         else
             std::memcpy(to, start, length);
         to[length] = ' ';
         to[length + 1] = '\0';
         have += length + 1;
-        text->length = static_cast<uint16_t>(have);
         out += static_cast<int32_t>(length) + 1;
         src += static_cast<int32_t>(length) + blank;
         atWordStart = true;
         start += length + static_cast<uint32_t>(blank);
     }
+    text->length = static_cast<uint16_t>(have);
     srcPos = src;
     outPos = out;
     return start;
@@ -195,9 +223,10 @@ int TextScanner::ScanPlainText() {
     if (!kFastPaths) return kKeepScanning;
     char *const end = BufferEnd();
     char *start = ResumeBuffered();
+    bool textEnds = BufferEndsText();
     while (StartCondition() == kNormalState) {
         start = ScanWordsAndBlanks(start, end);
-        PlainMatch match = FindPlainToken(start, end);
+        PlainMatch match = FindPlainToken(start, end, textEnds, blankRun);
         if (match.kind == PlainToken::kNone) break;
         int32_t length = match.length;
         if (match.kind == PlainToken::kBlank && !MustEndBefore(1)) {  // OnBlank

@@ -18,5 +18,17 @@ struct PlainMatch {
     PlainToken kind;
     int32_t length;
 };
-// bytes holds end - bytes bytes; nothing at or beyond end is read.
-PlainMatch FindPlainToken(const char *bytes, const char *end);
+// What the automaton makes of the blanks of one run: spaces from `from`, and the line end they
+// may stop at, up to `to`. It is the same for every blank of the run (see FindPlainToken), so it
+// is found once a run: else each blank of a long run would look over the whole run again.
+struct BlankRun {
+    const char *from = nullptr;
+    const char *to = nullptr;
+    const char *end = nullptr;  // of the bytes it was decided on
+    bool blanks = false;        // each is rule 103's token; false: left to the automaton
+};
+
+// bytes holds end - bytes bytes; nothing at or beyond end is read; textEnds: the text ends at
+// end. run remembers the last run of blanks decided on the same bytes: it is decided again when
+// end differs, and must be a fresh one when the bytes up to end have changed.
+PlainMatch FindPlainToken(const char *bytes, const char *end, bool textEnds, BlankRun &run);

@@ -135,6 +135,7 @@ void TextScanner::ApplyReadSettings(int32_t spellMode, int32_t carriedSpellOn, i
 // --- input ---
 
 int TextScanner::LexerInput(char *buffer, int capacity) {
+    blankRun = BlankRun{};  // the refill moves the buffered bytes
     return FetchInput(buffer, capacity, CarriedBytes(buffer));
 }
 

@@ -15,6 +15,8 @@
 #include "core/text_buffer.h"
 #include "dictionaries/user_dictionary.h"
 #include "scanner/input_stream.h"
+#include "scanner/match_resume.h"
+#include "scanner/plain_text.h"
 
 // What one scan call fills: the chunk's text is appended, the marker list overwritten.
 struct ScanTarget {
@@ -59,6 +61,8 @@ constexpr uint32_t kChunkSoftLimit = 60000;
 constexpr uint32_t kChunkHardLimit = 64000;
 
 class TextScanner : public yyFlexLexer {
+    friend class yyFlexLexer;  // the generated matcher's walks keep matchResume
+
 public:
     TextScanner();
     ~TextScanner() override;
@@ -109,6 +113,7 @@ private:
     bool HoldsBufferedText() const;
     char *ResumeBuffered();
     char *BufferEnd() const;
+    bool BufferEndsText() const;  // no byte follows the buffered ones: the text ends there
     void SetToken(char *start, int length);
     void ResumeAutomatonAt(char *position);
 
@@ -202,6 +207,7 @@ private:
     int OnLineEnd();
     int OnTerminatorBlank();
     void Drop() { Consume(); }
+    void DropLineFeeds();  // rule 108, with the rest of the run of line feeds
 
     // --- decision rules ---
     int OnCandidateParagraphEnd();
@@ -278,4 +284,6 @@ private:
     // gives it instead of asking the host, where a refill of one piece would have asked.
     enum class HeldAnswer : uint8_t { kNone, kNoTextNow, kEnd };
     HeldAnswer heldAnswer = HeldAnswer::kNone;
+    MatchResume matchResume;  // where the matcher stopped inside the current token
+    BlankRun blankRun;        // the plain-text matcher's last run of blanks, until the next refill
 };

@@ -179,6 +179,135 @@ TEST_F(Lifecycle, MemoryRulesOfTheTable) {
     EXPECT_GT(host.NullFrees(), 0);  // free must accept null blocks
 }
 
+// The state machine of an instance as the exports drive it: every export in every state, with
+// the status it answers and the state it leaves. The reader has nothing to give, so a text once
+// started stays in progress. (Ended, which only a text's last events without text of their own
+// reach, is not in the table.)
+enum class State { NoResources, Ready, Reading, Failed, Closed };
+enum class Action { Get, FullTable, ShortTable, IncompleteTable, Reset, Close };
+
+const char *Name(State state) {
+    static const char *const kNames[] = {"NoResources", "Ready", "Reading", "Failed", "Closed"};
+    return kNames[static_cast<int>(state)];
+}
+const char *Name(Action action) {
+    static const char *const kNames[] = {"get", "full table", "short table", "incomplete table", "reset", "close"};
+    return kNames[static_cast<int>(action)];
+}
+
+struct Transition {
+    State from;
+    Action action;
+    int32_t status;
+    State to;
+};
+
+class StateMachine : public Lifecycle {
+protected:
+    // A fresh instance in the state; 0 when it cannot be had.
+    int32_t OpenIn(State state) {
+        host.SetText("One. Two.");
+        host.SetPieceLimit(0);
+        int32_t handle = Open(host);
+        if (handle <= 0) return 0;
+        switch (state) {
+            case State::NoResources:
+                if (M().setResources(handle, host.callbacks, host.userData, 6) != TPP_E_TABLE) return 0;
+                break;
+            case State::Reading:
+                if (GetStatus(handle) != TPP_E_NO_INPUT) return 0;
+                break;
+            case State::Failed:
+                if (Do(handle, Action::IncompleteTable) != TPP_E_TABLE) return 0;
+                break;
+            default:
+                break;
+        }
+        return handle;
+    }
+    int32_t Do(int32_t handle, Action action) {
+        TppCallback incomplete[TPP_TABLE_SIZE];
+        std::memcpy(incomplete, host.callbacks, sizeof incomplete);
+        incomplete[TPP_EVENT_COMPANION] = nullptr;
+        const char *reset[] = {"reset"};
+        switch (action) {
+            case Action::Get: return GetStatus(handle);
+            case Action::FullTable: return M().setResources(handle, host.callbacks, host.userData, TPP_TABLE_SIZE);
+            case Action::ShortTable: return M().setResources(handle, host.callbacks, host.userData, 6);
+            case Action::IncompleteTable: return M().setResources(handle, incomplete, host.userData, TPP_TABLE_SIZE);
+            case Action::Reset: return M().command(handle, 1, reset, 0, nullptr);
+            case Action::Close: return M().close(handle);
+        }
+        return 0;
+    }
+    // The state, told apart by what the exports answer in it; probing changes it.
+    State StateOf(int32_t handle, bool byTable) {
+        if (byTable) {
+            switch (M().setResources(handle, host.callbacks, host.userData, TPP_TABLE_SIZE)) {
+                case TPP_E_INVALID: return State::Failed;
+                case TPP_E_BUSY: return State::Reading;
+                case TPP_E_HANDLE: return State::Closed;
+                default: return State::Ready;  // or NoResources: the other probe tells
+            }
+        }
+        switch (GetStatus(handle)) {
+            case TPP_E_TABLE: return State::NoResources;
+            case TPP_E_INVALID: return State::Failed;
+            case TPP_E_HANDLE: return State::Closed;
+            default: return State::Reading;  // or Ready, which starts the text: the other probe tells
+        }
+    }
+};
+
+TEST_F(StateMachine, EveryExportInEveryState) {
+    using S = State;
+    using A = Action;
+    const Transition table[] = {
+        {S::NoResources, A::Get, TPP_E_TABLE, S::NoResources},
+        {S::NoResources, A::FullTable, TPP_OK, S::Ready},
+        {S::NoResources, A::ShortTable, TPP_E_TABLE, S::NoResources},
+        {S::NoResources, A::IncompleteTable, TPP_E_TABLE, S::Failed},
+        {S::NoResources, A::Reset, TPP_E_INVALID, S::NoResources},
+        {S::NoResources, A::Close, TPP_OK, S::Closed},
+        {S::Ready, A::Get, TPP_E_NO_INPUT, S::Reading},
+        {S::Ready, A::FullTable, TPP_OK, S::Ready},
+        {S::Ready, A::ShortTable, TPP_E_TABLE, S::NoResources},
+        {S::Ready, A::IncompleteTable, TPP_E_TABLE, S::Failed},
+        {S::Ready, A::Reset, TPP_OK, S::Ready},
+        {S::Ready, A::Close, TPP_OK, S::Closed},
+        {S::Reading, A::Get, TPP_E_NO_INPUT, S::Reading},
+        {S::Reading, A::FullTable, TPP_E_BUSY, S::Reading},
+        {S::Reading, A::ShortTable, TPP_E_BUSY, S::Reading},
+        {S::Reading, A::IncompleteTable, TPP_E_BUSY, S::Reading},
+        {S::Reading, A::Reset, TPP_OK, S::Reading},
+        {S::Reading, A::Close, TPP_OK, S::Closed},
+        {S::Failed, A::Get, TPP_E_INVALID, S::Failed},
+        {S::Failed, A::FullTable, TPP_E_INVALID, S::Failed},
+        {S::Failed, A::ShortTable, TPP_E_INVALID, S::Failed},
+        {S::Failed, A::IncompleteTable, TPP_E_INVALID, S::Failed},
+        {S::Failed, A::Reset, TPP_E_INVALID, S::Failed},
+        {S::Failed, A::Close, TPP_OK, S::Closed},
+    };
+    for (const Transition &t : table) {
+        SCOPED_TRACE(testing::Message() << Name(t.action) << " in " << Name(t.from));
+        // Each probe tells two states apart that the other cannot; each gets an instance of its own.
+        std::vector<State> seen;
+        for (bool byTable : {false, true}) {
+            int32_t handle = OpenIn(t.from);
+            ASSERT_GT(handle, 0);
+            EXPECT_EQ(Do(handle, t.action), t.status);
+            seen.push_back(StateOf(handle, byTable));
+            M().close(handle);
+        }
+        // A started text (Ready or Reading) by the message, a free table (Ready or NoResources)
+        // by the table: both, Ready.
+        State to = seen[0] == S::Reading && seen[1] == S::Ready ? S::Ready : seen[0];
+        EXPECT_STREQ(Name(to), Name(t.to)) << "probes: " << Name(seen[0]) << ", " << Name(seen[1]);
+    }
+    opened.clear();
+    EXPECT_EQ(host.LiveBlocks(), 0u);
+}
+
 TEST_F(Lifecycle, ExportsCarryTheirOrdinals) {
     if (!ExportByOrdinal(1)) GTEST_SKIP() << "no ordinals on this platform";
     EXPECT_EQ(ExportByOrdinal(1), reinterpret_cast<void *>(M().close));

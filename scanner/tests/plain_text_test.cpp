@@ -145,6 +145,12 @@ TEST(PlainText, FindsTheTokensFlexWouldMatch) {
         {"\na", PlainToken::kBlank, 1},
         {"\r\na", PlainToken::kBlank, 2},
         {"\n  a", PlainToken::kBlank, 1},
+        {"  \na", PlainToken::kBlank, 1},  // one line end only
+        {" \xA0\r\n  a", PlainToken::kBlank, 1},
+        {"\r\n  \ra", PlainToken::kBlank, 2},  // a CR alone is no line end
+        {"  \r  \n a", PlainToken::kBlank, 1},
+        {"  \n  \r\n", PlainToken::kNone, 0},  // blank lines
+        {"  \n  \r", PlainToken::kNone, 0},   // perhaps blank lines
         {" \n", PlainToken::kNone, 0},  // perhaps blank lines
         {"\n \n", PlainToken::kNone, 0},
         {"\n\r", PlainToken::kNone, 0},
@@ -156,12 +162,45 @@ TEST(PlainText, FindsTheTokensFlexWouldMatch) {
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(Visible(c.bytes));
-        PlainMatch match = FindPlainToken(c.bytes.data(), c.bytes.data() + c.bytes.size());
+        BlankRun run;
+        PlainMatch match = FindPlainToken(c.bytes.data(), c.bytes.data() + c.bytes.size(), false, run);
         EXPECT_EQ(static_cast<int>(match.kind), static_cast<int>(c.kind));
         if (c.kind != PlainToken::kNone) {
             EXPECT_EQ(match.length, c.length);
         }
     }
+}
+
+// At the end of the text nothing follows the blanks: no second line end can come. A run decided
+// on fewer bytes is decided again on more.
+TEST(PlainText, BlankRunsAtTheEndOfTheTextAndAfterMoreBytes) {
+    struct Case {
+        std::string bytes;
+        PlainToken kind;
+        int32_t length;
+    } const kCases[] = {
+        {"   ", PlainToken::kBlank, 1},
+        {" \n", PlainToken::kBlank, 1},
+        {"\r\n ", PlainToken::kBlank, 2},
+        {" \n \n", PlainToken::kNone, 0},
+        {"\r", PlainToken::kNone, 0},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(Visible(c.bytes));
+        BlankRun run;
+        PlainMatch match = FindPlainToken(c.bytes.data(), c.bytes.data() + c.bytes.size(), true, run);
+        EXPECT_EQ(static_cast<int>(match.kind), static_cast<int>(c.kind));
+        if (c.kind != PlainToken::kNone) {
+            EXPECT_EQ(match.length, c.length);
+        }
+    }
+    std::string bytes = std::string(100, ' ') + "\n" + std::string(100, ' ') + "\n";
+    BlankRun run;
+    const char *start = bytes.data();
+    EXPECT_EQ(FindPlainToken(start, start + 150, false, run).kind, PlainToken::kNone);  // not buffered yet
+    EXPECT_EQ(FindPlainToken(start + 50, start + 150, false, run).kind, PlainToken::kNone);
+    EXPECT_EQ(FindPlainToken(start + 50, start + 120, true, run).kind, PlainToken::kBlank);  // decided again
+    EXPECT_EQ(FindPlainToken(start + 60, start + bytes.size(), false, run).kind, PlainToken::kNone);  // blank lines
 }
 
 // The word run is found eight bytes at a time: every byte value ends it, or not, by its class,
@@ -171,7 +210,8 @@ TEST(PlainText, WordsEndWhereTheClassesSay) {
         for (size_t k = 1; k <= 17; ++k) {
             SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << b << " after " << std::dec << k);
             std::string bytes = std::string(k, 'a') + static_cast<char>(b) + std::string(20, 'a') + " ";
-            PlainMatch match = FindPlainToken(bytes.data(), bytes.data() + bytes.size());
+            BlankRun run;
+            PlainMatch match = FindPlainToken(bytes.data(), bytes.data() + bytes.size(), false, run);
             uint8_t kind = PlainClassOf(static_cast<unsigned char>(b));
             if (kind == kWordByte) {
                 EXPECT_EQ(static_cast<int>(match.kind), static_cast<int>(PlainToken::kWord));

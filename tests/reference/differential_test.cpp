@@ -214,6 +214,30 @@ TEST(ReferencePaths, LongInputs) {
     for (const TextCase &textCase : cases) ExpectSame(textCase, {{8192, false}, {8192, true}, {997, false}});
 }
 
+// Runs that a pattern could extend over, next to a rule for one byte of them, and long tokens
+// read in small pieces with pauses: the shapes whose fast paths make their cost linear.
+TEST(ReferencePaths, LongRunsAndTokensInPieces) {
+    std::string alternating, lines, tagRuns;
+    for (int i = 0; i < 3000; ++i) alternating += i % 2 ? '\xA0' : ' ';
+    for (int i = 0; i < 20; ++i) lines += std::string(300 + i, ' ') + (i % 3 ? "right\r\n" : "\r\n");
+    for (int i = 0; i < 5; ++i) tagRuns += "w" + ESC + "\\" + std::string(700 + i, '\n') + (i % 2 ? "RATE=5\\ " : "X\\ ");
+    const std::vector<TextCase> cases = {
+        {"a long run of spaces", "a" + std::string(5000, ' ') + "b", {}, {}},
+        {"spaces before CR LF", "a" + alternating + "\r\nb" + alternating + "\rc", {}, {}},
+        {"lines of spaces", lines + "end.", {}, {}},
+        {"blank lines of spaces", "a" + std::string(2000, ' ') + "\n" + std::string(2000, ' ') + "\r\n" +
+                                      std::string(2000, ' ') + "b", {}, {}},
+        {"spaces at the end", "a" + std::string(3000, ' ') + "\n" + std::string(1000, ' '), {}, {}},
+        {"spaces after SPELL=ON", ESC + "\\SPELL=ON\\" + lines, {}, {}},
+        {"line feeds in long tags", tagRuns + ESC + "\\" + std::string(2000, '\n'), {}, {}},
+        {"a long word", "a " + std::string(5000, 'x') + " b", {}, {}},
+        {"a long pronunciation tag with NULs", "a " + ESC + "\\PRN=" + std::string(2000, 'p') + '\0' +
+                                                   std::string(2000, 'p') + "\\ b", {}, {}},
+        {"a long unclosed tag", "a " + ESC + "\\X" + std::string(5000, 'q'), {}, {}},
+    };
+    for (const TextCase &textCase : cases) ExpectSame(textCase, {{8192, false}, {16, true}, {1, true}});
+}
+
 TEST(ReferencePaths, Examples) {
     std::vector<fs::path> files;
     for (const auto &entry : fs::directory_iterator(fs::path(TPP_SOURCE_DIR) / "examples"))
