@@ -7,7 +7,6 @@ tpp_register_test(registration_tests registration_tests)
 
 # The DLL registered and unregistered by Wine's regsvr32, in a private copy of the test prefix.
 if(CMAKE_CROSSCOMPILING)
-  find_program(TPP_WINESERVER wineserver REQUIRED NO_CMAKE_FIND_ROOT_PATH)
   add_test(NAME registration_regsvr32
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/tests/regsvr32.sh ${TPP_WINE} ${TPP_WINESERVER}
                    $<TARGET_FILE:quilla60>)
