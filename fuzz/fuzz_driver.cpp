@@ -560,9 +560,13 @@ bool ReferenceWithinReach(const FuzzCase &fuzzCase) {
     return (refills + pauses + nuls) * static_cast<double>(LongestToken(text) + 1) <= kReferenceSteps;
 }
 
+// The fast paths ask the host for memory differently (marker records in blocks, a used chunk's
+// block kept for the next chunk, which then seldom grows): an allocation or reallocation failure
+// strikes elsewhere in the reference build, so the two are compared without such failures.
 FuzzCase ComparedCase(const FuzzCase &fuzzCase) {
     FuzzCase compared = fuzzCase;
     compared.failAllocationAt = 0;
+    compared.failReallocationAt = 0;
     return compared;
 }
 
@@ -570,7 +574,8 @@ std::string CompareBothWays(const FuzzCase &fuzzCase, HostRecord *fastRecord) {
     if (!ReferenceWithinReach(fuzzCase)) return "";
     FuzzCase compared = ComparedCase(fuzzCase);
     HostRecord fast, reference;
-    if (fastRecord && compared.failAllocationAt == fuzzCase.failAllocationAt)
+    if (fastRecord && compared.failAllocationAt == fuzzCase.failAllocationAt &&
+        compared.failReallocationAt == fuzzCase.failReallocationAt)
         fast = std::move(*fastRecord);
     else
         RunFuzzCase(compared, Module(), &fast);
