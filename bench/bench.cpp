@@ -431,7 +431,7 @@ int main(int argc, char **argv) {
                     firstSmall, firstCorpus, firstCorpus / firstSmall, firstNoBreak);
     }
 
-    if (only.empty() || only == "threads") PrintThreadScaling(corpus, quick ? 1 : 3);
+    if (only.empty() || only == "threads") PrintThreadScaling(corpus, quick ? 1 : 5);
 
     // The targets, from the figures above.
     if (main10 && only.empty()) {

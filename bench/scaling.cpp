@@ -67,23 +67,24 @@ void PrintThreadScaling(const std::string &text, int rounds) {
     const unsigned cores = std::thread::hardware_concurrency();
     const double loadBefore = LoadAverage();
     const int counts[] = {1, 2, 4, 8};
-    double single = 0, singleCpu = 0, eightTimes = 0;
     std::printf("\nThreads, each with its own instance on the %.1f MB corpus at once (sentence mode, plain malloc "
                 "host, best of %d):\n\n",
                 text.size() / 1e6, rounds);
     std::printf("| threads | aggregate MB/s | x one thread | CPU s per text | x one thread |\n"
                 "|---------|----------------|--------------|----------------|--------------|\n");
-    for (int threads : counts) {
-        double best = 0, cpu = 0;
-        for (int round = 0; round < rounds; ++round) {
-            Together run = RunTogether(text, threads);
-            double mbs = threads * text.size() / 1e6 / run.seconds;
-            if (mbs > best) best = mbs, cpu = run.cpuPerText;
+    // The rounds go through every thread count in turn, so that a busy spell on a shared machine
+    // falls on all counts alike rather than on one.
+    double best[4] = {}, cpu[4] = {};
+    for (int round = 0; round < rounds; ++round)
+        for (int c = 0; c < 4; ++c) {
+            Together run = RunTogether(text, counts[c]);
+            double mbs = counts[c] * text.size() / 1e6 / run.seconds;
+            if (mbs > best[c]) best[c] = mbs, cpu[c] = run.cpuPerText;
         }
-        if (threads == 1) single = best, singleCpu = cpu;
-        if (threads == 8) eightTimes = best / single;
-        std::printf("| %7d | %14.1f | %12.2f | %14.3f | %12.2f |\n", threads, best, best / single, cpu, cpu / singleCpu);
-    }
+    const double single = best[0], singleCpu = cpu[0], eightTimes = best[3] / single;
+    for (int c = 0; c < 4; ++c)
+        std::printf("| %7d | %14.1f | %12.2f | %14.3f | %12.2f |\n", counts[c], best[c], best[c] / single, cpu[c],
+                    cpu[c] / singleCpu);
     std::printf("\nScaling: 8 threads %.2f x one thread (target 6 with 8 free cores: %s); %u cores, load average "
                 "%.1f before and %.1f after\n",
                 eightTimes, eightTimes >= 6 ? "holds" : "misses", cores, loadBefore, LoadAverage());

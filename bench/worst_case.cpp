@@ -153,8 +153,9 @@ std::vector<Shape> Shapes() {
         {"2,000 spaces after a sentence end", [=] { return Fill("End." + spaces + "\r\n" + spaces + "Next "); }, whole,
          "sentence", false},
         {"2,000 spaces after spelled punctuation", [=] { return Fill("a." + spaces + "b" + spaces, kShapeBytes, ESC + "/"); },
-         whole, "sentence", true},
-        {"2,000 spaces in terminator mode", [=] { return Fill("word" + spaces + "\r\n"); }, whole, "terminator", false},
+         whole, "sentence", false},
+        {"2,000 spaces in terminator mode", [=] { return Fill("word" + spaces + "\r\n", kShapeBytes, ESC + "M3"); }, whole,
+         "sentence", false},
         {"the space lines after SPELL=ON", [=] { return Fill(spaces + "right\r\n", kShapeBytes, ESC + "\\SPELL=ON\\"); },
          whole, "sentence", true},
         // Line feeds inside a long tag: every keyword rule starts with a run of blanks.
@@ -182,17 +183,18 @@ std::vector<Shape> Shapes() {
          [] { return Fill(ESC + "\\PRN=" + std::string(60000, 'a') + "\\ "); }, slow, "sentence", false},
         {"60,000-byte spelled words, 16-byte pieces", [] { return Fill(std::string(60000, 'x') + " ", kShapeBytes, ESC + "/"); },
          slow, "sentence", true},
-        {"60,000 spaces in terminator mode, 16-byte pieces", [] { return Fill(std::string(60000, ' ') + "\n"); }, slow,
-         "terminator", false},
+        {"60,000 spaces in terminator mode, 16-byte pieces",
+         [] { return Fill(std::string(60000, ' ') + "\n", kShapeBytes, ESC + "M3"); }, slow, "sentence", false},
         {"60,000 spaces, 16-byte pieces", [] { return Fill("word" + std::string(60000, ' ')); }, slow, "sentence",
          false},
         {"60,000-byte line feed runs in long tags, 16-byte pieces",
          [] { return Fill(ESC + "\\" + std::string(60000, '\n') + "XYZ=5\\"); }, slow, "sentence", false},
         {"60,000 blank lines, 16-byte pieces", [] { return Fill("word" + Fill(" \r\n", 60000)); }, slow, "sentence", false},
-        // Sentence punctuation and closing marks: rules 4 and 101 look for a word byte after them.
+        // Sentence punctuation and closing marks: rules 4 and 101 look over the whole run of word
+        // bytes and punctuation for a word byte after the last punctuation.
         {"closing marks after colons", [] { return Fill("a" + Fill("))::", 2000) + " "); }, whole, "sentence", false},
-        {"quotes and full stops in terminator mode", [] { return Fill("a" + Fill("''..", 2000) + " "); }, whole,
-         "terminator", false},
+        {"quotes and full stops in terminator mode", [] { return Fill("a" + Fill("''..", 2000) + " ", kShapeBytes, ESC + "M3"); },
+         whole, "sentence", false},
     };
 }
 

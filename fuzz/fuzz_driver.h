@@ -13,10 +13,10 @@ void RunFuzzCase(const FuzzCase &fuzzCase, const ModuleApi &api, HostRecord *rec
 // False when the case would cost the reference build too much time (see fuzz_driver.cpp).
 bool ReferenceWithinReach(const FuzzCase &fuzzCase);
 
-// The case as the two builds are compared on it: without allocation failures, since the fast
-// paths may ask the host for memory in other ways (a marker pool takes records in blocks), which
-// moves where such a failure strikes. Reallocation and event failures stay: both builds make the
-// same calls for them.
+// The case as the two builds are compared on it: without allocation and reallocation failures,
+// since the fast paths ask the host for memory in other ways (a marker pool takes records in
+// blocks, a used chunk's block holds the next chunk, so it seldom grows), which moves where such a
+// failure strikes. Event failures stay: both builds make the same calls for them.
 FuzzCase ComparedCase(const FuzzCase &fuzzCase);
 
 // Within reach, the compared case through the normal library and its reference build (fast paths

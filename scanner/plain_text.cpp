@@ -2,6 +2,7 @@
 // with the helpers of the rule actions.
 #include "scanner/plain_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -212,6 +213,30 @@ char *TextScanner::ScanWordsAndBlanks(char *start, char *const end) {
     return start;
 }
 
+// The spaces that follow a blank in a run decided as blanks (blankRun): each is rule 103's token,
+// one space of output as OnBlank makes it. They go in many at a time while the chunk's text
+// buffer has room for them below the soft limit; where an append would need more room, or the
+// chunk would end, the caller goes on blank by blank, so that the host sees the same calls.
+char *TextScanner::EmitSpacesOfRun(char *start) {
+    static constexpr char kSpaces[] = "                                                                ";
+    constexpr uint32_t kMost = sizeof kSpaces - 1;
+    TextBuffer *text = chunkText;
+    if (!blankRun.blanks || !text || !text->text || text->readPos != 0) return start;
+    for (;;) {
+        uint32_t have = text->length;
+        if (have + 1 > kChunkSoftLimit || have + 1 >= text->capacity) break;
+        uint32_t most = std::min({kMost, kChunkSoftLimit - have, text->capacity - 1u - have});
+        uint32_t n = 0;
+        while (n < most && start + n < blankRun.to && ClassAt(start + n) == kSpaceByte) ++n;
+        if (n == 0) break;
+        EmitText(kSpaces, n);
+        srcPos += static_cast<int32_t>(n);
+        start += n;
+        if (n < most) break;  // the run's spaces end here
+    }
+    return start;
+}
+
 // Plain prose in the normal state without the automaton: after a word or a blank (and at the start
 // of a scan call), the words and blanks that follow are found here while their bytes and the
 // byte after them are buffered, and each goes through its rule's action, or through the helpers
@@ -231,7 +256,7 @@ int TextScanner::ScanPlainText() {
         int32_t length = match.length;
         if (match.kind == PlainToken::kBlank && !MustEndBefore(1)) {  // OnBlank
             EmitBlank(length);
-            start += length;
+            start = EmitSpacesOfRun(start + length);
             continue;
         }
         if (match.kind == PlainToken::kWord && length <= kLongestWord && !dictionaryHook.lookup &&

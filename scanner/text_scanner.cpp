@@ -574,8 +574,9 @@ int TextScanner::OnLineEnd() {  // rules 92 and 105: the terminator read mode
 
 int TextScanner::OnTerminatorBlank() {  // rule 104
     int result = EmitToken();
-    if (result == kKeepScanning) atWordStart = true;
-    return result;
+    if (result != kKeepScanning) return result;
+    atWordStart = true;
+    return kFastPaths ? TerminatorBlanks() : result;
 }
 
 // --- decision rules ---

@@ -204,10 +204,13 @@ private:
     int ScanPlainText();
     int ScanBufferedPlainText();
     char *ScanWordsAndBlanks(char *start, char *end);
+    char *EmitSpacesOfRun(char *start);
     int OnLineEnd();
     int OnTerminatorBlank();
     void Drop() { Consume(); }
     void DropLineFeeds();  // rule 108, with the rest of the run of line feeds
+    void DropAny();        // rule 107, with the rest of a run of NUL bytes
+    int TerminatorBlanks();  // the blanks after rule 104's, while buffered
 
     // --- decision rules ---
     int OnCandidateParagraphEnd();

@@ -96,6 +96,8 @@ TEST(LongRuns, BlankRunsGiveOneSpaceEach) {
         {"at the end of the text", "alpha" + s3000, "alpha" + s3000},
         {"line end at the end", "alpha" + s3000 + "\n", "alpha" + s3000 + " "},
         {"blank line at the end", "alpha" + s3000 + "\n" + s2000 + "\r\n", "alpha"},
+        {"NUL bytes", "alpha" + std::string(3000, '\0') + " " + std::string(3000, '\0') + "beta", "alpha beta"},
+        {"NUL bytes at the end", "alpha" + std::string(3000, '\0'), "alpha"},
         {"spaces in many lines", [] {
              std::string text;
              for (int i = 0; i < 20; ++i) text += std::string(500, ' ') + "w\r\n";
@@ -180,6 +182,8 @@ TEST(LongRuns, TokensCutByAPauseAtEveryOffset) {
         {"blank run before CR LF", "a" + Alternating(300) + "\r\nb"},
         {"blank lines", "a" + std::string(100, ' ') + "\n" + std::string(100, ' ') + "\n" + std::string(100, ' ') + "b"},
         {"line feeds in a tag", "a " + ESC + "\\" + std::string(300, '\n') + "X\\ b"},
+        {"NUL bytes", "a" + std::string(300, '\0') + "b"},
+        {"blanks in terminator mode", ESC + "M3a" + std::string(300, ' ') + "\t\tb\r\n"},
     };
     for (const Case &c : cases) {
         Reading whole = Read(c.text, kWhole);

@@ -234,6 +234,8 @@ TEST(ReferencePaths, LongRunsAndTokensInPieces) {
         {"a long pronunciation tag with NULs", "a " + ESC + "\\PRN=" + std::string(2000, 'p') + '\0' +
                                                    std::string(2000, 'p') + "\\ b", {}, {}},
         {"a long unclosed tag", "a " + ESC + "\\X" + std::string(5000, 'q'), {}, {}},
+        {"runs of NUL bytes", "a" + std::string(3000, '\0') + " b" + ESC + "M3" + std::string(2000, '\0') + "c", {}, {}},
+        {"blanks in terminator mode", ESC + "M3a" + std::string(3000, ' ') + "\t\t b\r\n" + std::string(2000, '\t'), {}, {}},
     };
     for (const TextCase &textCase : cases) ExpectSame(textCase, {{8192, false}, {16, true}, {1, true}});
 }
