@@ -560,9 +560,6 @@ bool ReferenceWithinReach(const FuzzCase &fuzzCase) {
     return (refills + pauses + nuls) * static_cast<double>(LongestToken(text) + 1) <= kReferenceSteps;
 }
 
-// The fast paths ask the host for memory differently (marker records in blocks, a used chunk's
-// block kept for the next chunk, which then seldom grows): an allocation or reallocation failure
-// strikes elsewhere in the reference build, so the two are compared without such failures.
 FuzzCase ComparedCase(const FuzzCase &fuzzCase) {
     FuzzCase compared = fuzzCase;
     compared.failAllocationAt = 0;
