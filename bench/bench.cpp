@@ -300,18 +300,31 @@ int main(int argc, char **argv) {
     std::string corpus = ReadFile(argv[1]);
     std::string small = ReadFile(argv[2]);
 
-    // Anchors on the full corpus, in the same run as the pipeline, each at its best.
+    // Anchors on the full corpus, in the same run as the pipeline, each at its best. Their rounds
+    // alternate with those of the corpus through both hosts, so that a slower spell of the
+    // machine falls on all four alike and the ratios compare like with like.
     double icuMBs = 0, floorMBs = 0;
     IcuAnchor::Round icu{};
+    PipelineRun corpusRuns[2];  // the plain malloc host, the warm free lists
+    bool corpusMeasured = false;
     if (only.empty()) {
         IcuAnchor anchor;
-        icu = Best(timing, [&] { return anchor.Run(corpus); });
-        struct Seconds {
-            double seconds;
-        };
-        double floorSeconds = Best(timing, [&] { return Seconds{RunFloor(corpus)}; }).seconds;
+        double floorSeconds = 0;
+        int rounds = once ? 1 : quick ? 2 : std::max(timing.rounds, 7);
+        for (int round = 0; round < rounds; ++round) {
+            IcuAnchor::Round next = anchor.Run(corpus);
+            if (round == 0 || next.seconds < icu.seconds) icu = next;
+            double floor = RunFloor(corpus);
+            if (round == 0 || floor < floorSeconds) floorSeconds = floor;
+            for (int host = 0; host < 2; ++host) {
+                PipelineRun run = RunPipeline(corpus, "sentence", nullptr,
+                                              host == 0 ? HostKind::kPlainMalloc : HostKind::kWarmFreeLists);
+                if (round == 0 || run.seconds < corpusRuns[host].seconds) corpusRuns[host] = run;
+            }
+        }
         icuMBs = corpus.size() / 1e6 / icu.seconds;
         floorMBs = corpus.size() / 1e6 / floorSeconds;
+        corpusMeasured = true;
     }
 
     // The inputs; each is made only when it is run.
@@ -382,7 +395,9 @@ int main(int argc, char **argv) {
         Timing forInput = timing;
         // The 100 MB text: best of three, so that one disturbed run does not decide the scaling.
         if (text.size() > 50000000 && !once) forInput = Timing{3, 0, 3};
-        PipelineRun run = Best(forInput, [&] { return RunPipeline(text, input.mode, answers, input.host); });
+        bool corpusRow = corpusMeasured && &text == &corpus && input.group == Group::Variant;
+        PipelineRun run = corpusRow ? corpusRuns[input.host == kPlain ? 0 : 1]
+                                    : Best(forInput, [&] { return RunPipeline(text, input.mode, answers, input.host); });
         // The plain host counts nothing: the live bytes come from one more run through the other.
         if (input.host == kPlain && !once) run.peak = RunPipeline(text, input.mode, answers, HostKind::kWarmFreeLists).peak;
         rows.push_back({input.name, input.group, text.size(), input.perOutputByte, run});
@@ -401,7 +416,8 @@ int main(int argc, char **argv) {
     const Row *spell = find("1 MB, spell read mode");
 
     if (only.empty())
-        std::printf("Anchors on the 10 MB corpus, each the best of its rounds: flex floor %.1f MB/s (%ld words); "
+        std::printf("Anchors on the 10 MB corpus, each the best of rounds taken in turn with the two corpus rows: "
+                    "flex floor %.1f MB/s (%ld words); "
                     "ICU en_GB sentences %.1f MB/s (%ld breaks: UTF-16 conversion %.1f ms, next() loop %.1f ms)\n\n",
                     floorMBs, gFloorCounts.words, icuMBs, icu.breaks, icu.converting * 1e3,
                     (icu.seconds - icu.converting) * 1e3);

@@ -190,6 +190,9 @@ std::vector<Shape> Shapes() {
         {"60,000-byte line feed runs in long tags, 16-byte pieces",
          [] { return Fill(ESC + "\\" + std::string(60000, '\n') + "XYZ=5\\"); }, slow, "sentence", false},
         {"60,000 blank lines, 16-byte pieces", [] { return Fill("word" + Fill(" \r\n", 60000)); }, slow, "sentence", false},
+        // Tags between blanks and no text: one chunk holds them all, and every message cut from it
+        // walks its markers.
+        {"long tags between blanks, no text", [] { return Fill(ESC + "\\SPK=M4m8\\ "); }, whole, "sentence", false},
         // Sentence punctuation and closing marks: rules 4 and 101 look over the whole run of word
         // bytes and punctuation for a word byte after the last punctuation.
         {"closing marks after colons", [] { return Fill("a" + Fill("))::", 2000) + " "); }, whole, "sentence", false},
