@@ -1,8 +1,6 @@
 // MarkerPool: blocks of marker records from the instance's table, and their release.
 #include "core/marker.h"
 
-#include <cstring>
-
 #include "core/resources.h"
 
 #if TPP_ADDRESS_SANITIZER

@@ -166,4 +166,40 @@ TEST_F(Containers, ClearAndRemove) {
     FreeMarkerList(other, table);
 }
 
+// A table with a marker pool: records come from blocks, go back as chains, and the blocks go back
+// to the host only once no record is out. In the reference build every record is an allocation.
+TEST_F(Containers, MarkerPoolLendsRecordsFromBlocks) {
+    ResourceTable pooled = table;
+    MarkerPool pool(pooled);
+    pooled.markerPool = &pool;
+    MarkerList list{};
+    long before = host.Allocations();
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(AppendMarker(list, pooled, MK_WORD, i, 1, i, 1, 0), 0);
+    long blocks = host.Allocations() - before;
+    EXPECT_EQ(blocks, kFastPaths ? 2 : 100) << "100 records in blocks of " << MarkerPool::kRecordsPerBlock;
+
+    // A failed block leaves the pool and the list as they were; records on the free list still go out.
+    Marker *tail = list.tail;
+    host.FailAllocationAt(host.Allocations() + 1, true);
+    int appended = 0;
+    while (appended < 200 && AppendMarker(list, pooled, MK_WORD, 0, 0, 0, 0, 0) == 0) ++appended;
+    EXPECT_EQ(appended, kFastPaths ? 28 : 0);
+    EXPECT_EQ(list.tail->next, nullptr);
+    if (!kFastPaths) {
+        EXPECT_EQ(list.tail, tail);
+    }
+    host.FailAllocationAt(0);
+
+    // With a record out, nothing goes back to the host; once all are in, every block does.
+    Marker *first = list.head;
+    list.head = first->next;
+    first->next = nullptr;
+    FreeMarkerList(list, pooled);
+    pool.ReleaseBlocks();
+    EXPECT_EQ(host.LiveBlocks(), kFastPaths ? 2u : 1u);
+    FreeMarkerChain(first, pooled);
+    pool.ReleaseBlocks();
+    EXPECT_EQ(host.LiveBlocks(), 0u);
+}
+
 }  // namespace
