@@ -15,13 +15,8 @@ if(CMAKE_CROSSCOMPILING)
   set(TPP_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
   set(TPP_WINE_ENVIRONMENT "WINEPREFIX=${TPP_WINE_PREFIX};WINEARCH=win32;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
   find_program(TPP_WINESERVER wineserver REQUIRED NO_CMAKE_FIND_ROOT_PATH)
-  # One persistent server for the prefix while the tests run, started before the prefix is made:
-  # a server that exits as its last client goes (Debian starts it so) can meet the next client on
-  # its way out ("recvmsg: Connection reset by peer"). A server left from before goes first. The
-  # services that wineboot starts live as long as the server: they must not hold ctest's output.
-  add_test(NAME wine_prefix
-           COMMAND sh -c "\"$1\" -k 2>/dev/null; \"$1\" -w && \"$1\" -p </dev/null >/dev/null 2>&1 && \"$0\" wineboot --init </dev/null >wineboot.log 2>&1"
-                   ${TPP_WINE} ${TPP_WINESERVER})
+  # The prefix, with one server for it while the tests run; stopped after the last of them.
+  add_test(NAME wine_prefix COMMAND sh ${CMAKE_SOURCE_DIR}/tests/wine-prefix.sh ${TPP_WINE} ${TPP_WINESERVER})
   set_tests_properties(wine_prefix PROPERTIES ENVIRONMENT "${TPP_WINE_ENVIRONMENT}"
                        FIXTURES_SETUP wine TIMEOUT 300)
   add_test(NAME wine_server_stop COMMAND ${TPP_WINESERVER} -k)
