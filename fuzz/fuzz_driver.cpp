@@ -212,22 +212,6 @@ size_t CheckEvents(const OutputEvent *events) {
 
 enum class Buffers { Module, Offered, OneSlot, NoEventPointer, SmallFirst, SmallSecond };
 
-// A copy of what one stdGetMessage handed over, for its description.
-HostMessage Received(int32_t status, const MessageBuffers &record, int32_t size, const OutputEvent *events) {
-    HostMessage message;
-    message.status = status;
-    if (size > 0) {
-        message.text.assign(static_cast<const char *>(record.slots[0].data), static_cast<size_t>(size));
-        auto *counts = static_cast<const uint8_t *>(record.slots[1].data);
-        message.counts.assign(counts, counts + size);
-    }
-    for (const OutputEvent *e = events; e; e = e->next) {
-        message.events.push_back(*e);
-        message.events.back().next = nullptr;
-    }
-    return message;
-}
-
 // One stdGetMessage: checks the status, the record and the events, and releases all of it as
 // the host owns it.
 int32_t GetMessage(FuzzHost &fuzz, int32_t handle, Buffers buffers, std::string *description = nullptr) {
@@ -298,7 +282,7 @@ int32_t GetMessage(FuzzHost &fuzz, int32_t handle, Buffers buffers, std::string 
         for (int32_t i = 0; i < size; ++i)
             Require(counts[i] == expected[static_cast<size_t>(i)], "buffer 1 miscounts the events at a position", i);
     }
-    HostMessage received = Received(status, record, size, events);
+    HostMessage received = CopyMessage(status, record, size, events);
     if (description) *description = Describe(received);
     fuzz.Note("stdGetMessage, buffers " + std::to_string(static_cast<int>(buffers)), received);
     host.FreeEvents(events);

@@ -186,13 +186,7 @@ char *TextScanner::ScanWordsAndBlanks(char *start, char *const end) {
         if (next + blank >= end || ClassAt(next + blank) != kWordByte) break;
         uint32_t length = static_cast<uint32_t>(next - start);
         if (length > static_cast<uint32_t>(kLongestWord) || have + length + 1 >= limit) break;
-        if (atWordStart) {
-            openWord = Add(currentMarkers, MK_WORD, src, static_cast<int32_t>(length), out,
-                           static_cast<int32_t>(length), 0);
-        } else if (openWord) {
-            openWord->srcLen = src + static_cast<int32_t>(length) - openWord->srcStart;
-            openWord->outLen = out + static_cast<int32_t>(length) - openWord->outStart;
-        }
+        MarkWordAt(src, out, static_cast<int32_t>(length));
         char *to = stored + have;
         // A short word in one copy of 16 bytes, when the buffers hold them.
         if (length < 16 && end - start >= 16 && have + 16 < capacity)

@@ -155,13 +155,15 @@ private:
         srcPos += length;
     }
     // Opens a word marker for a word of length bytes, or stretches the open one over it.
-    void MarkWord(int32_t length) {
+    void MarkWord(int32_t length) { MarkWordAt(srcPos, outPos, length); }
+    // The same for a word at the source and output positions src and out.
+    void MarkWordAt(int32_t src, int32_t out, int32_t length) {
         if (atWordStart) {
-            openWord = Add(currentMarkers, MK_WORD, srcPos, length, outPos, length, 0);
+            openWord = Add(currentMarkers, MK_WORD, src, length, out, length, 0);
             atWordStart = false;
         } else if (openWord) {
-            openWord->srcLen = srcPos + length - openWord->srcStart;
-            openWord->outLen = outPos + length - openWord->outStart;
+            openWord->srcLen = src + length - openWord->srcStart;
+            openWord->outLen = out + length - openWord->outStart;
         }
     }
     Marker *Add(MarkerList *list, int32_t kind, int32_t srcStart, int32_t srcLen, int32_t outStart,

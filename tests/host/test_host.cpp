@@ -208,21 +208,9 @@ HostMessage TestHost::Get(int32_t handle) {
     MessageBuffers record{};
     record.count = 2;
     OutputEvent *events = nullptr;
-    HostMessage message;
-    message.status = Module().getMessage(handle, &record, &events);
-    if (message.status == TPP_OK || message.status == TPP_E_NO_INPUT) {
-        int32_t size = record.slots[0].size;
-        if (size > 0 && record.slots[0].data && record.slots[1].data) {
-            message.text.assign(static_cast<const char *>(record.slots[0].data), static_cast<size_t>(size));
-            auto *counts = static_cast<const uint8_t *>(record.slots[1].data);
-            message.counts.assign(counts, counts + size);
-        }
-    }
-    for (OutputEvent *event = events; event; event = event->next) {
-        OutputEvent copy = *event;
-        copy.next = nullptr;
-        message.events.push_back(copy);
-    }
+    int32_t status = Module().getMessage(handle, &record, &events);
+    bool delivered = status == TPP_OK || status == TPP_E_NO_INPUT;
+    HostMessage message = CopyMessage(status, record, delivered ? record.slots[0].size : 0, events);
     FreeEvents(events);
     for (auto &slot : record.slots) HostFree(slot.data);
     return message;
@@ -259,4 +247,19 @@ std::string Describe(const HostMessage &message) {
         out += " " + std::to_string(e.kind) + "=" + std::to_string(e.value) + "@" + std::to_string(e.outStart) +
                "+" + std::to_string(e.outLen) + "/" + std::to_string(e.srcStart) + "+" + std::to_string(e.srcLen);
     return out;
+}
+
+HostMessage CopyMessage(int32_t status, const MessageBuffers &record, int32_t size, const OutputEvent *events) {
+    HostMessage message;
+    message.status = status;
+    if (size > 0 && record.slots[0].data && record.slots[1].data) {
+        message.text.assign(static_cast<const char *>(record.slots[0].data), static_cast<size_t>(size));
+        auto *counts = static_cast<const uint8_t *>(record.slots[1].data);
+        message.counts.assign(counts, counts + size);
+    }
+    for (const OutputEvent *event = events; event; event = event->next) {
+        message.events.push_back(*event);
+        message.events.back().next = nullptr;
+    }
+    return message;
 }

@@ -120,3 +120,6 @@ using host_kit::Visible;
 // A message in one line, for comparisons that show the first difference: the status, the text
 // made visible, the positions where buffer 1 counts events, and every event.
 std::string Describe(const HostMessage &message);
+// What one stdGetMessage handed over, copied: size bytes of both buffers (none when size is 0 or
+// a buffer is missing) and every event, its next cleared.
+HostMessage CopyMessage(int32_t status, const MessageBuffers &record, int32_t size, const OutputEvent *events);

@@ -45,19 +45,9 @@ HostMessage Get(const ModuleApi &api, TestHost &host, int32_t handle) {
     MessageBuffers buffers{};
     buffers.count = 2;
     OutputEvent *events = nullptr;
-    HostMessage message;
-    message.status = api.getMessage(handle, &buffers, &events);
-    int32_t size = buffers.slots[0].size;
-    if ((message.status == TPP_OK || message.status == TPP_E_NO_INPUT) && size > 0 && buffers.slots[0].data &&
-        buffers.slots[1].data) {
-        message.text.assign(static_cast<const char *>(buffers.slots[0].data), static_cast<size_t>(size));
-        auto *counts = static_cast<const uint8_t *>(buffers.slots[1].data);
-        message.counts.assign(counts, counts + size);
-    }
-    for (const OutputEvent *event = events; event; event = event->next) {
-        message.events.push_back(*event);
-        message.events.back().next = nullptr;
-    }
+    int32_t status = api.getMessage(handle, &buffers, &events);
+    bool delivered = status == TPP_OK || status == TPP_E_NO_INPUT;
+    HostMessage message = CopyMessage(status, buffers, delivered ? buffers.slots[0].size : 0, events);
     host.FreeEvents(events);
     for (MessageSlot &slot : buffers.slots) host.HostFree(slot.data);
     return message;
