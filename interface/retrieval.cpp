@@ -8,6 +8,7 @@
 #include "output/events.h"
 #include "output/message_frame.h"
 #include "output/segmenter.h"
+#include "output/short_cut.h"
 #include "output/spell_expansion.h"
 
 namespace {
@@ -134,8 +135,12 @@ MessageResult NextChunk(TppInstance &instance) {
 // kMessageDelivered, or kMessageFailed when its markers could not be had.
 MessageResult DeliverMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **events) {
     PendingText &pending = instance.pending;
-    MessageCut cut = CutMessage(*instance.settings, pending.text + pending.readPos,
-                                pending.length - pending.readPos, instance.markers, instance.resources);
+    const char *rest = pending.text + pending.readPos;
+    uint32_t restLength = pending.length - pending.readPos;
+    // Most messages of the word and spell read modes are one short word or byte.
+    MessageCut cut;
+    if (!kFastPaths || !CutShortMessage(*instance.settings, rest, restLength, instance.markers, instance.resources, cut))
+        cut = CutMessage(*instance.settings, rest, restLength, instance.markers, instance.resources);
     if (cut.result != kOutputDone) return kMessageFailed;
     Marker *delivered = cut.markers.head;
     uint32_t length = cut.length;

@@ -1,0 +1,103 @@
+// The cut of a short one-word (word read mode) or one-byte (spell read mode) message.
+#include "output/short_cut.h"
+
+#include <algorithm>
+
+namespace {
+
+// No message this short reaches the budget's first limit, whatever its bytes weigh (32 of the
+// heaviest weigh 800 of 832), nor an encoding near the buffer's size (each byte at most three,
+// no in-band sequence among word markers): neither can cut it shorter.
+constexpr uint32_t kShortMessage = 32;
+
+bool IsWhite(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// A marker's position relative to the head, as the segmenter takes it.
+uint32_t Position(const Marker *head, const Marker *marker) {
+    int64_t distance = int64_t{marker->outStart} - head->outStart;
+    return distance < 0 ? 0 : static_cast<uint32_t>(distance);
+}
+
+int32_t Add32(int32_t a, int64_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+
+// The message's length by read mode: the leading white space and the word after it, or the
+// byte after it; above kShortMessage when either goes on further.
+uint32_t ShortLength(int32_t readMode, const uint8_t *text, uint32_t length) {
+    uint32_t n = 0;
+    while (n < length && n <= kShortMessage && IsWhite(text[n])) ++n;
+    if (readMode == kReadSpell) return std::min(n + 1, length);
+    uint32_t end = n;
+    while (end < length && end <= kShortMessage && !IsWhite(text[end])) ++end;
+    return end;
+}
+
+// True when every marker before length is a word marker and the positions up to length never
+// go back: then none of them sets a mode, ends the message, opens a stretch or becomes a
+// sequence, and the segmenter's walks over them all agree. last: the last marker before
+// length (the head when there is none), rest: the first one from length on.
+bool OnlyWordMarkers(Marker *head, uint32_t length, Marker *&last, Marker *&rest) {
+    uint32_t previous = 0;
+    last = head;
+    for (rest = head->next; rest; rest = rest->next) {
+        uint32_t position = Position(head, rest);
+        if (position < previous) return false;
+        if (position >= length) break;
+        if (rest->kind != MK_WORD) return false;
+        previous = position;
+        last = rest;
+    }
+    // Markers at the cut itself change nothing, but one behind them must not stand before it.
+    for (const Marker *m = rest; m; m = m->next) {
+        uint32_t position = Position(head, m);
+        if (position < length) return false;
+        if (position > length) break;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CutShortMessage(ReadSettings &settings, const char *text, uint32_t textLength, MarkerList &markers,
+                     const ResourceTable &resources, MessageCut &cut) {
+    Marker *head = markers.head;
+    if (!head || head->kind != MK_CHUNK) return false;
+    if (settings.readMode != kReadWord && settings.readMode != kReadSpell) return false;
+    uint32_t length = ShortLength(settings.readMode, reinterpret_cast<const uint8_t *>(text), textLength);
+    // The whole rest of the text takes its markers past the text with it: the general cut.
+    if (length > kShortMessage || length >= textLength) return false;
+    Marker *last, *rest;
+    if (!OnlyWordMarkers(head, length, last, rest)) return false;
+
+    // No marker before the cut carries a mode on, so none is restated for the rest.
+    settings.spellMode = settings.spellOn = settings.pronOn = 0;
+    Marker *header = NewMarker(resources);
+    if (!header) {
+        cut = MessageCut{kOutputFailed, 0, {}, {}};
+        return true;
+    }
+    // The source bytes the message covers: up to the marker at the cut, else from its last marker
+    // on by the output bytes after it.
+    int64_t srcLen = rest && Position(head, rest) == length
+                         ? int64_t{rest->srcStart} - head->srcStart
+                         : int64_t{last->srcStart} + (int64_t{head->outStart} + length - last->outStart) - head->srcStart;
+    header->kind = MK_CHUNK;
+    header->srcStart = head->srcStart;
+    header->srcLen = static_cast<int32_t>(srcLen);
+    header->outStart = head->outStart;
+    header->outLen = static_cast<int32_t>(length);
+    header->value = head->value;
+    Marker *tail = header;
+    if (last != head) {
+        header->next = head->next;
+        tail = last;
+        last->next = nullptr;
+    }
+    head->next = rest;
+    if (!rest) markers.tail = head;
+    head->srcStart = Add32(head->srcStart, srcLen);
+    head->srcLen = Add32(head->srcLen, -srcLen);
+    head->outStart = Add32(head->outStart, length);
+    head->outLen = Add32(head->outLen, -int64_t{length});
+    cut = MessageCut{kOutputDone, length, {header, tail}, {}};
+    return true;
+}
