@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kScratchSize = 1024;  // room for any name and its space
 constexpr int64_t kMaxPosition = INT32_MAX;
 
 // Windows-1252 lower-casing: upper-case letters are spelled with their lower-case names.
@@ -66,15 +65,8 @@ void ForEachStretch(const MarkerList &markers, int64_t length, Spell spell) {
     }
 }
 
-// Writes the name of byte c and a space at the start of the scratch text; their length, or 0
-// when the byte has no name. The names come from SPELLMAP's constant table by character code.
-uint32_t SpellByte(uint8_t c, char *scratch) {
-    CharacterName name = NameOfCharacter(LowerCase(c));
-    if (name.length == 0) return 0;
-    std::memcpy(scratch, name.text, name.length);
-    scratch[name.length] = ' ';
-    return name.length + 1;
-}
+// The name of byte c, from SPELLMAP's constant table by character code; length 0 for none.
+CharacterName NameOf(uint8_t c) { return NameOfCharacter(LowerCase(c)); }
 
 // True when the chunk holds a stretch to spell. Only SPELL=ON opens a region (a spell-mode pair
 // only resumes one), so most chunks are done with one look at the kinds.
@@ -89,24 +81,30 @@ bool HasStretch(const MarkerList &markers, int64_t length) {
     return anyStretch;
 }
 
-// The names of one expansion: each byte value's name length is looked up once, and a name is
-// spelled into the scratch text when it is written.
+// The names of one expansion: each byte value's name length is looked up once.
 class Names {
 public:
-    explicit Names(char *scratch) : scratch_(scratch) {
+    Names() {
         for (int16_t &n : length_) n = -1;
     }
     // The length of c's name and its space, 0 when c has none.
     uint32_t LengthOf(uint8_t c) {
-        if (length_[c] < 0) length_[c] = static_cast<int16_t>(SpellByte(c, scratch_));
+        if (length_[c] < 0) {
+            uint32_t n = NameOf(c).length;
+            length_[c] = static_cast<int16_t>(n ? n + 1 : 0);
+        }
         return static_cast<uint32_t>(length_[c]);
     }
-    // Spells c's name and its space into the scratch text; their length, 0 when c has none.
-    uint32_t Spell(uint8_t c) { return LengthOf(c) ? SpellByte(c, scratch_) : 0; }
-    const char *Scratch() const { return scratch_; }
+    // Writes c's name and a space at out; their length, 0 (nothing written) when c has none.
+    uint32_t Spell(uint8_t c, char *out) {
+        uint32_t n = LengthOf(c);
+        if (n == 0) return 0;
+        std::memcpy(out, NameOf(c).text, n - 1);
+        out[n - 1] = ' ';
+        return n;
+    }
 
 private:
-    char *scratch_;
     int16_t length_[256];
 };
 
@@ -136,9 +134,8 @@ void WriteSpelled(char *text, const MarkerList &markers, uint8_t *region, int64_
     ForEachStretch(markers, length, [&](int64_t begin, int64_t end) {
         copyUnspelled(begin);
         for (int64_t d = begin; d < end; ++d) {
-            uint32_t n = names.Spell(region[d]);
+            uint32_t n = names.Spell(region[d], out);
             if (n) {
-                std::memcpy(out, names.Scratch(), n);
                 out += n;
                 region[d] = static_cast<uint8_t>(n - 1);
             } else {
@@ -175,10 +172,7 @@ void ExpandSpelledText(char *&chunkText, uint32_t &chunkLength, MarkerList &mark
     auto *region = reinterpret_cast<uint8_t *>(chunkText);
     if (!HasStretch(markers, length)) return;
 
-    // The working text of one expansion, from the host's table: each name is spelled into it.
-    auto *scratch = static_cast<char *>(Allocate(table, kScratchSize));
-    if (!scratch) return;
-    Names names(scratch);
+    Names names;
     int64_t growth = Growth(markers, region, length, names);
 
     // Every position must stay within the 32-bit fields, and the new text is allocated once.
@@ -196,5 +190,4 @@ void ExpandSpelledText(char *&chunkText, uint32_t &chunkLength, MarkerList &mark
         chunkText = text;
         chunkLength = static_cast<uint32_t>(newLength);
     }
-    Release(table, scratch);
 }
