@@ -64,6 +64,7 @@ tpp_unit_tests(output
   output/tests/encoding_test.cpp
   output/tests/events_test.cpp
   output/tests/segmenter_test.cpp
+  output/tests/short_cut_test.cpp
   output/tests/spell_expansion_test.cpp)
 # The registration tests have their own registry: registration/tests.cmake.
 
