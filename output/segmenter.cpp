@@ -49,8 +49,6 @@ constexpr WeightTable kWeights = MakeWeightTable();
 
 uint32_t Weight(uint8_t c) { return kWeights.weight[c]; }
 
-constexpr uint32_t KindBit(int32_t kind) { return kind >= 0 && kind < 32 ? 1u << kind : 0; }
-
 // A marker of one of these kinds ends the message before its position.
 constexpr uint32_t kBoundaryKinds = 1u << MK_MODE | 1u << MK_READMODE | 1u << MK_S | 1u << MK_SPK |
                                     1u << MK_WAIT | 1u << MK_RST | 1u << MK_CHR | 1u << MK_ART |
