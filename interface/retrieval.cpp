@@ -169,7 +169,7 @@ MessageResult DeliverMessage(TppInstance &instance, MessageFrame &frame, OutputE
     // The whole capacity, as the host may read; the frame's capacity is always the buffer
     // size, and a size known only at run time lets the library's vector memset do it.
     CountEvents(frame, *events);
-    FreeMarkerChain(delivered, instance.resources);
+    FreeSummarizedMarkers(cut.markers, cut.summary, instance.resources);
     return kMessageDelivered;
 }
 

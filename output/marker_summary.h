@@ -33,3 +33,12 @@ inline MarkerSummary SummarizeMarkers(const Marker *markers) {
     for (const Marker *m = markers; m; m = m->next) NoteMarker(summary, m->kind);
     return summary;
 }
+
+// Frees a message's markers: without an MK_MODE marker among them no record holds a mode name,
+// and a pool takes them back at once.
+inline void FreeSummarizedMarkers(MarkerList &markers, const MarkerSummary &summary, const ResourceTable &resources) {
+    if (summary.kinds & KindBit(MK_MODE))
+        FreeMarkerList(markers, resources);
+    else
+        FreeNamelessMarkerList(markers, resources);
+}
