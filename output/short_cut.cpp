@@ -98,6 +98,9 @@ bool CutShortMessage(ReadSettings &settings, const char *text, uint32_t textLeng
     head->srcLen = Add32(head->srcLen, -srcLen);
     head->outStart = Add32(head->outStart, length);
     head->outLen = Add32(head->outLen, -int64_t{length});
-    cut = MessageCut{kOutputDone, length, {header, tail}, {}};
+    // The summary the segmenter gives: the header, and word markers left out.
+    MarkerSummary summary;
+    NoteMarker(summary, MK_CHUNK);
+    cut = MessageCut{kOutputDone, length, {header, tail}, summary};
     return true;
 }

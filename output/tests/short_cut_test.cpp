@@ -27,9 +27,10 @@ struct Mark {
 std::string Describe(const MessageCut &cut, const ReadSettings &settings, const MarkerList &rest) {
     std::string out;
     char line[160];
-    std::snprintf(line, sizeof line, "result %d length %u summary %d%d modes %d %d %d %d |", cut.result, cut.length,
-                  cut.summary.spellMode, cut.summary.inBand, settings.spellMode, settings.spellOn, settings.pronOn,
-                  settings.readMode);
+    // The summary's kinds may leave word markers out.
+    std::snprintf(line, sizeof line, "result %d length %u summary %d %d %x %u modes %d %d %d %d |", cut.result,
+                  cut.length, cut.summary.spellMode, cut.summary.inBand, cut.summary.kinds & ~KindBit(MK_WORD),
+                  cut.summary.chunkMarkers, settings.spellMode, settings.spellOn, settings.pronOn, settings.readMode);
     out += line;
     auto add = [&](const Marker *m) {
         std::snprintf(line, sizeof line, " {%d %u src %d+%d out %d+%d}", m->kind, m->value, m->srcStart - kSrc,
