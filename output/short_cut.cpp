@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "output/encoding.h"
+
 namespace {
 
 // No message this short reaches the budget's first limit, whatever its bytes weigh (32 of the
@@ -29,6 +31,12 @@ uint32_t ShortLength(int32_t readMode, const uint8_t *text, uint32_t length) {
     uint32_t end = n;
     while (end < length && end <= kShortMessage && !IsWhite(text[end])) ++end;
     return end;
+}
+
+bool Printable(const uint8_t *text, uint32_t length) {
+    bool printable = true;
+    for (uint32_t i = 0; i < length; ++i) printable &= IsPrintableByte(text[i]);
+    return printable;
 }
 
 // True when every marker before length is a word marker and the positions up to length never
@@ -98,9 +106,11 @@ bool CutShortMessage(ReadSettings &settings, const char *text, uint32_t textLeng
     head->srcLen = Add32(head->srcLen, -srcLen);
     head->outStart = Add32(head->outStart, length);
     head->outLen = Add32(head->outLen, -int64_t{length});
-    // The summary the segmenter gives: the header, and word markers left out.
+    // The summary the segmenter gives: the header, word markers left out, and whether the text
+    // is printable as its weighing found.
     MarkerSummary summary;
     NoteMarker(summary, MK_CHUNK);
+    summary.printableText = Printable(reinterpret_cast<const uint8_t *>(text), length);
     cut = MessageCut{kOutputDone, length, {header, tail}, summary};
     return true;
 }

@@ -27,11 +27,15 @@ struct Mark {
 std::string Describe(const MessageCut &cut, const ReadSettings &settings, const MarkerList &rest) {
     std::string out;
     char line[160];
-    // The summary's kinds may leave word markers out.
-    std::snprintf(line, sizeof line, "result %d length %u summary %d %d %x %u modes %d %d %d %d |", cut.result,
-                  cut.length, cut.summary.spellMode, cut.summary.inBand, cut.summary.kinds & ~KindBit(MK_WORD),
-                  cut.summary.chunkMarkers, settings.spellMode, settings.spellOn, settings.pronOn, settings.readMode);
+    std::snprintf(line, sizeof line, "result %d length %u modes %d %d %d %d |", cut.result, cut.length,
+                  settings.spellMode, settings.spellOn, settings.pronOn, settings.readMode);
     out += line;
+    // The summary of a cut made (retrieval reads no other); its kinds may leave word markers out.
+    if (cut.result == kOutputDone) {
+        std::snprintf(line, sizeof line, " summary %d %d %x %u %d |", cut.summary.spellMode, cut.summary.inBand,
+                      cut.summary.kinds & ~KindBit(MK_WORD), cut.summary.chunkMarkers, cut.summary.printableText);
+        out += line;
+    }
     auto add = [&](const Marker *m) {
         std::snprintf(line, sizeof line, " {%d %u src %d+%d out %d+%d}", m->kind, m->value, m->srcStart - kSrc,
                       m->srcLen, m->outStart - kOut, m->outLen);
