@@ -1,8 +1,6 @@
 // The cut of a short one-word (word read mode) or one-byte (spell read mode) message.
 #include "output/short_cut.h"
 
-#include <algorithm>
-
 #include "output/encoding.h"
 
 namespace {
@@ -12,7 +10,7 @@ namespace {
 // no in-band sequence among word markers): neither can cut it shorter.
 constexpr uint32_t kShortMessage = 32;
 
-bool IsWhite(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+constexpr bool IsWhite(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // A marker's position relative to the head, as the segmenter takes it.
 uint32_t Position(const Marker *head, const Marker *marker) {
@@ -22,21 +20,51 @@ uint32_t Position(const Marker *head, const Marker *marker) {
 
 int32_t Add32(int32_t a, int64_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 
-// The message's length by read mode: the leading white space and the word after it, or the
-// byte after it; above kShortMessage when either goes on further.
-uint32_t ShortLength(int32_t readMode, const uint8_t *text, uint32_t length) {
-    uint32_t n = 0;
-    while (n < length && n <= kShortMessage && IsWhite(text[n])) ++n;
-    if (readMode == kReadSpell) return std::min(n + 1, length);
-    uint32_t end = n;
-    while (end < length && end <= kShortMessage && !IsWhite(text[end])) ++end;
-    return end;
+// What the cut asks of a byte, looked up once: whether it is white space, and whether the
+// encoding passes leave it as it is.
+constexpr uint8_t kWhite = 1;
+constexpr uint8_t kUnprintable = 2;
+
+struct ByteClasses {
+    uint8_t of[256];
+};
+
+constexpr ByteClasses MakeByteClasses() {
+    ByteClasses classes{};
+    for (int c = 0; c < 256; ++c) {
+        auto byte = static_cast<uint8_t>(c);
+        classes.of[c] = static_cast<uint8_t>((IsWhite(byte) ? kWhite : 0) | (IsPrintableByte(byte) ? 0 : kUnprintable));
+    }
+    return classes;
 }
 
-bool Printable(const uint8_t *text, uint32_t length) {
-    bool printable = true;
-    for (uint32_t i = 0; i < length; ++i) printable &= IsPrintableByte(text[i]);
-    return printable;
+constexpr ByteClasses kClasses = MakeByteClasses();
+
+struct ShortText {
+    uint32_t length;  // above kShortMessage when the message would be longer
+    bool printable;   // of the bytes up to length
+};
+
+// The message by read mode: the leading white space and the word after it, or the byte after it.
+ShortText ShortLength(int32_t readMode, const uint8_t *text, uint32_t length) {
+    uint8_t seen = 0;
+    uint32_t n = 0;
+    for (; n < length && n <= kShortMessage; ++n) {
+        uint8_t c = kClasses.of[text[n]];
+        if (!(c & kWhite)) break;
+        seen |= c;
+    }
+    uint32_t end = n;
+    if (readMode == kReadSpell) {
+        if (n < length) seen |= kClasses.of[text[end++]];
+    } else {
+        for (; end < length && end <= kShortMessage; ++end) {
+            uint8_t c = kClasses.of[text[end]];
+            if (c & kWhite) break;
+            seen |= c;
+        }
+    }
+    return ShortText{end, (seen & kUnprintable) == 0};
 }
 
 // True when every marker before length is a word marker and the positions up to length never
@@ -70,7 +98,8 @@ bool CutShortMessage(ReadSettings &settings, const char *text, uint32_t textLeng
     Marker *head = markers.head;
     if (!head || head->kind != MK_CHUNK) return false;
     if (settings.readMode != kReadWord && settings.readMode != kReadSpell) return false;
-    uint32_t length = ShortLength(settings.readMode, reinterpret_cast<const uint8_t *>(text), textLength);
+    ShortText message = ShortLength(settings.readMode, reinterpret_cast<const uint8_t *>(text), textLength);
+    uint32_t length = message.length;
     // The whole rest of the text takes its markers past the text with it: the general cut.
     if (length > kShortMessage || length >= textLength) return false;
     Marker *last, *rest;
@@ -110,7 +139,7 @@ bool CutShortMessage(ReadSettings &settings, const char *text, uint32_t textLeng
     // is printable as its weighing found.
     MarkerSummary summary;
     NoteMarker(summary, MK_CHUNK);
-    summary.printableText = Printable(reinterpret_cast<const uint8_t *>(text), length);
+    summary.printableText = message.printable;
     cut = MessageCut{kOutputDone, length, {header, tail}, summary};
     return true;
 }
