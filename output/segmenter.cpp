@@ -126,7 +126,7 @@ void ForgetDetached(WhiteWalkMemo *memo, const Marker *first, const Marker *last
     bool kept = false;
     for (const Marker *m = first;; m = m->next) {
         if (m == memo->end) {
-            *memo = WhiteWalkMemo{};
+            memo->kept = false;
             return;
         }
         kept = kept || m == memo->first;
@@ -264,11 +264,12 @@ Marker *WalkWhite(ReadSettings &settings, bool &inStretch, const Pending &pendin
         if (m->kind == MK_READMODE || m->kind == MK_RST) readMode = m;
         if (m->kind == MK_SPELL) spellOn = m;
     }
-    if (!memo) return m;
-    *memo = WhiteWalkMemo{};
-    if (walked >= kWalkWorthKeeping)
-        *memo = WhiteWalkMemo{true,      pending.text, pending.length, pending.head->outStart, white.Length(),
-                              white.GoesOn(), pending.First(), m, readMode, spellOn, inStretch};
+    if (memo && walked >= kWalkWorthKeeping)
+        *memo = WhiteWalkMemo{true,           pending.text,    pending.length, pending.head->outStart,
+                              white.Length(), white.GoesOn(), pending.First(), m,
+                              readMode,       spellOn,        inStretch};
+    else if (memo)
+        memo->kept = false;
     return m;
 }
 
@@ -613,7 +614,7 @@ MessageCut DetachMessage(ReadSettings &settings, const Pending &pending, MarkerL
         NoteMarker(walked, head->kind);
         MessageCut whole{kOutputDone, length, markers, walked};
         ClearMarkerList(markers);
-        if (memo) *memo = WhiteWalkMemo{};
+        if (memo) memo->kept = false;
         return whole;
     }
 
@@ -663,7 +664,7 @@ MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLen
     Pending pending{text, textLength, markers.head};
     // The memo is a fast path's; the general path walks the white space for every message.
     if (memo && (!kFastPaths || !pending.head)) {
-        *memo = WhiteWalkMemo{};
+        memo->kept = false;
         memo = nullptr;
     }
     if (pending.head)

@@ -21,7 +21,8 @@ struct MessageCut {
 // What one message's walk over the markers on the chunk's leading white space found, kept for
 // the next message cut from the same chunk: that message's leading white space is the rest of
 // this one's, so its walk takes what this one found instead of going over those markers again.
-// Zeroed for every new chunk (and when nothing is kept); only the segmenter reads or changes it.
+// Zeroed for every new chunk; only the segmenter reads or changes it, and nothing is kept when
+// kept is false.
 struct WhiteWalkMemo {
     bool kept;
     const char *text;         // the text, its length and the head's outStart that the walk saw
