@@ -2,10 +2,12 @@
 // callback call with its arguments, every status, message text, count buffer and event), one
 // digest per run. Two builds of the module must give the same digests; --dump prints the record.
 //
-// Usage: tpp_trace [--dump] [--outputs] [--generated N] [--first SEED] [--save DIR] [FILE...]
+// Usage: tpp_trace [--dump] [--outputs] [--generated N] [--first SEED] [--save DIR] [--mode MODE] [FILE...]
 //   --outputs leaves out the module's working memory (allocate with flags 2, reallocate, and
 //             the free of such blocks): for builds that differ only in how they use it
 //   --save writes each generated text to DIR/NAME.txt, to be looked at with tppcat
+//   --mode runs every piece size, pause and buffer choice in read mode MODE (sentence, word,
+//          spell or terminator) instead of each run's own
 #include <algorithm>
 #include <cstdarg>
 #include <cstdint>
@@ -278,6 +280,7 @@ int main(int argc, char **argv) {
     Trace trace;
     int generated = 0, first = 0;
     std::string save;
+    const char *mode = nullptr;  // every run's read mode, or null for each run's own
     std::vector<std::pair<std::string, std::string>> texts;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--dump") == 0)
@@ -290,6 +293,8 @@ int main(int argc, char **argv) {
             first = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc)
             save = argv[++i];
+        else if (std::strcmp(argv[i], "--mode") == 0 && i + 1 < argc)
+            mode = argv[++i];
         else
             texts.push_back({argv[i], ReadFile(argv[i])});
     }
@@ -325,7 +330,8 @@ int main(int argc, char **argv) {
     };
     uint64_t all = 1469598103934665603ull;
     for (const auto &[name, text] : texts) {
-        for (const RunOptions &options : kOptions) {
+        for (RunOptions options : kOptions) {
+            if (mode) options.readMode = mode;
             // Byte-sized pieces only for the shorter texts.
             if (options.piece == 1 && text.size() > 200000) continue;
             if (trace.dump) std::printf("== %s %s %s %zu\n", name.c_str(), options.readMode, options.mask ? options.mask : "-", options.piece);
