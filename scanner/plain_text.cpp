@@ -14,11 +14,6 @@
 
 namespace {
 
-constexpr bool IsWordByte(unsigned c) {
-    return c >= 0x21 && c != '!' && c != '.' && c != ':' && c != ';' && c != '?' && c != 0x7F && c != 0x81 &&
-           !(c >= 0x8D && c <= 0x90) && c != 0x9D && c != 0x9E && c != 0xA0;
-}
-
 struct PlainClasses {
     uint8_t of[256];
     constexpr PlainClasses() : of() {
@@ -120,6 +115,78 @@ const char *WordEndBeforeSentinel(const char *p, const char *end) {
     return p;
 }
 
+// The closing marks of the definition Q: the W bytes that are no X bytes.
+constexpr bool IsClosingMark(unsigned c) {
+    return c == 0x22 || c == 0x27 || c == 0x60 || c == ')' || c == 0x82 || c == 0x84 || c == 0x92 || c == 0x94 ||
+           c == 0x9B || c == 0xBB;
+}
+
+// The classes of the bytes of a run of W and P bytes: X, Q and P, and the bytes that end it.
+enum RunClass : uint8_t { kEndsRun, kMarkByte, kClosingMark, kRunPunct };
+struct RunClasses {
+    uint8_t of[256];
+    constexpr RunClasses() : of() {
+        for (unsigned c = 0; c < 256; ++c)
+            of[c] = IsWordByte(c)                         ? (IsClosingMark(c) ? kClosingMark : kMarkByte)
+                    : kPlain.of[c] == kSentencePunct ? kRunPunct
+                                                     : kEndsRun;
+    }
+};
+constexpr RunClasses kRun;
+
+uint8_t RunClassAt(const char *p) { return kRun.of[static_cast<unsigned char>(*p)]; }
+
+// The end of a run of W and P bytes from p: the first byte before end that is neither, or end.
+// Eight bytes at a time as in WordEnd, a lane flagged when its byte is below 0x21, 0x7F, or 0x80
+// and above, which the table then decides.
+const char *RunEnd(const char *p, const char *end) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    while (end - p >= 8) {
+        uint64_t x;
+        std::memcpy(&x, p, 8);
+        uint64_t del = x ^ (kOnes * 0x7F);
+        uint64_t stops = ((x - kOnes * 0x21) & ~x & kHighs) | (x & kHighs) | ((del - kOnes) & ~del & kHighs);
+        if (!stops) {
+            p += 8;
+            continue;
+        }
+        p += __builtin_ctzll(stops) / 8;
+        if (static_cast<unsigned char>(*p) < 0x80 || RunClassAt(p) == kEndsRun) return p;
+        ++p;  // a W byte of the upper half
+    }
+    while (p < end && RunClassAt(p) != kEndsRun) ++p;
+    return p;
+}
+
+// Decides the run of W and P bytes at start, a W byte: where it ends, and where rule 101's
+// second form can end in it. A string from start matches that form exactly when it holds a P
+// and the bytes after its last P are one or more X bytes; its longest match therefore ends where
+// the X bytes right after the run's last P that has any end, and a token start before that P
+// has this match, a later one none. Left undecided (no `to`) while the run may go on beyond end.
+WordRun DecideWordRun(const char *start, const char *end, bool textEnds) {
+    const char *to = RunEnd(start, end);
+    if (to >= end && !textEnds) return WordRun{};
+    const char *xEnd = to;  // the end of the X bytes after q
+    for (const char *q = to - 1; q > start; --q) {
+        uint8_t kind = RunClassAt(q);
+        if (kind == kRunPunct) {
+            if (xEnd - q > 1) return {start, to, end, q, xEnd};
+            xEnd = q;
+        } else if (kind == kClosingMark) {
+            xEnd = q;
+        }
+    }
+    return {start, to, end, nullptr, nullptr};
+}
+
+// The end of a run of W bytes from p before end, byte by byte: for the short words between the
+// punctuation of a run, where WordEnd's setup would cost more than the bytes.
+const char *ShortWordEnd(const char *p, const char *end) {
+    while (p < end && ClassAt(p) == kWordByte) ++p;
+    return p;
+}
+
 }  // namespace
 
 uint8_t PlainClassOf(unsigned char byte) { return kPlain.of[byte]; }
@@ -153,6 +220,39 @@ PlainMatch FindPlainToken(const char *start, const char *end, bool textEnds, Bla
         return kLeave;
     if (run.end != end || start < run.from || start >= run.to) run = DecideBlankRun(start, end, textEnds);
     return run.blanks ? PlainMatch{PlainToken::kBlank, length} : kLeave;
+}
+
+// What flex matches at a W byte, where only rules 4 and 101 can take more than the byte (the tag
+// rules start with ESC, the others with a blank or a P; rule 107 takes one byte, as rule 101
+// does at the least). Their matches lie in the run of W and P bytes, where the automaton cannot
+// stop, so the longest is found on the run; no two of them end alike (rule 4 ends at a P, rule
+// 101 at a W byte). Rule 101's first form is the W bytes from start; its second form is decided
+// once for the run (DecideWordRun); rule 4 takes words that each end in one P, up to the first of
+// two P in a row or the run's last P. So each token costs its own length to find, beside the
+// run's one decision.
+RunMatch FindRunToken(const char *start, const char *end, bool textEnds, bool sentenceRule, WordRun &run) {
+    constexpr RunMatch kLeave{0, 0};
+    if (start >= end || ClassAt(start) != kWordByte) return kLeave;
+    if (!run.Holds(start, end)) run = DecideWordRun(start, end, textEnds);
+    if (!run.to) return kLeave;
+    const char *const to = run.to;
+    const char *longest = ShortWordEnd(start + 1, to);
+    const char *const firstPunct = longest;
+    if (run.lastPunct && start < run.lastPunct) longest = std::max(longest, run.longestEnd);
+    int rule = kWordRule;
+    if (sentenceRule && firstPunct < to) {
+        const char *p = firstPunct;  // the P that ends rule 4's match so far
+        while (p + 1 < to && ClassAt(p + 1) != kSentencePunct) {
+            const char *next = ShortWordEnd(p + 1, to);
+            if (next >= to) break;
+            p = next;
+        }
+        if (p + 1 > longest) {
+            longest = p + 1;
+            rule = kSentenceWordRule;
+        }
+    }
+    return {rule, static_cast<int32_t>(longest - start)};
 }
 
 // The run of words that each have one blank after them and a word byte after that blank,
@@ -239,7 +339,7 @@ char *TextScanner::EmitSpacesOfRun(char *start) {
 // outcome it had for the token before: no pause. The reference build leaves every token to the
 // automaton.
 int TextScanner::ScanPlainText() {
-    if (!kFastPaths) return kKeepScanning;
+    if (!kFastPaths || StartCondition() != kNormalState) return kKeepScanning;
     char *const end = BufferEnd();
     char *start = ResumeBuffered();
     bool textEnds = BufferEndsText();
