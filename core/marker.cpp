@@ -10,12 +10,11 @@ void FreeMarkerChain(Marker *first, const ResourceTable &resources) {
     if (kFastPaths && resources.markerPool && first) {
         // Back to the pool as one chain, once the mode names are released.
         Marker *last = first;
-        uint32_t count = 1;
-        for (;; ++count, last = last->next) {
+        for (;; last = last->next) {
             if (last->kind == MK_MODE && last->modeName) Release(resources, last->modeName);
             if (!last->next) break;
         }
-        resources.markerPool->Give(first, last, count);
+        resources.markerPool->Give(first, last);
         return;
     }
     while (first) {
@@ -29,6 +28,15 @@ void FreeMarkerChain(Marker *first, const ResourceTable &resources) {
 void FreeMarkerList(MarkerList &list, const ResourceTable &resources) {
     FreeMarkerChain(list.head, resources);
     ClearMarkerList(list);
+}
+
+void FreeNamelessMarkerList(MarkerList &list, const ResourceTable &resources) {
+    if (kFastPaths && resources.markerPool && list.head) {
+        resources.markerPool->Give(list.head, list.tail);
+        ClearMarkerList(list);
+        return;
+    }
+    FreeMarkerList(list, resources);
 }
 
 void RemoveMarkerAfter(MarkerList &list, Marker *previous, const ResourceTable &resources) {

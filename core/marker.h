@@ -69,9 +69,10 @@ struct MarkerList {
 // The scanner makes a marker for every word and retrieval frees them by the message: one
 // allocation and one free of the host's for each would cost more than the rest of the word's
 // work. The pool takes records from blocks of kRecordsPerBlock that it allocates through the
-// table, and takes freed records back onto a free list linked through their next; the blocks go
-// back to the host when no record is out (at the end of a text, and when the instance is
-// destroyed). Records are handed out with no field set.
+// table, and takes freed chains back onto a free list linked through their next, each in one
+// step; the blocks go back to the host when no record is out (at the end of a text, and when the
+// instance is destroyed), which the length of the free list tells. Records are handed out with
+// no field set.
 class MarkerPool {
 public:
     static constexpr uint32_t kRecordsPerBlock = 64;
@@ -87,15 +88,13 @@ public:
         Marker *record = free_;
         Unpoison(record);
         free_ = record->next;
-        ++out_;
         return record;
     }
-    // Takes back count records that Take gave, linked from first to last (their MK_MODE names
-    // already released).
-    void Give(Marker *first, Marker *last, uint32_t count) {
+    // Takes back records that Take gave, linked from first to last (their MK_MODE names already
+    // released).
+    void Give(Marker *first, Marker *last) {
         last->next = free_;
         free_ = first;
-        out_ -= count;
 #if TPP_ADDRESS_SANITIZER
         for (Marker *record = first;;) {
             Marker *next = record->next;
@@ -111,6 +110,7 @@ public:
 private:
     struct Block;
     Marker *TakeFromNewBlock();
+    uint32_t FreeRecords() const;
     // Under AddressSanitizer a record on the free list is poisoned, so that a use after its
     // release is caught as it would be with a block of its own.
 #if TPP_ADDRESS_SANITIZER
@@ -124,7 +124,7 @@ private:
     const ResourceTable &table_;
     Marker *free_ = nullptr;
     Block *blocks_ = nullptr;
-    uint32_t out_ = 0;
+    uint32_t blockCount_ = 0;
 };
 
 // Inline with LinkMarker and AppendMarker: the scanner makes a marker for every word. A table
@@ -146,6 +146,9 @@ inline Marker *NewMarker(const ResourceTable &resources) {
 void ClearMarkerList(MarkerList &list);
 void FreeMarkerList(MarkerList &list, const ResourceTable &resources);
 void FreeMarkerChain(Marker *first, const ResourceTable &resources);
+// The same for a list known to hold no MK_MODE marker (so no mode name): a pool takes it back
+// at once, from its head to its tail.
+void FreeNamelessMarkerList(MarkerList &list, const ResourceTable &resources);
 
 // Links a record (its next already set as wanted) behind the tail.
 inline void LinkMarker(MarkerList &list, Marker *marker) {

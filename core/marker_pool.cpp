@@ -17,6 +17,7 @@ Marker *MarkerPool::TakeFromNewBlock() {
     if (!block) return nullptr;
     block->next = blocks_;
     blocks_ = block;
+    ++blockCount_;
     // The first record goes out; the rest go on the free list, lowest address first.
     for (uint32_t i = kRecordsPerBlock; i-- > 1;) {
         Marker *record = &block->records[i];
@@ -24,18 +25,29 @@ Marker *MarkerPool::TakeFromNewBlock() {
         free_ = record;
         Poison(record);
     }
-    ++out_;
     return &block->records[0];
 }
 
+uint32_t MarkerPool::FreeRecords() const {
+    uint32_t count = 0;
+    for (Marker *record = free_; record; ++count) {
+        Unpoison(record);
+        Marker *next = record->next;
+        Poison(record);
+        record = next;
+    }
+    return count;
+}
+
 void MarkerPool::ReleaseBlocks() {
-    if (out_ != 0) return;
+    if (FreeRecords() != blockCount_ * kRecordsPerBlock) return;
     while (blocks_) {
         Block *next = blocks_->next;
         for (Marker &record : blocks_->records) Unpoison(&record);
         Release(table_, blocks_);
         blocks_ = next;
     }
+    blockCount_ = 0;
     free_ = nullptr;
 }
 

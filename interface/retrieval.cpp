@@ -71,6 +71,13 @@ OutputEvent *MakeEvents(TppInstance &instance, Marker *markers) {
     return list.head;
 }
 
+// The same for a cut message, whose summary may spare the walk.
+OutputEvent *MakeEvents(TppInstance &instance, Marker *markers, const MarkerSummary &summary) {
+    EventList list = MakeEventList(instance.resources, instance.settings->eventMask);
+    ConvertMarkers(markers, list, summary);
+    return list.head;
+}
+
 // Detaches every marker but the chunk's first: what is left once an ended text has no text.
 Marker *DetachLeftovers(MarkerList &markers) {
     if (!markers.head || !markers.head->next) return nullptr;
@@ -158,11 +165,11 @@ MessageResult DeliverMessage(TppInstance &instance, MessageFrame &frame, OutputE
     // A message that the passes leave as it is needs no second look at its text here.
     if (passesChange) MapCharacters(frame, delivered, cut.summary);
     InsertControlCodes(frame, delivered, cut.summary);
-    *events = MakeEvents(instance, delivered);
+    *events = MakeEvents(instance, delivered, cut.summary);
     // The whole capacity, as the host may read; the frame's capacity is always the buffer
     // size, and a size known only at run time lets the library's vector memset do it.
     CountEvents(frame, *events);
-    FreeMarkerChain(delivered, instance.resources);
+    FreeSummarizedMarkers(cut.markers, cut.summary, instance.resources);
     return kMessageDelivered;
 }
 

@@ -11,6 +11,9 @@ uint32_t WithByte(uint32_t word, int byte, uint32_t value) {
     return (word & ~(0xFFu << shift)) | ((value & 0xFFu) << shift);
 }
 
+// The header word that a chunk marker starts: a text message, detail 1.
+constexpr uint32_t kChunkHeader = 0x0101;
+
 uint32_t Digit(uint32_t value) { return 0x30 + value; }
 
 uint32_t HexDigit(uint32_t value) { return static_cast<uint8_t>("0123456789abcdef"[value & 0xF]); }
@@ -126,7 +129,7 @@ OutputResult ConvertMarkers(Marker *first, EventList &list) {
         OutputResult appended = kOutputMasked;
         switch (m.kind) {
             case MK_CHUNK:
-                header = 0x0101;
+                header = kChunkHeader;
                 chunk = marker;
                 break;
             case MK_WORD:
@@ -178,4 +181,17 @@ OutputResult ConvertMarkers(Marker *first, EventList &list) {
     // Without a chunk marker (an ended text's leftovers) only the positional events go out.
     if (!chunk) return kOutputFailed;
     return FinishWithHeader(list, *chunk, header);
+}
+
+OutputResult ConvertMarkers(Marker *first, EventList &list, const MarkerSummary &summary) {
+    // Markers of these kinds make no event and leave the header as it is (word markers, while
+    // their events are masked out): a chain of its chunk marker and such markers makes the
+    // chunk's header alone, without a walk.
+    constexpr uint32_t kQuietKinds = KindBit(MK_WORD) | KindBit(MK_SPELLMODE) | KindBit(MK_QUOTE) |
+                                     KindBit(MK_POS) | KindBit(MK_READMODE) | KindBit(MK_P) |
+                                     KindBit(MK_SPELL) | KindBit(MK_PRON);
+    bool quiet = (list.mask & TPP_EVENT_WORD) == 0 && (summary.kinds & ~(kQuietKinds | KindBit(MK_CHUNK))) == 0;
+    if (kFastPaths && quiet && first && first->kind == MK_CHUNK && summary.chunkMarkers == 1)
+        return FinishWithHeader(list, *first, kChunkHeader);
+    return ConvertMarkers(first, list);
 }

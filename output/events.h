@@ -5,6 +5,7 @@
 
 #include "core/marker.h"
 #include "core/resources.h"
+#include "output/marker_summary.h"
 #include "output/output_result.h"
 #include "quilla60.h"
 
@@ -27,3 +28,5 @@ OutputResult AppendProsodyEvent(EventList &list, int32_t srcStart, int32_t srcLe
 OutputResult PrependHeader(EventList &list, int32_t srcStart, int32_t srcLen, uint32_t header);
 // Walks the chain from first; kOutputFailed when cut short or no header was made.
 OutputResult ConvertMarkers(Marker *first, EventList &list);
+// The same, given the chain's summary (the segmenter gathers it in a walk it makes anyway).
+OutputResult ConvertMarkers(Marker *first, EventList &list, const MarkerSummary &summary);

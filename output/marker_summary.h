@@ -1,5 +1,5 @@
-// MarkerSummary: what the encoding passes look for in a message's markers, gathered in a walk
-// over them that the segmenter makes anyway.
+// MarkerSummary: what the encoding passes and the event conversion look for in a message's
+// markers, gathered in a walk over them that the segmenter makes anyway.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,11 @@
 struct MarkerSummary {
     bool spellMode = false;  // an MK_SPELLMODE marker is among them
     bool inBand = false;     // a marker that becomes an in-band sequence is among them
+    uint32_t kinds = 0;      // 1 << kind for each kind among them; MK_WORD may be left out
+    uint32_t chunkMarkers = 0;  // MK_CHUNK markers among them
 };
+
+constexpr uint32_t KindBit(int32_t kind) { return kind >= 0 && kind < 32 ? 1u << kind : 0; }
 
 // The kinds that become sequences: MK_SPELLMODE, MK_QUOTE, MK_POS, MK_P, MK_SPELL and MK_PRON.
 constexpr uint32_t kInBandKinds =
@@ -19,6 +23,8 @@ constexpr bool IsInBandKind(int32_t kind) { return kind >= 0 && kind < 32 && (kI
 inline void NoteMarker(MarkerSummary &summary, int32_t kind) {
     summary.spellMode |= kind == MK_SPELLMODE;
     summary.inBand |= IsInBandKind(kind);
+    summary.kinds |= KindBit(kind);
+    summary.chunkMarkers += kind == MK_CHUNK;
 }
 
 // The summary of a whole chain.
@@ -26,4 +32,13 @@ inline MarkerSummary SummarizeMarkers(const Marker *markers) {
     MarkerSummary summary;
     for (const Marker *m = markers; m; m = m->next) NoteMarker(summary, m->kind);
     return summary;
+}
+
+// Frees a message's markers: without an MK_MODE marker among them no record holds a mode name,
+// and a pool takes them back at once.
+inline void FreeSummarizedMarkers(MarkerList &markers, const MarkerSummary &summary, const ResourceTable &resources) {
+    if (summary.kinds & KindBit(MK_MODE))
+        FreeMarkerList(markers, resources);
+    else
+        FreeNamelessMarkerList(markers, resources);
 }

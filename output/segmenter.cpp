@@ -49,8 +49,6 @@ constexpr WeightTable kWeights = MakeWeightTable();
 
 uint32_t Weight(uint8_t c) { return kWeights.weight[c]; }
 
-constexpr uint32_t KindBit(int32_t kind) { return kind >= 0 && kind < 32 ? 1u << kind : 0; }
-
 // A marker of one of these kinds ends the message before its position.
 constexpr uint32_t kBoundaryKinds = 1u << MK_MODE | 1u << MK_READMODE | 1u << MK_S | 1u << MK_SPK |
                                     1u << MK_WAIT | 1u << MK_RST | 1u << MK_CHR | 1u << MK_ART |
@@ -259,25 +257,47 @@ uint32_t EndAtBoundary(const Pending &pending, uint32_t candidate) {
     return candidate;
 }
 
-// One walk over the markers ahead instead of three: where the candidate meets its first boundary
+// The modes that the markers before a cut leave in force for the rest, and what the encoding
+// passes look for among those markers.
+struct WalkedModes {
+    int32_t spellMode = 0;
+    int32_t spellOn = 0;
+    int32_t pronOn = 0;
+    MarkerSummary summary;
+
+    void Take(const Marker &m) {
+        if (m.kind == MK_SPELLMODE) spellMode = static_cast<int32_t>(m.value);
+        if (m.kind == MK_SPELL) spellOn = static_cast<int32_t>(m.value);
+        if (m.kind == MK_PRON) pronOn = static_cast<int32_t>(m.value);
+        NoteMarker(summary, m.kind);
+    }
+};
+
+// One walk over the markers ahead instead of four: where the candidate meets its first boundary
 // (as EndAtBoundary), the first MK_SPELLMODE marker up to there (as the budget's first
-// NextSpellMode) and how many markers up to there become in-band sequences (a bound for
-// FittingLength's count). The three agree with the separate walks for markers in position
-// order, which the lists are; valid is false when a position goes back, and the separate walks
-// are then made.
+// NextSpellMode), how many markers up to there become in-band sequences (a bound for
+// FittingLength's count) and, when it reaches the end of the list, what WalkToCut finds for a cut
+// behind the last marker (the commonest cut: the message takes the whole rest). These agree with
+// the separate walks for markers in position order, which the lists are; valid is false when a
+// position goes back, and the separate walks are then made.
 struct Lookahead {
     bool valid;
     uint32_t end;
     Marker *spellMode;
     uint32_t inBand;
+    bool wholeList;         // every marker was walked
+    Marker *last;           // the last marker walked, or null
+    uint32_t lastPosition;  // its position
+    WalkedModes walked;     // of every marker walked
 };
 
 Lookahead LookAhead(const Pending &pending, uint32_t candidate) {
-    Lookahead ahead{true, candidate, nullptr, 0};
+    Lookahead ahead{true, candidate, nullptr, 0, false, nullptr, 0, {}};
     if (pending.head) ahead.inBand += IsInBandKind(pending.head->kind);
     bool boundary = false, pastFront = false;
     uint32_t previous = 0;
-    for (Marker *m = pending.First(); m; m = m->next) {
+    Marker *m = pending.First();
+    for (; m; m = m->next) {
         uint32_t position = pending.Position(m);
         if (position < previous) {
             ahead.valid = false;
@@ -286,6 +306,7 @@ Lookahead LookAhead(const Pending &pending, uint32_t candidate) {
         previous = position;
         if (position > ahead.end) break;
         if (position != 0) pastFront = true;
+        ahead.last = m;
         // A word marker, the commonest, is no boundary, no spell mode and no sequence.
         if (kFastPaths && m->kind == MK_WORD) continue;
         if (!boundary && pastFront && IsBoundaryKind(m->kind)) {
@@ -294,7 +315,10 @@ Lookahead LookAhead(const Pending &pending, uint32_t candidate) {
         }
         if (!ahead.spellMode && m->kind == MK_SPELLMODE) ahead.spellMode = m;
         ahead.inBand += IsInBandKind(m->kind);
+        ahead.walked.Take(*m);
     }
+    ahead.wholeList = !m;
+    ahead.lastPosition = previous;
     return ahead;
 }
 
@@ -450,27 +474,31 @@ uint32_t CountSpaces(const Pending &pending, uint32_t from, uint32_t to) {
 struct MessageSide {
     Marker *last;
     Marker *rest;
-    MarkerSummary summary;  // of the markers from the head's next up to last
+    WalkedModes walked;  // of the markers from the head's next up to last
 };
 
 // Walks the markers before the cut, taking the modes they leave in force for the rest.
-MessageSide WalkToCut(ReadSettings &settings, const Pending &pending, uint32_t length) {
+MessageSide WalkToCut(const Pending &pending, uint32_t length) {
     Marker *head = pending.head;
-    settings.spellMode = settings.spellOn = settings.pronOn = 0;
     MessageSide side{head, head->next, {}};
     Marker *rest = head->next, *last = head;
     for (; rest && pending.Position(rest) < length; rest = rest->next) {
         last = rest;
         // A word marker, the commonest, changes no mode and nothing the summary holds.
         if (kFastPaths && rest->kind == MK_WORD) continue;
-        if (rest->kind == MK_SPELLMODE) settings.spellMode = static_cast<int32_t>(rest->value);
-        if (rest->kind == MK_SPELL) settings.spellOn = static_cast<int32_t>(rest->value);
-        if (rest->kind == MK_PRON) settings.pronOn = static_cast<int32_t>(rest->value);
-        NoteMarker(side.summary, rest->kind);
+        side.walked.Take(*rest);
     }
     side.rest = rest;
     side.last = last;
     return side;
+}
+
+// The same from the look-ahead's walk when it took every marker and the cut lies behind the
+// last; else the walk.
+MessageSide SideOfCut(const Pending &pending, uint32_t length, const Lookahead *ahead) {
+    if (ahead && ahead->wholeList && (!ahead->last || ahead->lastPosition < length))
+        return MessageSide{ahead->last ? ahead->last : pending.head, nullptr, ahead->walked};
+    return WalkToCut(pending, length);
 }
 
 // The source bytes the message covers: up to the first marker of the rest when it stands at the
@@ -507,10 +535,13 @@ void AdvanceHead(Marker *head, int64_t srcLen, uint32_t length) {
 // Detaches the markers before the cut under a new header V, moves the head to the cut, closes
 // a spell-mode stretch that the cut splits and restates the carried modes for the rest.
 MessageCut DetachMessage(ReadSettings &settings, const Pending &pending, MarkerList &markers,
-                         const ResourceTable &resources, uint32_t length) {
+                         const ResourceTable &resources, uint32_t length, const Lookahead *ahead) {
     Marker *head = markers.head;
-    MessageSide side = WalkToCut(settings, pending, length);
-    MarkerSummary &walked = side.summary;
+    MessageSide side = SideOfCut(pending, length, ahead);
+    settings.spellMode = side.walked.spellMode;
+    settings.spellOn = side.walked.spellOn;
+    settings.pronOn = side.walked.pronOn;
+    MarkerSummary &walked = side.walked.summary;
     // The whole rest is this message; with no text left, so are markers lying past the text,
     // which would otherwise come back as empty messages for ever.
     if (length >= pending.length && (!side.rest || pending.length == 0)) {
@@ -578,5 +609,5 @@ MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLen
     }
     // No chunk marker: the text goes out without markers.
     if (!pending.head) return MessageCut{kOutputDone, length, {}, {}};
-    return DetachMessage(settings, pending, markers, resources, length);
+    return DetachMessage(settings, pending, markers, resources, length, ahead.valid ? &ahead : nullptr);
 }

@@ -202,4 +202,29 @@ TEST_F(Containers, MarkerPoolLendsRecordsFromBlocks) {
     EXPECT_EQ(host.LiveBlocks(), 0u);
 }
 
+// A list without mode names goes back whole, head to tail: its records are lent again without a
+// new block, and once the last list is back every block goes to the host.
+TEST_F(Containers, MarkerPoolTakesNamelessListsBackWhole) {
+    ResourceTable pooled = table;
+    MarkerPool pool(pooled);
+    pooled.markerPool = &pool;
+    MarkerList first{}, second{};
+    for (int i = 0; i < 70; ++i) ASSERT_EQ(AppendMarker(first, pooled, MK_WORD, i, 1, i, 1, 0), 0);
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(AppendMarker(second, pooled, MK_SPELL, i, 0, i, 0, 1), 0);
+    long allocations = host.Allocations();
+    FreeNamelessMarkerList(first, pooled);
+    EXPECT_EQ(first.head, nullptr);
+    EXPECT_EQ(first.tail, nullptr);
+    pool.ReleaseBlocks();  // the second list is still out
+    EXPECT_EQ(host.LiveBlocks(), kFastPaths ? 2u : 10u);
+    for (int i = 0; i < 70; ++i) ASSERT_EQ(AppendMarker(first, pooled, MK_WORD, i, 1, i, 1, 0), 0);
+    if (kFastPaths) {
+        EXPECT_EQ(host.Allocations(), allocations) << "the records given back are lent again";
+    }
+    FreeNamelessMarkerList(second, pooled);
+    FreeNamelessMarkerList(first, pooled);
+    pool.ReleaseBlocks();
+    EXPECT_EQ(host.LiveBlocks(), 0u);
+}
+
 }  // namespace

@@ -137,6 +137,8 @@ protected:
             MarkerSummary whole = SummarizeMarkers(message.head);
             EXPECT_EQ(cut.summary.spellMode, whole.spellMode);
             EXPECT_EQ(cut.summary.inBand, whole.inBand);
+            EXPECT_EQ(cut.summary.kinds & ~KindBit(MK_WORD), whole.kinds & ~KindBit(MK_WORD));
+            EXPECT_EQ(cut.summary.chunkMarkers, whole.chunkMarkers);
             EXPECT_LE(position + length, text.size());
             if (message.head) {
                 EXPECT_EQ(message.tail->next, nullptr);
