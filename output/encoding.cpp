@@ -110,7 +110,7 @@ bool AllPrintable(const uint8_t *text, uint32_t length) {
     for (; p + 8 <= length; p += 8)
         if (!Printable8(Load8(text + p))) return false;
     for (; p < length; ++p)
-        if (text[p] < 0x0E || text[p] > 0x7F) return false;
+        if (!IsPrintableByte(text[p])) return false;
     return true;
 }
 
@@ -119,7 +119,7 @@ uint32_t HighBytes(const uint8_t *text, uint32_t length) {
     uint32_t count = 0, p = 0;
     // The high bits moved to the bottom of each byte and added up across the word.
     for (; p + 8 <= length; p += 8) count += static_cast<uint32_t>(((Load8(text + p) & kHighBits) >> 7) * kEveryByte >> 56);
-    for (; p < length; ++p) count += text[p] >> 7;
+    for (; p < length; ++p) count += CanGrow(text[p]);
     return count;
 }
 
@@ -286,13 +286,14 @@ OutputResult MapCharacters(MessageFrame &frame, Marker *markers) {
 
 bool PassesChangeMessage(const MessageFrame &frame, const MarkerSummary &summary) {
     if (frame.last == 0) return true;  // the control-code pass may write a text
-    return summary.spellMode || summary.inBand || !AllPrintable(frame.buffers[0], frame.last);
+    return summary.spellMode || summary.inBand || !(summary.printableText || AllPrintable(frame.buffers[0], frame.last));
 }
 
 OutputResult MapCharacters(MessageFrame &frame, Marker *markers, const MarkerSummary &summary) {
     // Plain printable text outside spell-mode stretches maps to itself and grows nowhere, so
     // neither the text nor any marker changes.
-    if (kFastPaths && !summary.spellMode && AllPrintable(frame.buffers[0], frame.last)) return kOutputDone;
+    if (kFastPaths && !summary.spellMode && (summary.printableText || AllPrintable(frame.buffers[0], frame.last)))
+        return kOutputDone;
 
     TextEdit edit(frame);
     uint8_t *text = edit.text;
@@ -394,9 +395,11 @@ uint32_t EncodedLength(const char *text, uint32_t length, const Marker *markers)
 uint64_t EncodingBound(const char *text, uint32_t length, uint32_t inBandMarkers) {
     // Only bytes of 0x80 and above grow, none beyond kLongestExpansion; no marker's sequence,
     // nor the closing ones, is longer than kLongestSequence.
-    const auto *bytes = reinterpret_cast<const uint8_t *>(text);
-    return length + uint64_t{HighBytes(bytes, length)} * (kLongestExpansion - 1) +
-           (uint64_t{inBandMarkers} + 3) * kLongestSequence;
+    return EncodingBound(length, HighBytes(reinterpret_cast<const uint8_t *>(text), length), inBandMarkers);
+}
+
+uint64_t EncodingBound(uint32_t length, uint32_t growingBytes, uint32_t inBandMarkers) {
+    return length + uint64_t{growingBytes} * (kLongestExpansion - 1) + (uint64_t{inBandMarkers} + 3) * kLongestSequence;
 }
 
 uint32_t FittingLength(const char *text, uint32_t length, const Marker *markers, uint32_t capacity) {

@@ -24,6 +24,11 @@ OutputResult InsertControlCodes(MessageFrame &frame, Marker *markers, const Mark
 // need not be counted for them.
 bool PassesChangeMessage(const MessageFrame &frame, const MarkerSummary &summary);
 
+// The bytes the character pass leaves as they are outside spell-mode stretches (printable ASCII),
+// and the only ones whose encoding can be longer than one byte.
+constexpr bool IsPrintableByte(uint8_t c) { return c >= 0x0E && c <= 0x7F; }
+constexpr bool CanGrow(uint8_t c) { return c >= 0x80; }
+
 // Measuring without writing, so that retrieval can cut a message whose encoding fits. text
 // holds length bytes; markers is a chain in position order whose positions count from the
 // first marker's outStart, as buffer 1 does.
@@ -41,3 +46,5 @@ uint32_t FittingLength(const char *text, uint32_t length, const Marker *markers,
 // inBandMarkers of the markers before length become sequences: below the capacity, FittingLength
 // is length. Lets the segmenter skip FittingLength with a count from a walk it makes anyway.
 uint64_t EncodingBound(const char *text, uint32_t length, uint32_t inBandMarkers);
+// The same, given how many of the bytes CanGrow.
+uint64_t EncodingBound(uint32_t length, uint32_t growingBytes, uint32_t inBandMarkers);

@@ -1,5 +1,6 @@
 // MarkerSummary: what the encoding passes and the event conversion look for in a message's
-// markers, gathered in a walk over them that the segmenter makes anyway.
+// markers, gathered in a walk over them that the segmenter makes anyway, and what its weighing
+// of the text found.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@ struct MarkerSummary {
     bool inBand = false;     // a marker that becomes an in-band sequence is among them
     uint32_t kinds = 0;      // 1 << kind for each kind among them; MK_WORD may be left out
     uint32_t chunkMarkers = 0;  // MK_CHUNK markers among them
+    bool printableText = false;  // the message's text is known to be printable ASCII throughout
 };
 
 constexpr uint32_t KindBit(int32_t kind) { return kind >= 0 && kind < 32 ? 1u << kind : 0; }

@@ -49,6 +49,38 @@ constexpr WeightTable kWeights = MakeWeightTable();
 
 uint32_t Weight(uint8_t c) { return kWeights.weight[c]; }
 
+// The same weights with what the encoding passes ask of each byte, so that the budget's first
+// walk over the text counts them in the same lookups: the weight in the low 16 bits, one for a
+// byte that CanGrow in the next 16, one for a byte that is not IsPrintableByte in the top 32. A
+// sum over at most kLookAhead bytes keeps each part in its bits.
+struct ByteFacts {
+    uint64_t of[256];
+};
+
+constexpr uint64_t kWeightPart = 0xFFFF;
+constexpr int kGrowingShift = 16;
+constexpr int kUnprintableShift = 32;
+static_assert(kLookAhead * kHeavyWeight <= kWeightPart && kLookAhead <= 0xFFFF, "the parts of a sum stay apart");
+
+constexpr ByteFacts MakeByteFacts() {
+    ByteFacts facts{};
+    for (int c = 0; c < 256; ++c) {
+        auto byte = static_cast<uint8_t>(c);
+        facts.of[c] = uint64_t{WeightOf(byte)} | uint64_t{CanGrow(byte)} << kGrowingShift |
+                      uint64_t{!IsPrintableByte(byte)} << kUnprintableShift;
+    }
+    return facts;
+}
+
+constexpr ByteFacts kByteFacts = MakeByteFacts();
+
+// What the budget's first walk found of the text from its start up to `end`.
+struct TextFacts {
+    uint32_t end = 0;
+    uint32_t growing = 0;  // bytes that CanGrow
+    bool printable = false;
+};
+
 // A marker of one of these kinds ends the message before its position.
 constexpr uint32_t kBoundaryKinds = 1u << MK_MODE | 1u << MK_READMODE | 1u << MK_S | 1u << MK_SPK |
                                     1u << MK_WAIT | 1u << MK_RST | 1u << MK_CHR | 1u << MK_ART |
@@ -345,6 +377,10 @@ public:
         return candidate;
     }
 
+    // What the first segment's weighing found of the text, when it took the segment whole below
+    // the first limit; else facts of no bytes.
+    const TextFacts &Facts() const { return facts_; }
+
 private:
     Marker *NextSpellMode(Marker *from, uint32_t candidate) const {
         for (; from && pending_.Position(from) <= candidate; from = from->next)
@@ -366,9 +402,31 @@ private:
         return false;
     }
 
+    // The first segment from the start of the text while it stays below the first limit, its
+    // bytes weighed as MeasureOutside does with their facts taken in the same lookups. True
+    // when the segment is taken whole; else p and sum_ are where the weighing stopped.
+    bool MeasureFirstSegment(uint32_t end, uint32_t &p) {
+        const auto *text = reinterpret_cast<const uint8_t *>(pending_.text);
+        const uint64_t *f = kByteFacts.of;
+        uint64_t sum = 0;
+        for (; end - p >= 8 && (sum & kWeightPart) + 8 * kHeavyWeight < kBudgetFree; p += 8) {
+            const uint8_t *t = text + p;
+            sum += f[t[0]] + f[t[1]] + f[t[2]] + f[t[3]] + f[t[4]] + f[t[5]] + f[t[6]] + f[t[7]];
+        }
+        while (p < end && (sum & kWeightPart) < kBudgetFree) sum += f[text[p++]];
+        sum_ = static_cast<uint32_t>(sum & kWeightPart);
+        if (sum_ >= kBudgetFree) return false;
+        facts_ = TextFacts{end, static_cast<uint32_t>(sum >> kGrowingShift & 0xFFFF), sum >> kUnprintableShift == 0};
+        return true;
+    }
+
     // Text outside spell-mode stretches, weighed byte by byte.
     bool MeasureOutside(uint32_t end) {
         uint32_t p = accepted_;
+        if (kFastPaths && phase_ == 0 && p == 0 && sum_ == 0) {
+            if (MeasureFirstSegment(end, p)) return Accept(end);
+            phase_ = 1;
+        }
         if (phase_ == 0) {
             // end never lies beyond the text, so the bytes are read without a bound check.
             const auto *text = reinterpret_cast<const uint8_t *>(pending_.text);
@@ -446,6 +504,7 @@ private:
     uint32_t sum_ = 0;
     int phase_ = 0;
     uint32_t cut_ = 0;
+    TextFacts facts_;
 };
 
 // Cuts the message shorter when its encoding would not fit the host's buffer, behind the last
@@ -453,10 +512,12 @@ private:
 // encoding adds ("EUR" for a euro sign, in-band sequences for markers) nor the last byte of a
 // piece between two spell-mode stretches, so a dense message can outgrow the buffer.
 // inBand: null, or at most that many in-band markers before length (which then spares the walk).
-uint32_t FitBuffer(const Pending &pending, uint32_t length, const uint32_t *inBand) {
-    uint32_t fitting = inBand && EncodingBound(pending.text, length, *inBand) < TPP_MESSAGE_BUFFER_SIZE
-                           ? length
-                           : FittingLength(pending.text, length, pending.head, TPP_MESSAGE_BUFFER_SIZE);
+// facts: of the text the budget weighed, which spare counting its growing bytes when they cover
+// exactly length.
+uint32_t FitBuffer(const Pending &pending, uint32_t length, const uint32_t *inBand, const TextFacts &facts) {
+    bool fits = inBand && (facts.end == length ? EncodingBound(length, facts.growing, *inBand)
+                                               : EncodingBound(pending.text, length, *inBand)) < TPP_MESSAGE_BUFFER_SIZE;
+    uint32_t fitting = fits ? length : FittingLength(pending.text, length, pending.head, TPP_MESSAGE_BUFFER_SIZE);
     if (fitting >= length) return length;
     for (uint32_t g = fitting; g-- > 1;)
         if (IsWhite(pending.At(g))) return g + 1;
@@ -601,13 +662,16 @@ MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLen
     uint32_t candidate = CandidateLength(settings, pending);
     Lookahead ahead = kFastPaths ? LookAhead(pending, candidate) : Lookahead{};
     uint32_t length;
+    Budget budget(pending);
     if (ahead.valid) {
-        length = FitBuffer(pending, Budget(pending).Measure(ahead.end, ahead.spellMode), &ahead.inBand);
+        length = FitBuffer(pending, budget.Measure(ahead.end, ahead.spellMode), &ahead.inBand, budget.Facts());
     } else {
         candidate = EndAtBoundary(pending, candidate);
-        length = FitBuffer(pending, Budget(pending).Measure(candidate), nullptr);
+        length = FitBuffer(pending, budget.Measure(candidate), nullptr, budget.Facts());
     }
     // No chunk marker: the text goes out without markers.
     if (!pending.head) return MessageCut{kOutputDone, length, {}, {}};
-    return DetachMessage(settings, pending, markers, resources, length, ahead.valid ? &ahead : nullptr);
+    MessageCut cut = DetachMessage(settings, pending, markers, resources, length, ahead.valid ? &ahead : nullptr);
+    cut.summary.printableText = budget.Facts().printable && budget.Facts().end >= cut.length;
+    return cut;
 }

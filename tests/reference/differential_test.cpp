@@ -185,6 +185,10 @@ TEST(ReferencePaths, LongInputs) {
     // buffer before its budget is spent: the cut must then be measured.
     std::string dense;
     for (int i = 0; i < 600; ++i) dense += std::string("a") + ESC + (i % 3 ? "@N" : "\"") + " " + (i % 7 ? "" : "\x80 ");
+    // Euro signs (each three bytes once encoded) and in-band sequences in a sentence that stays
+    // below the budget's first limit: its encoding still outgrows the buffer.
+    std::string euros;
+    for (int i = 0; i < 80; ++i) euros += "\x80\x80\x80\x80" + ESC + "\" ";
     const std::vector<TextCase> cases = {
         {"a sentence without a break", noBreak, {}, {}},
         {"a SPELL=ON region", ESC + "\\SPELL=ON\\" + spelled + ESC + "\\SPELL=OFF\\ after.", {}, {}},
@@ -199,6 +203,7 @@ TEST(ReferencePaths, LongInputs) {
         {"a long tag", ESC + "\\XYZ=" + std::string(30000, 'q') + "\\ after.", {}, {}},
         {"digits", std::string(5000, '9'), {}, {}},
         {"euro signs", std::string(3000, '\x80'), {}, {}},
+        {"euro signs between in-band sequences", euros + "end.", {}, {}},
         {"NULs", std::string(3000, '\0') + "a" + std::string(300, '\0') + "b.", {}, {}},
     };
     for (const TextCase &textCase : cases) ExpectSame(textCase, {{8192, false}, {8192, true}, {997, false}});
