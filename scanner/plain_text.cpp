@@ -136,48 +136,34 @@ constexpr RunClasses kRun;
 
 uint8_t RunClassAt(const char *p) { return kRun.of[static_cast<unsigned char>(*p)]; }
 
-// The end of a run of W and P bytes from p: the first byte before end that is neither, or end.
-// Eight bytes at a time as in WordEnd, a lane flagged when its byte is below 0x21, 0x7F, or 0x80
-// and above, which the table then decides.
-const char *RunEnd(const char *p, const char *end) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHighs = 0x8080808080808080ull;
-    while (end - p >= 8) {
-        uint64_t x;
-        std::memcpy(&x, p, 8);
-        uint64_t del = x ^ (kOnes * 0x7F);
-        uint64_t stops = ((x - kOnes * 0x21) & ~x & kHighs) | (x & kHighs) | ((del - kOnes) & ~del & kHighs);
-        if (!stops) {
-            p += 8;
-            continue;
-        }
-        p += __builtin_ctzll(stops) / 8;
-        if (static_cast<unsigned char>(*p) < 0x80 || RunClassAt(p) == kEndsRun) return p;
-        ++p;  // a W byte of the upper half
-    }
-    while (p < end && RunClassAt(p) != kEndsRun) ++p;
-    return p;
-}
-
 // Decides the run of W and P bytes at start, a W byte: where it ends, and where rule 101's
 // second form can end in it. A string from start matches that form exactly when it holds a P
 // and the bytes after its last P are one or more X bytes; its longest match therefore ends where
 // the X bytes right after the run's last P that has any end, and a token start before that P
-// has this match, a later one none. Left undecided (no `to`) while the run may go on beyond end.
+// has this match, a later one none. One pass, byte by byte (the runs of prose are short), keeps
+// the last P while only X bytes follow it. Left undecided (no `to`) while the run may go on
+// beyond end.
 WordRun DecideWordRun(const char *start, const char *end, bool textEnds) {
-    const char *to = RunEnd(start, end);
-    if (to >= end && !textEnds) return WordRun{};
-    const char *xEnd = to;  // the end of the X bytes after q
-    for (const char *q = to - 1; q > start; --q) {
-        uint8_t kind = RunClassAt(q);
-        if (kind == kRunPunct) {
-            if (xEnd - q > 1) return {start, to, end, q, xEnd};
-            xEnd = q;
+    const char *lastPunct = nullptr, *longestEnd = nullptr;
+    const char *punct = nullptr;  // the last P, while only X bytes follow it
+    const char *p = start;
+    for (; p < end; ++p) {
+        uint8_t kind = RunClassAt(p);
+        if (kind == kMarkByte) {
+            if (punct) {
+                lastPunct = punct;
+                longestEnd = p + 1;
+            }
+        } else if (kind == kRunPunct) {
+            punct = p;
         } else if (kind == kClosingMark) {
-            xEnd = q;
+            punct = nullptr;
+        } else {
+            break;
         }
     }
-    return {start, to, end, nullptr, nullptr};
+    if (p >= end && !textEnds) return WordRun{};
+    return {start, p, end, lastPunct, longestEnd};
 }
 
 // The end of a run of W bytes from p before end, byte by byte: for the short words between the
