@@ -276,6 +276,40 @@ TEST(ReferencePaths, RunsOfWordsAndPunctuation) {
         ExpectSame(textCase, {{8192, false}, {7, false}, {3, true}, {16, true}, {1, true}});
 }
 
+// Long stretches of blanks between tags of every kind that changes a mode, in every read mode: one
+// chunk holds them all, and each message's modes come from the markers on the rest of its leading
+// white space. A word now and then ends a stretch.
+std::string TagsBetweenBlanks(unsigned seed) {
+    static const std::vector<std::string> kTags = {
+        ESC + "M0", ESC + "M1", ESC + "M2", ESC + "M3", ESC + "/", ESC + "/", ESC + "/+", ESC + "/~",
+        ESC + "\\SPELL=ON\\", ESC + "\\SPELL=OFF\\", ESC + "\\PRON=ADDR\\", ESC + "\\PRON=STD\\", ESC + "\\RST\\",
+        ESC + "\\SPK=M4m8\\", ESC + "\\S=4\\", ESC + "\\WAIT=3\\", ESC + "\\CHR=LOUD\\", ESC + "\\RATE=5\\",
+        ESC + "R5", ESC + "\"", ESC + "%french", ESC + "%text", ESC + "\\TONE=c\\", ESC + "\\ART=P\\",
+    };
+    static const std::vector<std::string> kBlanks = {"", " ", " ", "  ", "\t", "\n", "\r\n", std::string(30, ' ')};
+    std::mt19937 random(seed);
+    // Most seeds draw from a few kinds only, so that one kind's markers pile up on the white space.
+    size_t kinds = seed % 3 ? 2 + random() % 4 : kTags.size();
+    std::vector<std::string> tags;
+    for (size_t i = 0; i < kinds; ++i) tags.push_back(kTags[random() % kTags.size()]);
+    std::string text;
+    size_t tokens = 200 + random() % 1500;
+    for (size_t i = 0; i < tokens; ++i) {
+        text += tags[random() % tags.size()] + kBlanks[random() % kBlanks.size()];
+        if (random() % 200 == 0) text += "word ";
+    }
+    return text;
+}
+
+TEST(ReferencePaths, TagsBetweenBlanks) {
+    static const char *const kModes[] = {"sentence", "word", "spell", "terminator"};
+    for (unsigned seed = 0; seed < 40; ++seed) {
+        TextCase textCase{"tags between blanks " + std::to_string(seed), TagsBetweenBlanks(seed),
+                          {{"set", "readmode", kModes[seed % 4]}}, {}};
+        ExpectSame(textCase, {{8192, false}, {7, true}});
+    }
+}
+
 TEST(ReferencePaths, Examples) {
     std::vector<fs::path> files;
     for (const auto &entry : fs::directory_iterator(fs::path(TPP_SOURCE_DIR) / "examples"))
