@@ -215,6 +215,9 @@ std::vector<Shape> Shapes() {
         {"closing marks after colons", [] { return Fill("a" + Fill("))::", 2000) + " "); }, whole, "sentence", false},
         {"quotes and full stops in terminator mode", [] { return Fill("a" + Fill("''..", 2000) + " ", kShapeBytes, ESC + "M3"); },
          whole, "sentence", false},
+        // The same runs in small pieces: the first word of a run waits for the run's end.
+        {"closing marks after colons, 16-byte pieces", [] { return Fill("a" + Fill("))::", 2000) + " "); }, slow,
+         "sentence", false},
     };
 }
 
