@@ -193,11 +193,31 @@ std::vector<Shape> Shapes() {
         // Tags between blanks and no text: one chunk holds them all, and every message cut from it
         // walks its markers.
         {"long tags between blanks, no text", [] { return Fill(ESC + "\\SPK=M4m8\\ "); }, whole, "sentence", false},
+        {"long tags between blanks in word mode, no text", [] { return Fill(ESC + "\\SPK=M4m8\\ "); }, whole, "word",
+         false},
+        {"long tags between blanks in spell mode, no text", [] { return Fill(ESC + "\\SPK=M4m8\\ "); }, whole, "spell",
+         false},
+        {"read-mode tags between blanks, no text",
+         [] { return Fill(ESC + "M1 " + ESC + "\\SPK=M4m8\\ " + ESC + "M2 " + ESC + "\\SPK=F2\\ "); }, whole,
+         "sentence", false},
+        {"SPELL=ON and OFF tags between blanks, no text",
+         [] { return Fill(ESC + "\\SPELL=ON\\ " + ESC + "\\SPK=M4m8\\ " + ESC + "\\SPELL=OFF\\ " + ESC + "\\SPK=F2\\ "); },
+         whole, "sentence", false},
+        {"spell toggles between blanks, no text", [] { return Fill(ESC + "/ " + ESC + "\\SPK=M4m8\\ "); }, whole,
+         "sentence", false},
+        {"spell toggles and read modes between blanks, no text",
+         [] { return Fill(ESC + "/ " + ESC + "M0 " + ESC + "\\SPELL=ON\\ " + ESC + "/ " + ESC + "M1 " + ESC + "\\SPELL=OFF\\ "); },
+         whole, "sentence", false},
+        {"RST tags between blanks, no text", [] { return Fill(ESC + "\\RST\\ " + ESC + "M0 "); }, whole, "sentence",
+         false},
         // Sentence punctuation and closing marks: rules 4 and 101 look over the whole run of word
         // bytes and punctuation for a word byte after the last punctuation.
         {"closing marks after colons", [] { return Fill("a" + Fill("))::", 2000) + " "); }, whole, "sentence", false},
         {"quotes and full stops in terminator mode", [] { return Fill("a" + Fill("''..", 2000) + " ", kShapeBytes, ESC + "M3"); },
          whole, "sentence", false},
+        // The same runs in small pieces: the first word of a run waits for the run's end.
+        {"closing marks after colons, 16-byte pieces", [] { return Fill("a" + Fill("))::", 2000) + " "); }, slow,
+         "sentence", false},
     };
 }
 

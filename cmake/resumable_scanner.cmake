@@ -33,6 +33,23 @@ replace_once("match loop's start"
 \t\t\tmatchResume.Forget();
 yy_match:\n")
 
+# At a word byte of a run of words and punctuation, the token is found on the run once decided
+# (TextScanner::MatchRunToken) and goes to its action as the automaton's token would.
+replace_once("match loop's label"
+  "\nyy_match:\n"
+  "
+\t\tif ( kFastPaths && ! matchResume.held )
+\t\t\t{
+\t\t\tchar *runTokenEnd = MatchRunToken( yy_bp, yy_act );
+\t\t\tif ( runTokenEnd )
+\t\t\t\t{
+\t\t\t\tyy_cp = runTokenEnd;
+\t\t\t\tYY_DO_BEFORE_ACTION;
+\t\t\t\tgoto do_action;
+\t\t\t\t}
+\t\t\t}
+yy_match:\n")
+
 # The walk after a refill or up to a NUL goes on from the last one, and is remembered.
 replace_once("previous-state walk"
   "\tyy_current_state = (yy_start);\n\n\tfor ( yy_cp = (yytext_ptr) + YY_MORE_ADJ; yy_cp < (yy_c_buf_p); ++yy_cp )\n"
@@ -56,5 +73,17 @@ replace_once("refill's move"
   "\tif ( ! kFastPaths || dest != source )
 \tfor ( i = 0; i < number_to_move; ++i )
 \t\t*(dest++) = *(source++);\n")
+
+# MatchRunToken gives rule numbers (scanner/plain_text.h) as flex's action numbers: each must be
+# the action that calls the named member.
+function(expect_action number call)
+  string(REGEX MATCH "\ncase ${number}:\n(/\\*[^\n]*\\*/\n)?YY_RULE_SETUP\n(#line [^\n]*\n)?{ [^\n]*${call}\\(" found "${text}")
+  if(NOT found)
+    message(FATAL_ERROR "resumable_scanner: ${SCANNER}: action ${number} does not call ${call}; "
+                        "the run matcher's rule numbers do not match the rules file")
+  endif()
+endfunction()
+expect_action(4 OnSentenceWord)
+expect_action(101 OnWord)
 
 file(WRITE "${SCANNER}" "${text}")

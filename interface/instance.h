@@ -6,6 +6,7 @@
 #include "core/marker.h"
 #include "core/read_settings.h"
 #include "core/resources.h"
+#include "output/segmenter.h"
 #include "scanner/input_stream.h"
 #include "scanner/text_scanner.h"
 
@@ -16,6 +17,7 @@ struct PendingText {
     uint32_t length;
     uint32_t readPos;
     uint32_t capacity;  // bytes of text's block when it came from the scan's buffer; else 0
+    WhiteWalkMemo white;  // the segmenter's, between the messages of this chunk
 };
 
 // The instance's state; the exports change it (see exports.cpp), and an instance is opened

@@ -37,7 +37,7 @@ bool TakeChunk(TppInstance &instance, TextBuffer *q) {
     uint32_t n = 0, capacity = 0;
     char *text = TakeStorage(q, n, capacity);
     if (!text) return false;
-    instance.pending = PendingText{text, n, 0, capacity};
+    instance.pending = PendingText{text, n, 0, capacity, {}};
     // Only an MK_SPELL marker of value 1 opens a region; most texts never make one.
     if (!kFastPaths || instance.scanner.MadeSpellOn()) {
         ExpandSpelledText(instance.pending.text, instance.pending.length, instance.markers, instance.resources);
@@ -142,7 +142,7 @@ MessageResult NextChunk(TppInstance &instance) {
 MessageResult DeliverMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **events) {
     PendingText &pending = instance.pending;
     MessageCut cut = CutMessage(*instance.settings, pending.text + pending.readPos,
-                                pending.length - pending.readPos, instance.markers, instance.resources);
+                                pending.length - pending.readPos, instance.markers, instance.resources, &pending.white);
     if (cut.result != kOutputDone) return kMessageFailed;
     Marker *delivered = cut.markers.head;
     uint32_t length = cut.length;

@@ -149,9 +149,30 @@ Marker *StopMarkerAtFront(const Pending &pending) {
 // Nothing cut: a marker could not be allocated, and no list changed.
 MessageCut Failed() { return MessageCut{kOutputFailed, 0, {}, {}}; }
 
+// A cut detached the markers from first to last, and rest is the first one left: memo forgets
+// what those it kept had set, or everything when the cut took the marker past the white space.
+void ForgetDetached(WhiteWalkMemo *memo, const Marker *first, const Marker *last, Marker *rest) {
+    if (!memo || !memo->kept) return;
+    bool kept = false;
+    for (const Marker *m = first;; m = m->next) {
+        if (m == memo->end) {
+            memo->kept = false;
+            return;
+        }
+        kept = kept || m == memo->first;
+        if (kept) {
+            if (m->kind == MK_SPELLMODE) memo->stretchFlips = !memo->stretchFlips;
+            if (m == memo->readMode) memo->readMode = nullptr;
+            if (m == memo->spellOn) memo->spellOn = nullptr;
+        }
+        if (m == last) break;
+    }
+    if (kept) memo->first = rest;
+}
+
 // A message of the stop marker K alone: the markers up to K leave, the head moves behind K.
 MessageCut CutAtStopMarker(ReadSettings &settings, MarkerList &markers, Marker *stop,
-                           const ResourceTable &resources) {
+                           const ResourceTable &resources, WhiteWalkMemo *memo) {
     Marker *head = markers.head;
     MessageCut cut{kOutputDone, 0, {}, {}};
     settings.spellMode = settings.spellOn = settings.pronOn = 0;
@@ -168,6 +189,7 @@ MessageCut CutAtStopMarker(ReadSettings &settings, MarkerList &markers, Marker *
     Marker *records[2];
     int needed = (settings.spellOn != 0) + (settings.pronOn != 0);
     if (!NewMarkers(resources, records, needed)) return Failed();
+    ForgetDetached(memo, head->next, stop, stop->next);
 
     cut.markers.head = head->next;
     cut.markers.tail = stop;
@@ -203,11 +225,19 @@ uint32_t WhiteUpTo(const Pending &pending, uint32_t from, uint32_t limit) {
 // alone would else be walked to its end for every message).
 class LeadingWhiteSpace {
 public:
-    explicit LeadingWhiteSpace(const Pending &pending) : pending_(pending) {
+    explicit LeadingWhiteSpace(const Pending &pending) : pending_(pending) {}
+    // Follows it from the front.
+    void Start() {
         if (kFastPaths)
             FollowTo(kLookAhead + 1);
         else
-            end_ = LeadingWhite(pending);
+            end_ = LeadingWhite(pending_);
+    }
+    // Takes it as known up to `known` (all of it unless goesOn), and follows it as Start would.
+    void StartFrom(uint32_t known, bool goesOn) {
+        end_ = known;
+        goesOn_ = goesOn;
+        if (goesOn_ && end_ <= kLookAhead) FollowTo(kLookAhead + 1);
     }
     // True when the white space reaches position (a marker there is on it).
     bool Covers(uint32_t position) {
@@ -216,6 +246,8 @@ public:
     }
     // Its length, or a length past the look-ahead where it is longer.
     uint32_t Length() const { return end_; }
+    // True when it may go on past Length.
+    bool GoesOn() const { return goesOn_; }
 
 private:
     void FollowTo(uint32_t limit) {
@@ -235,18 +267,82 @@ uint32_t WordEnd(const Pending &pending, uint32_t from) {
     return end;
 }
 
+// What a marker on the leading white space sets: the read mode, spellOn, and a turn of the
+// spell-mode stretch.
+void TakeWhiteModes(ReadSettings &settings, bool &inStretch, const Marker *m) {
+    if (m->kind == MK_READMODE) settings.readMode = static_cast<int32_t>(m->value);
+    if (m->kind == MK_RST) settings.readMode = kReadSentence;
+    if (m->kind == MK_SPELL) settings.spellOn = static_cast<int32_t>(m->value);
+    if (m->kind == MK_SPELLMODE) inStretch = !inStretch;
+}
+
+// A walk over fewer markers costs no more than checking a memo, and is not kept.
+constexpr uint32_t kWalkWorthKeeping = 16;
+// The most markers a cut restates at the front of the rest.
+constexpr int kRestatedModes = 3;
+
+// Walks the markers on the leading white space, taking the modes they set, and returns the first
+// marker past it; memo (when not null) keeps a long walk's findings for the next message.
+Marker *WalkWhite(ReadSettings &settings, bool &inStretch, const Pending &pending, LeadingWhiteSpace &white,
+                  WhiteWalkMemo *memo) {
+    white.Start();
+    const Marker *readMode = nullptr, *spellOn = nullptr;
+    uint32_t walked = 0;
+    Marker *m = pending.First();
+    for (; m && white.Covers(pending.Position(m)); m = m->next, ++walked) {
+        TakeWhiteModes(settings, inStretch, m);
+        if (m->kind == MK_READMODE || m->kind == MK_RST) readMode = m;
+        if (m->kind == MK_SPELL) spellOn = m;
+    }
+    if (memo && walked >= kWalkWorthKeeping)
+        *memo = WhiteWalkMemo{true,           pending.text,    pending.length, pending.head->outStart,
+                              white.Length(), white.GoesOn(), pending.First(), m,
+                              readMode,       spellOn,        inStretch};
+    else if (memo)
+        memo->kept = false;
+    return m;
+}
+
+// The walk again from what memo kept, for a text that is the rest of the one memo saw: the
+// markers ahead of memo's first are the modes the cut restated at the front, those from it on
+// are still on the white space and were walked before. False, with nothing changed, when the
+// text or the markers are not what memo expects.
+bool ResumeWalk(ReadSettings &settings, bool &inStretch, const Pending &pending, LeadingWhiteSpace &white,
+                WhiteWalkMemo &memo, Marker *&end) {
+    int64_t moved = int64_t{pending.head->outStart} - memo.headOut;
+    if (moved < 0 || moved > memo.whiteEnd || pending.text != memo.text + moved ||
+        pending.length + moved != memo.length)
+        return false;
+    ReadSettings front = settings;
+    bool frontStretch = false;
+    int restated = 0;
+    for (Marker *m = pending.First(); m != memo.first; m = m->next) {
+        if (!m || restated++ == kRestatedModes || pending.Position(m) != 0) return false;
+        TakeWhiteModes(front, frontStretch, m);
+    }
+    settings = front;
+    if (memo.readMode)
+        settings.readMode = memo.readMode->kind == MK_RST ? kReadSentence : static_cast<int32_t>(memo.readMode->value);
+    if (memo.spellOn) settings.spellOn = static_cast<int32_t>(memo.spellOn->value);
+    inStretch = frontStretch != memo.stretchFlips;
+    white.StartFrom(memo.whiteEnd - static_cast<uint32_t>(moved), memo.whiteGoesOn);
+    memo.text = pending.text;
+    memo.length = pending.length;
+    memo.headOut = pending.head->outStart;
+    memo.whiteEnd = white.Length();
+    memo.whiteGoesOn = white.GoesOn();
+    end = memo.end;
+    return true;
+}
+
 // The candidate length by read mode; also takes the read mode and spellOn of the front.
-uint32_t CandidateLength(ReadSettings &settings, const Pending &pending) {
+uint32_t CandidateLength(ReadSettings &settings, const Pending &pending, WhiteWalkMemo *memo) {
     LeadingWhiteSpace white(pending);
     settings.spellOn = 0;
     bool inStretch = false;
-    Marker *m = pending.First();
-    for (; m && white.Covers(pending.Position(m)); m = m->next) {
-        if (m->kind == MK_READMODE) settings.readMode = static_cast<int32_t>(m->value);
-        if (m->kind == MK_RST) settings.readMode = kReadSentence;
-        if (m->kind == MK_SPELL) settings.spellOn = static_cast<int32_t>(m->value);
-        if (m->kind == MK_SPELLMODE) inStretch = !inStretch;
-    }
+    Marker *m = nullptr;
+    if (!(memo && memo->kept && ResumeWalk(settings, inStretch, pending, white, *memo, m)))
+        m = WalkWhite(settings, inStretch, pending, white, memo);
     uint32_t n = white.Length();
 
     uint64_t candidate = pending.length;
@@ -596,7 +692,8 @@ void AdvanceHead(Marker *head, int64_t srcLen, uint32_t length) {
 // Detaches the markers before the cut under a new header V, moves the head to the cut, closes
 // a spell-mode stretch that the cut splits and restates the carried modes for the rest.
 MessageCut DetachMessage(ReadSettings &settings, const Pending &pending, MarkerList &markers,
-                         const ResourceTable &resources, uint32_t length, const Lookahead *ahead) {
+                         const ResourceTable &resources, uint32_t length, const Lookahead *ahead,
+                         WhiteWalkMemo *memo) {
     Marker *head = markers.head;
     MessageSide side = SideOfCut(pending, length, ahead);
     settings.spellMode = side.walked.spellMode;
@@ -610,6 +707,7 @@ MessageCut DetachMessage(ReadSettings &settings, const Pending &pending, MarkerL
         NoteMarker(walked, head->kind);
         MessageCut whole{kOutputDone, length, markers, walked};
         ClearMarkerList(markers);
+        if (memo) memo->kept = false;
         return whole;
     }
 
@@ -619,6 +717,7 @@ MessageCut DetachMessage(ReadSettings &settings, const Pending &pending, MarkerL
     int needed = 1 + inStretch + (inStretch && textGoesOn) + (settings.spellOn != 0) +
                  (settings.pronOn != 0);
     if (!NewMarkers(resources, records, needed)) return Failed();
+    if (side.last != head) ForgetDetached(memo, head->next, side.last, side.rest);
     Marker *header = records[0];
     Marker **restated = records + 1 + inStretch;
 
@@ -654,12 +753,17 @@ MessageCut DetachMessage(ReadSettings &settings, const Pending &pending, MarkerL
 }  // namespace
 
 MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLength, MarkerList &markers,
-                      const ResourceTable &resources) {
+                      const ResourceTable &resources, WhiteWalkMemo *memo) {
     Pending pending{text, textLength, markers.head};
+    // The memo is a fast path's; the general path walks the white space for every message.
+    if (memo && (!kFastPaths || !pending.head)) {
+        memo->kept = false;
+        memo = nullptr;
+    }
     if (pending.head)
-        if (Marker *stop = StopMarkerAtFront(pending)) return CutAtStopMarker(settings, markers, stop, resources);
+        if (Marker *stop = StopMarkerAtFront(pending)) return CutAtStopMarker(settings, markers, stop, resources, memo);
 
-    uint32_t candidate = CandidateLength(settings, pending);
+    uint32_t candidate = CandidateLength(settings, pending, memo);
     Lookahead ahead = kFastPaths ? LookAhead(pending, candidate) : Lookahead{};
     uint32_t length;
     Budget budget(pending);
@@ -671,7 +775,8 @@ MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLen
     }
     // No chunk marker: the text goes out without markers.
     if (!pending.head) return MessageCut{kOutputDone, length, {}, {}};
-    MessageCut cut = DetachMessage(settings, pending, markers, resources, length, ahead.valid ? &ahead : nullptr);
+    MessageCut cut =
+        DetachMessage(settings, pending, markers, resources, length, ahead.valid ? &ahead : nullptr, memo);
     cut.summary.printableText = budget.Facts().printable && budget.Facts().end >= cut.length;
     return cut;
 }

@@ -18,8 +18,28 @@ struct MessageCut {
     MarkerSummary summary;  // of those markers
 };
 
+// What one message's walk over the markers on the chunk's leading white space found, kept for
+// the next message cut from the same chunk: that message's leading white space is the rest of
+// this one's, so its walk takes what this one found instead of going over those markers again.
+// Zeroed for every new chunk; only the segmenter reads or changes it, and nothing is kept when
+// kept is false.
+struct WhiteWalkMemo {
+    bool kept;
+    const char *text;         // the text, its length and the head's outStart that the walk saw
+    uint32_t length;
+    int32_t headOut;
+    uint32_t whiteEnd;        // how far the white space was followed, and whether it may go on
+    bool whiteGoesOn;
+    Marker *first;            // the first of the markers whose findings are kept, or null
+    Marker *end;              // the first marker past the white space, or null
+    const Marker *readMode;   // the last MK_READMODE or MK_RST from first on, or null
+    const Marker *spellOn;    // the last MK_SPELL from first on, or null
+    bool stretchFlips;        // an odd number of MK_SPELLMODE from first on
+};
+
 // text: the pending text from the read position, textLength bytes (NUL after them).
 // markers: the undelivered markers, head first (the chunk's MK_CHUNK marker); the message's
-// markers leave them. settings take the modes carried to the rest.
+// markers leave them. settings take the modes carried to the rest. memo: null, or the same
+// record for every message of a chunk, zeroed before its first.
 MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLength, MarkerList &markers,
-                      const ResourceTable &resources);
+                      const ResourceTable &resources, WhiteWalkMemo *memo = nullptr);

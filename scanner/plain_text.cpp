@@ -14,11 +14,6 @@
 
 namespace {
 
-constexpr bool IsWordByte(unsigned c) {
-    return c >= 0x21 && c != '!' && c != '.' && c != ':' && c != ';' && c != '?' && c != 0x7F && c != 0x81 &&
-           !(c >= 0x8D && c <= 0x90) && c != 0x9D && c != 0x9E && c != 0xA0;
-}
-
 struct PlainClasses {
     uint8_t of[256];
     constexpr PlainClasses() : of() {
@@ -120,6 +115,64 @@ const char *WordEndBeforeSentinel(const char *p, const char *end) {
     return p;
 }
 
+// The closing marks of the definition Q: the W bytes that are no X bytes.
+constexpr bool IsClosingMark(unsigned c) {
+    return c == 0x22 || c == 0x27 || c == 0x60 || c == ')' || c == 0x82 || c == 0x84 || c == 0x92 || c == 0x94 ||
+           c == 0x9B || c == 0xBB;
+}
+
+// The classes of the bytes of a run of W and P bytes: X, Q and P, and the bytes that end it.
+enum RunClass : uint8_t { kEndsRun, kMarkByte, kClosingMark, kRunPunct };
+struct RunClasses {
+    uint8_t of[256];
+    constexpr RunClasses() : of() {
+        for (unsigned c = 0; c < 256; ++c)
+            of[c] = IsWordByte(c)                         ? (IsClosingMark(c) ? kClosingMark : kMarkByte)
+                    : kPlain.of[c] == kSentencePunct ? kRunPunct
+                                                     : kEndsRun;
+    }
+};
+constexpr RunClasses kRun;
+
+uint8_t RunClassAt(const char *p) { return kRun.of[static_cast<unsigned char>(*p)]; }
+
+// Decides the run of W and P bytes at start, a W byte: where it ends, and where rule 101's
+// second form can end in it. A string from start matches that form exactly when it holds a P
+// and the bytes after its last P are one or more X bytes; its longest match therefore ends where
+// the X bytes right after the run's last P that has any end, and a token start before that P
+// has this match, a later one none. One pass, byte by byte (the runs of prose are short), keeps
+// the last P while only X bytes follow it. Left undecided (no `to`) while the run may go on
+// beyond end.
+WordRun DecideWordRun(const char *start, const char *end, bool textEnds) {
+    const char *lastPunct = nullptr, *longestEnd = nullptr;
+    const char *punct = nullptr;  // the last P, while only X bytes follow it
+    const char *p = start;
+    for (; p < end; ++p) {
+        uint8_t kind = RunClassAt(p);
+        if (kind == kMarkByte) {
+            if (punct) {
+                lastPunct = punct;
+                longestEnd = p + 1;
+            }
+        } else if (kind == kRunPunct) {
+            punct = p;
+        } else if (kind == kClosingMark) {
+            punct = nullptr;
+        } else {
+            break;
+        }
+    }
+    if (p >= end && !textEnds) return WordRun{};
+    return {start, p, end, lastPunct, longestEnd};
+}
+
+// The end of a run of W bytes from p before end, byte by byte: for the short words between the
+// punctuation of a run, where WordEnd's setup would cost more than the bytes.
+const char *ShortWordEnd(const char *p, const char *end) {
+    while (p < end && ClassAt(p) == kWordByte) ++p;
+    return p;
+}
+
 }  // namespace
 
 uint8_t PlainClassOf(unsigned char byte) { return kPlain.of[byte]; }
@@ -153,6 +206,39 @@ PlainMatch FindPlainToken(const char *start, const char *end, bool textEnds, Bla
         return kLeave;
     if (run.end != end || start < run.from || start >= run.to) run = DecideBlankRun(start, end, textEnds);
     return run.blanks ? PlainMatch{PlainToken::kBlank, length} : kLeave;
+}
+
+// What flex matches at a W byte, where only rules 4 and 101 can take more than the byte (the tag
+// rules start with ESC, the others with a blank or a P; rule 107 takes one byte, as rule 101
+// does at the least). Their matches lie in the run of W and P bytes, where the automaton cannot
+// stop, so the longest is found on the run; no two of them end alike (rule 4 ends at a P, rule
+// 101 at a W byte). Rule 101's first form is the W bytes from start; its second form is decided
+// once for the run (DecideWordRun); rule 4 takes words that each end in one P, up to the first of
+// two P in a row or the run's last P. So each token costs its own length to find, beside the
+// run's one decision.
+RunMatch FindRunToken(const char *start, const char *end, bool textEnds, bool sentenceRule, WordRun &run) {
+    constexpr RunMatch kLeave{0, 0};
+    if (start >= end || ClassAt(start) != kWordByte) return kLeave;
+    if (!run.Holds(start, end)) run = DecideWordRun(start, end, textEnds);
+    if (!run.to) return kLeave;
+    const char *const to = run.to;
+    const char *longest = ShortWordEnd(start + 1, to);
+    const char *const firstPunct = longest;
+    if (run.lastPunct && start < run.lastPunct) longest = std::max(longest, run.longestEnd);
+    int rule = kWordRule;
+    if (sentenceRule && firstPunct < to) {
+        const char *p = firstPunct;  // the P that ends rule 4's match so far
+        while (p + 1 < to && ClassAt(p + 1) != kSentencePunct) {
+            const char *next = ShortWordEnd(p + 1, to);
+            if (next >= to) break;
+            p = next;
+        }
+        if (p + 1 > longest) {
+            longest = p + 1;
+            rule = kSentenceWordRule;
+        }
+    }
+    return {rule, static_cast<int32_t>(longest - start)};
 }
 
 // The run of words that each have one blank after them and a word byte after that blank,
@@ -239,7 +325,7 @@ char *TextScanner::EmitSpacesOfRun(char *start) {
 // outcome it had for the token before: no pause. The reference build leaves every token to the
 // automaton.
 int TextScanner::ScanPlainText() {
-    if (!kFastPaths) return kKeepScanning;
+    if (!kFastPaths || StartCondition() != kNormalState) return kKeepScanning;
     char *const end = BufferEnd();
     char *start = ResumeBuffered();
     bool textEnds = BufferEndsText();

@@ -136,6 +136,7 @@ void TextScanner::ApplyReadSettings(int32_t spellMode, int32_t carriedSpellOn, i
 
 int TextScanner::LexerInput(char *buffer, int capacity) {
     blankRun = BlankRun{};  // the refill moves the buffered bytes
+    wordRun = WordRun{};
     return FetchInput(buffer, capacity, CarriedBytes(buffer));
 }
 
@@ -350,8 +351,13 @@ int TextScanner::EndChunkEarly() {
 
 // --- helpers of the actions ---
 
-// Appends text that may hold a NUL: it stops there, since the chunk text is a string.
+// Appends text that may hold a NUL: it stops there, since the chunk text is a string. A token of
+// one byte, as most that come here are, is tested without a call.
 void TextScanner::Emit(const char *bytes, uint32_t length) {
+    if (length == 1) {
+        if (bytes[0] != '\0') EmitText(bytes, 1);
+        return;
+    }
     if (const void *nul = std::memchr(bytes, '\0', length))
         length = static_cast<uint32_t>(static_cast<const char *>(nul) - bytes);
     EmitText(bytes, length);
@@ -456,7 +462,9 @@ bool TextScanner::EndsSentence() {
     int16_t end = length;
     LookupScratch scratch;  // this test's own, so that instances on other threads never share it
     scratch.text = yytext;
-    if (IsAbbreviation(scratch, first, end)) return false;
+    // A word with no byte an abbreviation begins with (closing marks and punctuation only) is
+    // none: the lookup of an empty word misses.
+    if ((!kFastPaths || first <= end) && IsAbbreviation(scratch, first, end)) return false;
     if (length >= 3 && last == '.' && yytext[length - 2] >= 'A' && yytext[length - 2] <= 'Z' &&
         yytext[length - 3] == '.') {
         // U.S. or U.S.A.: the last letter and its full stop.

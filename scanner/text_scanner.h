@@ -116,6 +116,9 @@ private:
     bool BufferEndsText() const;  // no byte follows the buffered ones: the text ends there
     void SetToken(char *start, int length);
     void ResumeAutomatonAt(char *position);
+    // Rules 4 and 101 at a word byte, found on its run (FindRunToken) at the start of the match
+    // loop: the token's end with its rule number, or null to leave it to the automaton.
+    char *MatchRunToken(char *start, int &rule);
 
     // --- chunk assembly ---
     void BeginChunk();
@@ -291,4 +294,5 @@ private:
     HeldAnswer heldAnswer = HeldAnswer::kNone;
     MatchResume matchResume;  // where the matcher stopped inside the current token
     BlankRun blankRun;        // the plain-text matcher's last run of blanks, until the next refill
+    WordRun wordRun;          // the run matcher's last run of words and punctuation, the same way
 };

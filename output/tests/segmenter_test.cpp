@@ -118,8 +118,9 @@ protected:
         return InsertControlCodes(frame, chain) == 0 && mapped && frame.last < TPP_MESSAGE_BUFFER_SIZE;
     }
 
-    // Cuts messages as retrieval does until the text and the markers are used up.
-    std::vector<Message> CutAll(size_t limit = 100000) {
+    // Cuts messages as retrieval does until the text and the markers are used up; with a memo,
+    // as retrieval keeps it, and with failing, each cut is first tried with an allocation failing.
+    std::vector<Message> CutAll(size_t limit = 100000, WhiteWalkMemo *memo = nullptr, bool failing = false) {
         std::vector<Message> messages;
         size_t position = 0;
         while (position < text.size() || markers.head) {
@@ -127,8 +128,21 @@ protected:
                 ADD_FAILURE() << "no end after " << limit << " messages";
                 break;
             }
-            MessageCut cut = CutMessage(settings, text.c_str() + position,
-                                        static_cast<uint32_t>(text.size() - position), markers, table);
+            MessageCut cut{kOutputFailed, 0, {}, {}};
+            if (failing) {
+                // A cut that needs no allocation (the whole rest) is taken as it is.
+                std::vector<Mk> before = Copy(markers.head);
+                host.FailAllocationAt(host.Allocations() + 1);
+                cut = CutMessage(settings, text.c_str() + position, static_cast<uint32_t>(text.size() - position),
+                                 markers, table, memo);
+                host.FailAllocationAt(0);
+                if (cut.result == kOutputFailed) {
+                    EXPECT_EQ(Copy(markers.head), before);
+                }
+            }
+            if (cut.result == kOutputFailed)
+                cut = CutMessage(settings, text.c_str() + position, static_cast<uint32_t>(text.size() - position),
+                                 markers, table, memo);
             EXPECT_EQ(cut.result, kOutputDone);
             if (cut.result != kOutputDone) break;
             uint32_t length = cut.length;
@@ -523,6 +537,51 @@ TEST_F(SegmenterTest, EveryCallMakesProgress) {
         for (auto &mark : c.marks) Mark(mark.first, mark.second, mark.first == MK_SPELL);
         EXPECT_EQ(Lengths(CutAll(10)), c.lengths);
     }
+}
+
+// Blanks under a marker of a mode-changing or boundary kind at every position: every message's
+// leading white space carries the markers of the whole rest. The walk over them kept from one
+// message to the next, also across cuts that fail and change nothing, gives the plain walk's
+// messages and modes in every read mode.
+TEST_F(SegmenterTest, KeptWhiteSpaceWalkGivesThePlainWalksMessages) {
+    const std::pair<int32_t, uint32_t> kMarks[] = {
+        {MK_SPK, 4},      {MK_SPELLMODE, 1}, {MK_READMODE, kReadSpell}, {MK_SPELL, 1}, {MK_PRON, 1},
+        {MK_SPELLMODE, 0}, {MK_READMODE, kReadWord}, {MK_SPELL, 0}, {MK_RST, 0},  {MK_READMODE, kReadSentence},
+        {MK_WORD, 0},     {MK_SPELLMODE, 1}, {MK_S, 2},
+    };
+    constexpr int kCount = sizeof kMarks / sizeof kMarks[0];
+    for (int32_t readMode : {kReadSpell, kReadWord, kReadSentence, kReadTerminator})
+        for (int stride : {1, 3, 5, -5}) {
+            SCOPED_TRACE(testing::Message() << "read mode " << readMode << ", stride " << stride);
+            auto cut = [&](WhiteWalkMemo *memo, bool failing) {
+                settings = ReadSettings{0, 0, 0, readMode, 0xfff9};
+                Chunk(std::string(300, ' ') + "end");
+                for (int i = 0; i < 300; ++i) {
+                    const auto &mark = kMarks[(i * stride % kCount + kCount) % kCount];
+                    Mark(mark.first, i, mark.second);
+                    if (i % 7 == 0) Mark(MK_PAU, i, 5);
+                }
+                // With a negative stride, a last read mode on the white space holds for the messages
+                // before it.
+                if (stride < 0) Mark(MK_READMODE, 300, static_cast<uint32_t>(readMode));
+                return CutAll(100000, memo, failing);
+            };
+            std::vector<Message> plain = cut(nullptr, false);
+            WhiteWalkMemo memo{};
+            std::vector<Message> kept = cut(&memo, false);
+            memo = WhiteWalkMemo{};
+            std::vector<Message> keptFailing = cut(&memo, true);
+            ASSERT_EQ(kept.size(), plain.size());
+            ASSERT_EQ(keptFailing.size(), plain.size());
+            for (size_t i = 0; i < plain.size(); ++i) {
+                SCOPED_TRACE(testing::Message() << "message " << i);
+                for (const std::vector<Message> *other : {&kept, &keptFailing}) {
+                    EXPECT_EQ((*other)[i].text, plain[i].text);
+                    EXPECT_EQ((*other)[i].markers, plain[i].markers);
+                    EXPECT_EQ((*other)[i].modes, plain[i].modes);
+                }
+            }
+        }
 }
 
 TEST_F(SegmenterTest, AllocationFailureChangesNoListAndLeaksNothing) {

@@ -5,6 +5,8 @@
 #include <bitset>
 #include <fstream>
 #include <map>
+#include <random>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -221,6 +223,116 @@ TEST(PlainText, WordsEndWhereTheClassesSay) {
             } else {
                 EXPECT_EQ(static_cast<int>(match.kind), static_cast<int>(PlainToken::kWord));
                 EXPECT_EQ(match.length, static_cast<int32_t>(k));
+            }
+        }
+    }
+}
+
+// Rules 4 and 101 as flex reads them, on every prefix: the longest that one of them matches,
+// rule 4 first on a tie. Bytes are 'a' (an X byte), ')' (a closing mark), '.' and ':' (P).
+RunMatch LongestMatch(const std::string &bytes, size_t start, bool sentenceRule) {
+    static const std::regex kRule4("(([a)]+)[.:])+");
+    static const std::regex kRule101("[a)]+|([a)]+[.:]+)+a+");
+    RunMatch best{0, 0};
+    for (size_t length = 1; start + length <= bytes.size(); ++length) {
+        std::string prefix = bytes.substr(start, length);
+        if (sentenceRule && std::regex_match(prefix, kRule4))
+            best = {kSentenceWordRule, static_cast<int32_t>(length)};
+        else if (std::regex_match(prefix, kRule101))
+            best = {kWordRule, static_cast<int32_t>(length)};
+    }
+    return best;
+}
+
+// X and Q as the matcher has them: after a word and a full stop an X byte continues rule 101's
+// second form, a closing mark does not.
+TEST(RunMatcher, ClosingMarksAreTheFlexDefinitions) {
+    const std::string rules = RulesFile();
+    ASSERT_FALSE(rules.empty()) << "cannot read scanner/scanner.l";
+    std::map<std::string, std::string> definitions = Definitions(rules);
+    const ByteSet word = ClassDefinition(definitions.at("W"));
+    const ByteSet closing = ClassDefinition(definitions.at("Q"));
+    const ByteSet mark = ClassDefinition(definitions.at("X"));
+    EXPECT_EQ(mark, word & ~closing);
+    for (unsigned c = 0; c < 256; ++c) {
+        if (!word[c]) continue;
+        SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << c);
+        std::string bytes = std::string("a.") + static_cast<char>(c) + " ";
+        WordRun run;
+        RunMatch match = FindRunToken(bytes.data(), bytes.data() + bytes.size(), false, false, run);
+        EXPECT_EQ(match.rule, kWordRule);
+        EXPECT_EQ(match.length, mark[c] ? 3 : 1);
+    }
+    EXPECT_EQ(RulePattern(rules, 4), "({W}+{P})+");
+    EXPECT_EQ(RulePattern(rules, 101), "{W}+|({W}+{P}+)+{X}+");
+}
+
+TEST(RunMatcher, FindsTheTokensFlexWouldMatch) {
+    struct Case {
+        std::string bytes;
+        bool sentenceRule;
+        int rule;
+        int32_t length;
+    };
+    const Case kCases[] = {
+        {"a)):: ", true, kSentenceWordRule, 4},    // up to the first of two P
+        {"a)):: ", false, kWordRule, 3},
+        {"a.b.c ", true, kWordRule, 5},            // rule 101 goes on to the X bytes after the last P
+        {"a.b.c) ", true, kWordRule, 5},           // ... which end at a closing mark
+        {"a.b.) ", true, kSentenceWordRule, 4},    // none after the last P
+        {"a..b ", true, kWordRule, 4},
+        {"a..)b ", true, kSentenceWordRule, 2},
+        {"a.)b ", true, kSentenceWordRule, 2},     // ")b" after the last P holds a closing mark
+        {"a:b.)x.. ", true, kSentenceWordRule, 7},
+        {"a:b.)x.. ", false, kWordRule, 3},        // the last P with X bytes after it is the first
+        {"ab\x1b", true, kWordRule, 2},
+        {"ab.\x1b", true, kSentenceWordRule, 3},
+        {"ab.", true, 0, 0},                       // the run may go on
+        {"ab", false, 0, 0},
+        {".a ", true, 0, 0},                       // not a word byte
+        {"", true, 0, 0},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(Visible(c.bytes));
+        WordRun run;
+        RunMatch match = FindRunToken(c.bytes.data(), c.bytes.data() + c.bytes.size(), false, c.sentenceRule, run);
+        EXPECT_EQ(match.rule, c.rule);
+        if (c.rule != 0) {
+            EXPECT_EQ(match.length, c.length);
+        }
+    }
+    // At the end of the text the run ends there.
+    std::string bytes = "a.b:)";
+    WordRun run;
+    RunMatch match = FindRunToken(bytes.data(), bytes.data() + bytes.size(), true, true, run);
+    EXPECT_EQ(match.rule, kSentenceWordRule);
+    EXPECT_EQ(match.length, 4);
+}
+
+// Random runs: each token start from the run's first byte on, as the scanner goes through a run
+// with one memo, and the memo decided again on fewer and then more bytes, all against every
+// prefix read as flex reads it.
+TEST(RunMatcher, TokensOfRandomRunsAreTheLongestMatches) {
+    std::mt19937 random(7);
+    const char kBytes[] = {'a', ')', '.', ':'};
+    for (int round = 0; round < 400; ++round) {
+        std::string bytes = "a";
+        size_t length = 1 + random() % 24;
+        for (size_t i = 0; i < length; ++i) bytes += kBytes[random() % 4];
+        bytes += ' ';
+        SCOPED_TRACE(Visible(bytes));
+        for (bool sentenceRule : {true, false}) {
+            WordRun run;
+            const char *begin = bytes.data(), *end = begin + bytes.size();
+            // Decided first on bytes that end inside the run: left, and decided again below.
+            EXPECT_EQ(FindRunToken(begin, end - 2, false, sentenceRule, run).rule, 0);
+            for (size_t start = 0; start + 1 < bytes.size(); ++start) {
+                if (bytes[start] == '.' || bytes[start] == ':') continue;
+                SCOPED_TRACE(testing::Message() << "from " << start << (sentenceRule ? ", normal state" : ", terminator mode"));
+                RunMatch expected = LongestMatch(bytes.substr(0, bytes.size() - 1), start, sentenceRule);
+                RunMatch match = FindRunToken(begin + start, end, false, sentenceRule, run);
+                EXPECT_EQ(match.rule, expected.rule);
+                EXPECT_EQ(match.length, expected.length);
             }
         }
     }

@@ -235,6 +235,81 @@ TEST(ReferencePaths, LongRunsAndTokensInPieces) {
     for (const TextCase &textCase : cases) ExpectSame(textCase, {{8192, false}, {16, true}, {1, true}});
 }
 
+// Runs of word bytes, closing marks and sentence punctuation, where the tokens of rules 4 and
+// 101 are found on the run: random mixtures with tags, blanks and line ends between the runs, and
+// runs that end at the text's end, in both read modes, in pieces with and without pauses.
+std::string GeneratedRun(std::mt19937 &random, size_t length) {
+    static const std::vector<std::string> kBytes = {"a", "Z", "7", ",", "\xE9", "\x80", ")", "'", "\"", "\x94",
+                                                    "\xBB", ".", ":", ";", "!", "?", "..", "))"};
+    std::string run = random() % 4 ? "a" : "'";
+    while (run.size() < length) run += kBytes[random() % kBytes.size()];
+    return run;
+}
+
+TEST(ReferencePaths, RunsOfWordsAndPunctuation) {
+    static const std::vector<std::string> kBetween = {" ", "  ", "\n", "\r\n", "\n\n", "\t", " A", ". B",
+                                                      ESC + "C", ESC + "R5", ESC + "\\RATE=5\\", ESC + "M3",
+                                                      ESC + "M2", ESC + "/", std::string(1, '\0'), "\x7f"};
+    std::vector<TextCase> cases;
+    for (unsigned seed = 0; seed < 24; ++seed) {
+        std::mt19937 random(seed);
+        std::string text = seed % 3 == 1 ? ESC + "M3" : "";
+        size_t runs = 4 + random() % 12;
+        for (size_t i = 0; i < runs; ++i) {
+            // Mostly short runs, some long enough to cross a refill in small pieces.
+            size_t length = random() % 5 == 0 ? 200 + random() % 600 : 1 + random() % 40;
+            text += GeneratedRun(random, length);
+            if (i + 1 < runs || seed % 2 == 0) text += kBetween[random() % kBetween.size()];
+        }
+        std::vector<std::vector<std::string>> commands;
+        if (seed % 4 == 2) commands.push_back({"set", "readmode", "terminator"});
+        if (seed % 5 == 0) commands.push_back({"Ms", "65535"});
+        cases.push_back({"run text " + std::to_string(seed), text, commands, seed % 3 == 0 ? kDictionary : std::vector<Word>{}});
+    }
+    // The benchmark's shapes, shortened.
+    std::string colons = "a", quotes = ESC + "M3a";
+    for (int i = 0; i < 300; ++i) colons += "))::";
+    for (int i = 0; i < 300; ++i) quotes += "''..";
+    cases.push_back({"closing marks after colons", colons + " " + colons + " end.", {}, {}});
+    cases.push_back({"quotes and full stops in terminator mode", quotes + " " + quotes, {}, {}});
+    for (const TextCase &textCase : cases)
+        ExpectSame(textCase, {{8192, false}, {7, false}, {3, true}, {16, true}, {1, true}});
+}
+
+// Long stretches of blanks between tags of every kind that changes a mode, in every read mode: one
+// chunk holds them all, and each message's modes come from the markers on the rest of its leading
+// white space. A word now and then ends a stretch.
+std::string TagsBetweenBlanks(unsigned seed) {
+    static const std::vector<std::string> kTags = {
+        ESC + "M0", ESC + "M1", ESC + "M2", ESC + "M3", ESC + "/", ESC + "/", ESC + "/+", ESC + "/~",
+        ESC + "\\SPELL=ON\\", ESC + "\\SPELL=OFF\\", ESC + "\\PRON=ADDR\\", ESC + "\\PRON=STD\\", ESC + "\\RST\\",
+        ESC + "\\SPK=M4m8\\", ESC + "\\S=4\\", ESC + "\\WAIT=3\\", ESC + "\\CHR=LOUD\\", ESC + "\\RATE=5\\",
+        ESC + "R5", ESC + "\"", ESC + "%french", ESC + "%text", ESC + "\\TONE=c\\", ESC + "\\ART=P\\",
+    };
+    static const std::vector<std::string> kBlanks = {"", " ", " ", "  ", "\t", "\n", "\r\n", std::string(30, ' ')};
+    std::mt19937 random(seed);
+    // Most seeds draw from a few kinds only, so that one kind's markers pile up on the white space.
+    size_t kinds = seed % 3 ? 2 + random() % 4 : kTags.size();
+    std::vector<std::string> tags;
+    for (size_t i = 0; i < kinds; ++i) tags.push_back(kTags[random() % kTags.size()]);
+    std::string text;
+    size_t tokens = 200 + random() % 1500;
+    for (size_t i = 0; i < tokens; ++i) {
+        text += tags[random() % tags.size()] + kBlanks[random() % kBlanks.size()];
+        if (random() % 200 == 0) text += "word ";
+    }
+    return text;
+}
+
+TEST(ReferencePaths, TagsBetweenBlanks) {
+    static const char *const kModes[] = {"sentence", "word", "spell", "terminator"};
+    for (unsigned seed = 0; seed < 40; ++seed) {
+        TextCase textCase{"tags between blanks " + std::to_string(seed), TagsBetweenBlanks(seed),
+                          {{"set", "readmode", kModes[seed % 4]}}, {}};
+        ExpectSame(textCase, {{8192, false}, {7, true}});
+    }
+}
+
 TEST(ReferencePaths, Examples) {
     std::vector<fs::path> files;
     for (const auto &entry : fs::directory_iterator(fs::path(TPP_SOURCE_DIR) / "examples"))
