@@ -1,9 +1,23 @@
 // The packed dictionary format: key packing, section search, value index, the common lookup.
 #include "dictionaries/packed_dictionary.h"
 
+#include "core/fast_paths.h"
 #include "dictionaries/packed_format.h"
 
-void PackCodes(LookupScratch &scratch, int width, int n) { PackKey(scratch.codes, n, width, scratch.key); }
+void PackCodes(LookupScratch &scratch, int width, int n) {
+    // The codes shifted into one word, the first the most significant, and written out a byte at
+    // a time: PackKey's key without a test for every bit. Every sentence end asks for one.
+    if (kFastPaths && n * width <= 56) {
+        uint64_t bits = 0;
+        for (int i = 0; i < n; ++i) bits = bits << width | (scratch.codes[i] & ((1u << width) - 1));
+        int bytes = (n * width + 7) / 8;
+        bits <<= bytes * 8 - n * width;
+        for (int i = 0; i < bytes; ++i) scratch.key[i] = static_cast<uint8_t>(bits >> (8 * (bytes - 1 - i)));
+        scratch.key[bytes] = 0;
+        return;
+    }
+    PackKey(scratch.codes, n, width, scratch.key);
+}
 
 int SearchSection(const LookupScratch &scratch, const uint8_t *pool, uint16_t poolOffset, uint8_t lo, uint8_t hi,
                   uint8_t keySize) {

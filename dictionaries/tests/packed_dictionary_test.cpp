@@ -117,6 +117,24 @@ TEST(Neosnbs, KeysArePackedSixBitsACode) {
     EXPECT_EQ(std::memcmp(testScratch.key, expected, 5), 0);
 }
 
+// The lookup's packing gives the generator's keys: for both code widths, every key length, and
+// codes with high bits beyond the width (which neither takes).
+TEST(Neosnbs, LookupPacksKeysAsTheGenerator) {
+    const uint8_t patterns[][5] = {{63, 0, 63, 1, 62}, {1, 2, 3, 4, 5}, {0xFF, 0x80, 0x7F, 0x41, 0x3C}, {0, 0, 0, 0, 1}};
+    for (int width : {kCharacterCodeWidth, kAbbreviationCodeWidth})
+        for (int n = 1; n <= 5; ++n)
+            for (const auto &codes : patterns) {
+                uint8_t expected[6] = {};
+                PackKey(codes, n, width, expected);
+                std::memcpy(testScratch.codes, codes, 5);
+                std::memset(testScratch.key, 0xFF, 5);
+                PackCodes(testScratch, width, n);
+                int bytes = (n * width + 7) / 8;
+                EXPECT_EQ(std::memcmp(testScratch.key, expected, static_cast<size_t>(bytes) + 1), 0)
+                    << "width " << width << ", " << n << " codes from " << int{codes[0]};
+            }
+}
+
 TEST(Neosnbs, SectionsHaveTheirCountsSizesAndOffsets) {
     const int counts[] = {0, 52, 39, 80, 23, 3};
     const int keySizes[] = {0, 1, 2, 3, 3, 4};
