@@ -2,12 +2,15 @@
 // callback call with its arguments, every status, message text, count buffer and event), one
 // digest per run. Two builds of the module must give the same digests; --dump prints the record.
 //
-// Usage: tpp_trace [--dump] [--outputs] [--generated N] [--first SEED] [--save DIR] [--mode MODE] [FILE...]
+// Usage: tpp_trace [--dump] [--outputs] [--generated N] [--first SEED] [--save DIR] [--mode MODE]
+//                  [--no-dictionary] [FILE...]
 //   --outputs leaves out the module's working memory (allocate with flags 2, reallocate, and
 //             the free of such blocks): for builds that differ only in how they use it
 //   --save writes each generated text to DIR/NAME.txt, to be looked at with tppcat
 //   --mode runs every piece size, pause and buffer choice in read mode MODE (sentence, word,
 //          spell or terminator) instead of each run's own
+//   --no-dictionary gives the module no user dictionary callback, as a host without one does
+//          (the module then takes paths it cannot take while every word may be looked up)
 #include <algorithm>
 #include <cstdarg>
 #include <cstdint>
@@ -150,6 +153,7 @@ struct RunOptions {
     size_t piece;
     int pauseEvery;
     bool offerBuffers;
+    bool dictionary = true;
 };
 
 // One text from stdOpen to stdClose; returns the run's digest.
@@ -173,7 +177,7 @@ uint64_t RunText(Trace &trace, const std::string &text, const RunOptions &option
     table.SetFree(host_kit::Through<&TraceHost::Free>);
     table.SetNewEvent(host_kit::Through<&TraceHost::NewEvent>);
     table.SetEventCompanion();
-    table.SetUserDictionary(host_kit::Through<&TraceHost::Lookup>);
+    if (options.dictionary) table.SetUserDictionary(host_kit::Through<&TraceHost::Lookup>);
 
     uint64_t before = trace.digest;
     trace.digest = 1469598103934665603ull;
@@ -281,6 +285,7 @@ int main(int argc, char **argv) {
     int generated = 0, first = 0;
     std::string save;
     const char *mode = nullptr;  // every run's read mode, or null for each run's own
+    bool dictionary = true;
     std::vector<std::pair<std::string, std::string>> texts;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--dump") == 0)
@@ -295,6 +300,8 @@ int main(int argc, char **argv) {
             save = argv[++i];
         else if (std::strcmp(argv[i], "--mode") == 0 && i + 1 < argc)
             mode = argv[++i];
+        else if (std::strcmp(argv[i], "--no-dictionary") == 0)
+            dictionary = false;
         else
             texts.push_back({argv[i], ReadFile(argv[i])});
     }
@@ -332,6 +339,7 @@ int main(int argc, char **argv) {
     for (const auto &[name, text] : texts) {
         for (RunOptions options : kOptions) {
             if (mode) options.readMode = mode;
+            options.dictionary = dictionary;
             // Byte-sized pieces only for the shorter texts.
             if (options.piece == 1 && text.size() > 200000) continue;
             if (trace.dump) std::printf("== %s %s %s %zu\n", name.c_str(), options.readMode, options.mask ? options.mask : "-", options.piece);

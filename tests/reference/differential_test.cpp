@@ -32,6 +32,7 @@ struct TextCase {
     std::string text;
     std::vector<std::vector<std::string>> commands;
     std::vector<Word> dictionary;
+    bool lookUp = true;  // false: the host gives no user dictionary callback at all
 };
 
 // How the reader serves it: pieces of one size, with or without a "no text now" answer before
@@ -57,6 +58,7 @@ HostRecord Read(const ModuleApi &api, const TextCase &textCase, Serving serving)
     TestHost host;
     host.SetText(textCase.text, {serving.piece}, serving.stall);
     for (const Word &word : textCase.dictionary) host.AddWord(word.word, word.answer, word.result);
+    if (!textCase.lookUp) host.SetUserDictionary(nullptr);
     HostRecord record;
     auto note = [&record](const std::string &call, int32_t status) {
         HostMessage result;
@@ -169,7 +171,7 @@ std::vector<std::vector<std::string>> GeneratedCommands(unsigned seed) {
 TEST(ReferencePaths, GeneratedTexts) {
     for (unsigned seed = 0; seed < 48; ++seed) {
         TextCase textCase{"generated text " + std::to_string(seed), Generated(seed), GeneratedCommands(seed),
-                          seed % 2 ? kDictionary : std::vector<Word>{}};
+                          seed % 2 ? kDictionary : std::vector<Word>{}, seed % 4 != 0};
         ExpectSame(textCase, kEveryServing);
     }
 }
@@ -276,6 +278,42 @@ TEST(ReferencePaths, RunsOfWordsAndPunctuation) {
         ExpectSame(textCase, {{8192, false}, {7, false}, {3, true}, {16, true}, {1, true}});
 }
 
+// Prose of short words and single spaces, where the matcher takes whole blocks of words at once,
+// broken at random offsets by words with bytes of the upper half (word bytes or not), other blanks,
+// punctuation and long words, so that a block ends at every kind of byte and every lane.
+std::string GeneratedProse(std::mt19937 &random, size_t length) {
+    static const std::vector<std::string> kOdd = {"caf\xE9", "\xE9t\xE9s", "\x93quoted\x94", "\x81", "a\x81" "b",
+                                                  "\x7f", ".", ",", "?", "Mr.", "e.g.", std::string(40, 'q'),
+                                                  std::string(15, 'r'), std::string(16, 's')};
+    static const std::vector<std::string> kBlanks = {"", "  ", "\n", "\r\n", "\r", "\t", "\xA0", "\n\n"};
+    std::string text;
+    while (text.size() < length) {
+        if (random() % 8 == 0) {
+            text += kOdd[random() % kOdd.size()];
+        } else {
+            size_t letters = 1 + random() % (random() % 4 ? 7 : 20);
+            for (size_t i = 0; i < letters; ++i) text += static_cast<char>((i == 0 && random() % 5 == 0 ? 'A' : 'a') + random() % 26);
+        }
+        text += random() % 12 ? " " : kBlanks[random() % kBlanks.size()];
+    }
+    return text;
+}
+
+TEST(ReferencePaths, PlainProse) {
+    for (unsigned seed = 0; seed < 12; ++seed) {
+        std::mt19937 random(seed);
+        std::vector<std::vector<std::string>> commands;
+        if (seed % 3 == 1) commands.push_back({"Ms", "65535"});
+        if (seed % 4 == 3) commands.push_back({"set", "readmode", "word"});
+        TextCase textCase{"prose " + std::to_string(seed), GeneratedProse(random, 3000 + random() % 3000), commands,
+                          {}, seed % 6 == 5};
+        ExpectSame(textCase, {{8192, false}, {7, true}, {64, false}, {1, true}});
+    }
+    // Near the chunk's soft limit, blocks stop where a word would no longer fit.
+    std::mt19937 random(99);
+    ExpectSame({"long prose", GeneratedProse(random, 70000), {}, {}, false}, {{8192, false}, {997, true}});
+}
+
 // Long stretches of blanks between tags of every kind that changes a mode, in every read mode: one
 // chunk holds them all, and each message's modes come from the markers on the rest of its leading
 // white space. A word now and then ends a stretch.
@@ -360,6 +398,7 @@ TEST(ReferencePaths, CorpusFirstMegabyte) {
     }
     std::string text = ReadFile(corpus).substr(0, 1 << 20);
     ExpectSame({"the corpus's first megabyte", text, {}, {}}, {{8192, false}, {8192, true}});
+    ExpectSame({"the corpus's first megabyte without a user dictionary", text, {}, {}, false}, {{8192, false}, {7, true}});
     ExpectSame({"the corpus's first megabyte, terminator mode, word events", text,
                 {{"set", "readmode", "terminator"}, {"Ms", "65535"}}, {}},
                {{8192, false}});
