@@ -84,8 +84,13 @@ public:
 
     // A record, or null when a new block could not be had.
     Marker *Take() {
-        if (!free_) return TakeFromNewBlock();
+        Marker *record = TakeFree();
+        return record ? record : TakeFromNewBlock();
+    }
+    // A record from the free list, or null when that is empty (where Take allocates a block).
+    Marker *TakeFree() {
         Marker *record = free_;
+        if (!record) return nullptr;
         Unpoison(record);
         free_ = record->next;
         return record;
@@ -171,6 +176,24 @@ inline int AppendMarker(MarkerList &list, const ResourceTable &resources, int32_
     marker->value = value;
     LinkMarker(list, marker);
     return 0;
+}
+// The same with a record from the pool's free list, its fields written together: the scanner's
+// loop over plain words. Null, with nothing changed, when the free list is empty (the caller
+// then takes the general path, which allocates a block).
+inline Marker *AppendFreeMarker(MarkerList &list, MarkerPool &pool, int32_t kind, int32_t srcStart,
+                                int32_t srcLen, int32_t outStart, int32_t outLen) {
+    Marker *marker = pool.TakeFree();
+    if (!marker) return nullptr;
+    marker->kind = kind;
+    marker->srcStart = srcStart;
+    marker->srcLen = srcLen;
+    marker->outStart = outStart;
+    marker->outLen = outLen;
+    marker->modeName = nullptr;
+    marker->value = 0;
+    marker->next = nullptr;
+    LinkMarker(list, marker);
+    return marker;
 }
 // Unlinks the record that follows previous (or the head when previous is null) and frees it.
 void RemoveMarkerAfter(MarkerList &list, Marker *previous, const ResourceTable &resources);

@@ -86,27 +86,41 @@ BlankRun DecideBlankRun(const char *start, const char *end, bool textEnds) {
 
 // The same for the tight loop below, where the byte at end is known to be no W byte: sixteen
 // bytes at a time where SSE2 is there (a lane stops when its byte is 0x20 or below, in P, 0x7F,
-// or 0x80 and above, which the table then decides; the lowest stop is exact), so that the end of a word costs no branch
-// on each of its bytes; byte by byte near the end and without SSE2.
+// or 0x80 and above, which the table then decides; the lowest stop is exact), so that the end of
+// a word costs no branch on each of its bytes; byte by byte near the end and without SSE2.
+#if defined(__SSE2__)
+// The lanes of v that stop a run of W bytes (ascii), and those that the table decides (high).
+struct StopLanes {
+    unsigned ascii;
+    unsigned high;
+};
+[[gnu::always_inline]] inline StopLanes StopLanesOf(__m128i v) {
+    const __m128i bang = _mm_set1_epi8('!');
+    // 0x21 and below ('!' is 0x21); ':' and ';' are 0x3A and 0x3B, one test with the low bit set.
+    __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(v, bang), bang);
+    __m128i colons = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(';'));
+    __m128i dots = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')), _mm_cmpeq_epi8(v, _mm_set1_epi8('?')));
+    __m128i others = _mm_or_si128(dots, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+    __m128i punct = _mm_or_si128(colons, others);
+    return {static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, punct))),
+            static_cast<unsigned>(_mm_movemask_epi8(v))};
+}
+// The first byte of the sixteen at p (held in v) that is no W byte, or null when all are; inline
+// in the loops below, where a call would cost a third of a word's search.
+[[gnu::always_inline]] inline const char *WordEndIn(__m128i v, const char *p) {
+    StopLanes lanes = StopLanesOf(v);
+    for (unsigned stops = lanes.ascii | lanes.high; stops; stops &= stops - 1) {
+        unsigned lane = static_cast<unsigned>(__builtin_ctz(stops));
+        if (!(lanes.high >> lane & 1) || ClassAt(p + lane) != kWordByte) return p + lane;
+    }
+    return nullptr;
+}
+#endif
 const char *WordEndBeforeSentinel(const char *p, const char *end) {
 #if defined(__SSE2__)
-    const __m128i bang = _mm_set1_epi8('!');
     while (end - p >= 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        // 0x21 and below ('!' is 0x21); ':' and ';' are 0x3A and 0x3B, one test with the low bit set.
-        __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(v, bang), bang);
-        __m128i colons = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(';'));
-        __m128i dots = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')), _mm_cmpeq_epi8(v, _mm_set1_epi8('?')));
-        __m128i others = _mm_or_si128(dots, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
-        __m128i punct = _mm_or_si128(colons, others);
-        unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, punct)) | _mm_movemask_epi8(v));
-        if (!stops) {
-            p += 16;
-            continue;
-        }
-        p += __builtin_ctz(stops);
-        if (static_cast<unsigned char>(*p) < 0x80 || ClassAt(p) != kWordByte) return p;
-        ++p;  // a W byte of the upper half
+        if (const char *stop = WordEndIn(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), p)) return stop;
+        p += 16;
     }
 #else
     (void)end;
@@ -171,6 +185,69 @@ WordRun DecideWordRun(const char *start, const char *end, bool textEnds) {
 const char *ShortWordEnd(const char *p, const char *end) {
     while (p < end && ClassAt(p) == kWordByte) ++p;
     return p;
+}
+
+// Where ScanWordsAndBlanks stands: the next word's start, the text buffer's length, the source
+// and output positions, and the open word's marker.
+struct WordCursor {
+    char *start;
+    uint32_t have;
+    int32_t src, out;
+    Marker *open;
+};
+
+// The common case of ScanWordsAndBlanks, thirty-two bytes at a time where SSE2 is there: after a
+// blank, words that each end in one space before a word byte, all in ASCII, well inside the
+// buffered bytes (up to end) and below limit in the text buffer stored. Their output is their
+// bytes as they are, so a block goes in with one copy, and each word costs a marker from the
+// pool's free list and a few bit operations on the block's lanes rather than a search of its
+// own. Stops, with nothing of the word taken, at anything else (the caller's step takes it).
+void TakeWordBlocks(WordCursor &at, const char *end, char *stored, uint32_t limit, MarkerList &list,
+                    MarkerPool &pool) {
+#if defined(__SSE2__)
+    Marker *tail = list.tail;
+    while (end - at.start > 32 && at.have + 33 < limit) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at.start));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at.start + 16));
+        const StopLanes lowLanes = StopLanesOf(low), highLanes = StopLanesOf(high);
+        const uint32_t stops = lowLanes.ascii | highLanes.ascii << 16;
+        const uint32_t upper = lowLanes.high | highLanes.high << 16;
+        const uint32_t ascii = upper ? static_cast<uint32_t>(__builtin_ctz(upper)) : 32;  // the lanes below
+        const __m128i space = _mm_set1_epi8(' ');
+        const uint32_t spaces = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, space))) |
+                                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, space))) << 16;
+        uint32_t pos = 0;  // a word byte's lane: the start of the next word
+        for (uint32_t ahead = stops; ahead; ahead = stops >> pos) {
+            const uint32_t stop = pos + static_cast<uint32_t>(__builtin_ctz(ahead));
+            if (stop + 1 >= ascii || !(spaces >> stop & 1) || stops >> (stop + 1) & 1) break;
+            Marker *record = pool.TakeFree();
+            if (!record) break;
+            const auto length = static_cast<int32_t>(stop - pos);
+            const auto offset = static_cast<int32_t>(pos);
+            *record = Marker{MK_WORD, at.src + offset, length, at.out + offset, length, {0}, nullptr};
+            record->modeName = nullptr;
+            if (tail)
+                tail->next = record;
+            else
+                list.head = record;
+            tail = record;
+            at.open = record;
+            pos = stop + 1;
+        }
+        if (pos == 0) break;
+        char *to = stored + at.have;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 16), high);
+        to[pos] = '\0';
+        at.have += pos;
+        at.out += static_cast<int32_t>(pos);
+        at.src += static_cast<int32_t>(pos);
+        at.start += pos;
+    }
+    list.tail = tail;
+#else
+    (void)at, (void)end, (void)stored, (void)limit, (void)list, (void)pool;
+#endif
 }
 
 }  // namespace
@@ -253,40 +330,86 @@ char *TextScanner::ScanWordsAndBlanks(char *start, char *const end) {
     if (dictionaryHook.lookup || !text || !text->text || text->readPos != 0 || ClassAt(end) == kWordByte ||
         ClassAt(start) != kWordByte)
         return start;
-    // The buffer's fields in locals: nothing else changes them while the loop runs.
+    // The fields that the loop changes, in locals: the copies into the text buffer are byte
+    // stores, after which the compiler would load every member again.
     char *const stored = text->text;
     const uint32_t capacity = text->capacity;
     // A word and its space must stay below both the soft limit and the buffer's capacity.
     const uint32_t limit = capacity < kChunkSoftLimit + 1 ? capacity : kChunkSoftLimit + 1;
     int32_t src = srcPos, out = outPos;
     uint32_t have = text->length;
+    // Each word after a blank opens a marker: from the pool's free list where it has one.
+    MarkerList *const list = currentMarkers;
+    MarkerPool *const pool = list ? resources.markerPool : nullptr;
+    bool wordStart = atWordStart;
+    Marker *open = openWord;
     for (;;) {  // start is a word byte
-        const char *next = WordEndBeforeSentinel(start + 1, end);
+        if (kFastPaths && pool && wordStart) {
+            WordCursor cursor{start, have, src, out, open};
+            TakeWordBlocks(cursor, end, stored, limit, *list, *pool);
+            start = cursor.start;
+            have = cursor.have;
+            src = cursor.src;
+            out = cursor.out;
+            open = cursor.open;
+        }
+        const char *next = nullptr;
+#if defined(__SSE2__)
+        // The word's first sixteen bytes, loaded once: searched for its end and, when it ends
+        // among them, stored as its copy.
+        __m128i head = _mm_setzero_si128();
+        if (end - start >= 16 && have + 16 < capacity) {
+            head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(start));
+            next = WordEndIn(head, start);
+        }
+        const bool inHead = next != nullptr;
+#endif
+        if (!next) next = WordEndBeforeSentinel(start + 1, end);
         if (next >= end) break;
         int32_t blank = 1;
-        uint8_t kind = ClassAt(next);
-        if (kind == kReturn && next[1] == '\n')
-            blank = 2;
-        else if (kind != kSpaceByte && kind != kLineFeed)
-            break;
+        if (*next != ' ') {
+            uint8_t kind = ClassAt(next);
+            if (kind == kReturn && next[1] == '\n')
+                blank = 2;
+            else if (kind != kSpaceByte && kind != kLineFeed)
+                break;
+        }
         if (next + blank >= end || ClassAt(next + blank) != kWordByte) break;
         uint32_t length = static_cast<uint32_t>(next - start);
         if (length > static_cast<uint32_t>(kLongestWord) || have + length + 1 >= limit) break;
-        MarkWordAt(src, out, static_cast<int32_t>(length));
+        Marker *record = kFastPaths && pool && wordStart ? AppendFreeMarker(*list, *pool, MK_WORD, src, static_cast<int32_t>(length),
+                                                              out, static_cast<int32_t>(length))
+                                           : nullptr;
+        if (record) {
+            open = record;
+        } else {  // the general path, with the members it reads and changes
+            atWordStart = wordStart;
+            openWord = open;
+            MarkWordAt(src, out, static_cast<int32_t>(length));
+            open = openWord;
+        }
         char *to = stored + have;
+#if defined(__SSE2__)
+        if (inHead)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to), head);
+        else
+            std::memcpy(to, start, length);
+#else
         // A short word in one copy of 16 bytes, when the buffers hold them.
         if (length < 16 && end - start >= 16 && have + 16 < capacity)
             std::memcpy(to, start, 16);
         else
             std::memcpy(to, start, length);
-        to[length] = ' ';
-        to[length + 1] = '\0';
+#endif
+        std::memcpy(to + length, " ", 2);  // the space and the NUL after it
         have += length + 1;
         out += static_cast<int32_t>(length) + 1;
         src += static_cast<int32_t>(length) + blank;
-        atWordStart = true;
+        wordStart = true;
         start += length + static_cast<uint32_t>(blank);
     }
+    atWordStart = wordStart;
+    openWord = open;
     text->length = static_cast<uint16_t>(have);
     srcPos = src;
     outPos = out;
