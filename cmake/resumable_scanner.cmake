@@ -33,14 +33,15 @@ replace_once("match loop's start"
 \t\t\tmatchResume.Forget();
 yy_match:\n")
 
-# At a word byte of a run of words and punctuation, the token is found on the run once decided
-# (TextScanner::MatchRunToken) and goes to its action as the automaton's token would.
+# A token whose rule is certain from the buffered bytes (a word or a sentence word of a run of
+# words and punctuation, a one-byte token) is found without the automaton
+# (TextScanner::MatchCertainToken) and goes to its action as the automaton's token would.
 replace_once("match loop's label"
   "\nyy_match:\n"
   "
 \t\tif ( kFastPaths && ! matchResume.held )
 \t\t\t{
-\t\t\tchar *runTokenEnd = MatchRunToken( yy_bp, yy_act );
+\t\t\tchar *runTokenEnd = MatchCertainToken( yy_bp, yy_act );
 \t\t\tif ( runTokenEnd )
 \t\t\t\t{
 \t\t\t\tyy_cp = runTokenEnd;
@@ -74,8 +75,8 @@ replace_once("refill's move"
 \tfor ( i = 0; i < number_to_move; ++i )
 \t\t*(dest++) = *(source++);\n")
 
-# MatchRunToken gives rule numbers (scanner/plain_text.h) as flex's action numbers: each must be
-# the action that calls the named member.
+# MatchCertainToken gives rule numbers (scanner/plain_text.h) as flex's action numbers: each must
+# be the action that calls the named member.
 function(expect_action number call)
   string(REGEX MATCH "\ncase ${number}:\n(/\\*[^\n]*\\*/\n)?YY_RULE_SETUP\n(#line [^\n]*\n)?{ [^\n]*${call}\\(" found "${text}")
   if(NOT found)
@@ -84,6 +85,10 @@ function(expect_action number call)
   endif()
 endfunction()
 expect_action(4 OnSentenceWord)
+expect_action(5 OnPunctuation)
+expect_action(78 OnClosingMark)
+expect_action(82 CancelCandidate)
 expect_action(101 OnWord)
+expect_action(106 EmitToken)
 
 file(WRITE "${SCANNER}" "${text}")

@@ -100,13 +100,25 @@ bool CutShortMessage(ReadSettings &settings, const char *text, uint32_t textLeng
     if (settings.readMode != kReadWord && settings.readMode != kReadSpell) return false;
     ShortText message = ShortLength(settings.readMode, reinterpret_cast<const uint8_t *>(text), textLength);
     uint32_t length = message.length;
-    // The whole rest of the text takes its markers past the text with it: the general cut.
-    if (length > kShortMessage || length >= textLength) return false;
+    if (length > kShortMessage || length == 0) return false;
     Marker *last, *rest;
     if (!OnlyWordMarkers(head, length, last, rest)) return false;
 
-    // No marker before the cut carries a mode on, so none is restated for the rest.
+    // No marker before the cut carries a mode on, so none is restated for the rest. The summary
+    // is the segmenter's: the header, word markers left out, and whether the text is printable
+    // as its weighing found.
     settings.spellMode = settings.spellOn = settings.pronOn = 0;
+    MarkerSummary summary;
+    NoteMarker(summary, MK_CHUNK);
+    summary.printableText = message.printable;
+    if (length >= textLength) {
+        // The whole rest of the text, with the chunk's markers and its head as the header; with
+        // markers past the text (which go along), the general cut.
+        if (rest) return false;
+        cut = MessageCut{kOutputDone, length, markers, summary};
+        ClearMarkerList(markers);
+        return true;
+    }
     Marker *header = NewMarker(resources);
     if (!header) {
         cut = MessageCut{kOutputFailed, 0, {}, {}};
@@ -135,11 +147,6 @@ bool CutShortMessage(ReadSettings &settings, const char *text, uint32_t textLeng
     head->srcLen = Add32(head->srcLen, -srcLen);
     head->outStart = Add32(head->outStart, length);
     head->outLen = Add32(head->outLen, -int64_t{length});
-    // The summary the segmenter gives: the header, word markers left out, and whether the text
-    // is printable as its weighing found.
-    MarkerSummary summary;
-    NoteMarker(summary, MK_CHUNK);
-    summary.printableText = message.printable;
     cut = MessageCut{kOutputDone, length, {header, tail}, summary};
     return true;
 }

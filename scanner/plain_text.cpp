@@ -449,6 +449,10 @@ char *TextScanner::EmitSpacesOfRun(char *start) {
 // automaton.
 int TextScanner::ScanPlainText() {
     if (!kFastPaths || StartCondition() != kNormalState) return kKeepScanning;
+    // A byte that starts neither a word nor a blank (a tag's ESC, punctuation) is left at once;
+    // flex keeps the next byte in yy_hold_char.
+    uint8_t next = ClassAt(&yy_hold_char);
+    if (next == kOtherByte || next == kSentencePunct) return kKeepScanning;
     char *const end = BufferEnd();
     char *start = ResumeBuffered();
     bool textEnds = BufferEndsText();

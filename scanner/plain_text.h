@@ -56,9 +56,14 @@ struct WordRun {
     }
 };
 
-// The numbers of rules 4 and 101 in scanner/scanner.l, which are flex's action numbers.
+// The numbers of rules in scanner/scanner.l, which are flex's action numbers: rules 4 and 101,
+// and the one-byte tokens that OneByteRule finds.
 constexpr int kSentenceWordRule = 4;
+constexpr int kPunctuationRule = 5;
+constexpr int kClosingMarkRule = 78;
+constexpr int kCancelRule = 82;
 constexpr int kWordRule = 101;
+constexpr int kTerminatorPunctuationRule = 106;
 struct RunMatch {
     int rule;  // kSentenceWordRule, kWordRule, or 0: left to the automaton
     int32_t length;
@@ -69,3 +74,42 @@ struct RunMatch {
 // only where the byte after the run is among the bytes or the text ends there: the automaton
 // decides on it. run remembers the last run decided on the same bytes, as BlankRun does.
 RunMatch FindRunToken(const char *start, const char *end, bool textEnds, bool sentenceRule, WordRun &run);
+
+// What a match can be decided on without the automaton, by start condition (the normal state,
+// spelling, terminator mode, terminator mode spelling, a sentence end; a ScanState) and first
+// byte: a word byte of a run (FindRunToken), or a one-byte token that no rule can take further,
+// by its rule number:
+// - in the normal state a P starts rule 5 only (rules 4 and 101 start with a W byte, the rest
+//   with a blank or an ESC); in terminator mode rule 106 only;
+// - after a sentence end (rules 76 to 82) the blank rules start with a blank or a line end and
+//   the tag rules with an ESC: a closing mark is rule 78's, any other byte rule 82's.
+// A NUL byte is left to the automaton (it takes flex's end-of-buffer path), and so is every
+// other state.
+constexpr uint8_t kRunStart = 1;
+constexpr int kCertainStates = 5;
+struct CertainStarts {
+    uint8_t of[kCertainStates][256];
+    constexpr CertainStarts() : of() {
+        constexpr int kNormal = 0, kTerminator = 2, kCandidate = 4;
+        for (unsigned c = 0; c < 256; ++c) {
+            bool punct = c == '!' || c == '.' || c == ':' || c == ';' || c == '?';
+            bool closing = c == 0x22 || c == 0x27 || c == 0x60 || c == ')' || c == 0x82 || c == 0x84 || c == 0x92 ||
+                           c == 0x94 || c == 0x9B || c == 0xBB;
+            bool startsOther = c == 0 || c == 0x1B || c == 0x20 || c == 0xA0 || c == '\n' || c == '\r';
+            of[kNormal][c] = IsWordByte(c) ? kRunStart : punct ? kPunctuationRule : 0;
+            of[kTerminator][c] = IsWordByte(c) ? kRunStart : punct ? kTerminatorPunctuationRule : 0;
+            of[kCandidate][c] = closing ? kClosingMarkRule : startsOther ? 0 : kCancelRule;
+        }
+    }
+};
+inline constexpr CertainStarts kCertainStarts;
+
+// The rule of the one-byte token at start in state, where no rule can match more than the byte
+// (kCertainStarts). The automaton reads the byte after the token to find that it can go no
+// further, so a token is found only where that byte is buffered (before end): else the
+// automaton would refill. 0: left to the automaton.
+inline int OneByteRule(int state, const char *start, const char *end) {
+    if (state < 0 || state >= kCertainStates || end - start < 2) return 0;
+    uint8_t certain = kCertainStarts.of[state][static_cast<unsigned char>(*start)];
+    return certain == kRunStart ? 0 : certain;
+}

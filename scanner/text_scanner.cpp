@@ -17,9 +17,19 @@ constexpr int32_t kSpellingBit = 1;
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-// Where the abbreviation test's word begins: leading quotes and brackets are skipped.
-bool BeginsAbbreviation(char c) { return IsAsciiLetter(c) || IsDigit(c) || c == '.' || c == '+'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// Where the abbreviation test's word begins: leading quotes and brackets are skipped. A table,
+// since a run of closing marks and punctuation is tested byte by byte.
+constexpr bool BeginsAbbreviationByte(unsigned c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '+';
+}
+struct AbbreviationStarts {
+    bool of[256];
+    constexpr AbbreviationStarts() : of() {
+        for (unsigned c = 0; c < 256; ++c) of[c] = BeginsAbbreviationByte(c);
+    }
+};
+constexpr AbbreviationStarts kAbbreviationStarts;
+bool BeginsAbbreviation(char c) { return kAbbreviationStarts.of[static_cast<unsigned char>(c)]; }
 
 // Kinds that an empty chunk may carry without needing a character of text.
 bool IsRestatedKind(int32_t kind) {
@@ -328,15 +338,6 @@ void TextScanner::EndChunk(uint32_t reason) {
 
 bool TextScanner::ChunkHasText() const { return ChunkTextLength() > 0; }
 
-// True when a token of length bytes must wait for the next chunk: past the soft limit at a word
-// boundary (the text ends in a blank), past the hard limit anywhere.
-bool TextScanner::MustEndBefore(uint32_t length) const {
-    uint32_t have = ChunkTextLength();
-    if (have == 0) return false;
-    if (have + length > kChunkHardLimit) return true;
-    return have + length > kChunkSoftLimit && IsBlank(chunkText->text[chunkText->length - 1]);
-}
-
 // Ends a chunk that is full before the current token, as a forced end would; the token is read
 // again in the next chunk, in the same state (a sentence-end decision is given up first).
 int TextScanner::EndChunkEarly() {
@@ -392,6 +393,11 @@ bool TextScanner::LookUp(const char *token, uint32_t length, uint32_t &answerLen
 // before the word, which is read (and looked up) again in the next one.
 int TextScanner::HandleWord() {
     int32_t length = yyleng;
+    if (kFastPaths && !dictionaryHook.lookup) {  // no lookup: nothing to take back
+        MarkWord(length);
+        EmitText(yytext, static_cast<uint32_t>(length));
+        return kKeepScanning;
+    }
     WordState before = SaveWordState();
     MarkWord(length);
     uint32_t answerLength = 0;

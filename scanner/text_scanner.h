@@ -86,8 +86,9 @@ public:
     bool InputEnded() const { return inputEnded; }
     // False while no MK_SPELL marker of value 1 has been made: no chunk so far holds one.
     bool MadeSpellOn() const { return madeSpellOn; }
-    // The current start condition (a ScanState).
-    int StartCondition() const;
+    // The current start condition (a ScanState), as flex's YY_START reads it from yy_start. Inline,
+    // as SetStartCondition: the actions change the state for nearly every token.
+    int StartCondition() const { return (yy_start - 1) / 2; }
 
 protected:
     // The host's reader through the input stream, instead of a std::istream.
@@ -104,7 +105,11 @@ private:
     int32_t FetchInput(char *buffer, int32_t capacity, int32_t carried);
 
     // --- flex internals (the rules file) ---
-    void SetStartCondition(int state);
+    // flex's BEGIN(state); a walk in another state is not resumed.
+    void SetStartCondition(int state) {
+        if (state != StartCondition()) matchResume.Forget();
+        yy_start = 1 + 2 * state;
+    }
     void PutBack();            // the whole token goes back to the input
     void KeepOnly(int length);  // the token's first length bytes stay, the rest goes back
     void DiscardRawInput();
@@ -116,9 +121,10 @@ private:
     bool BufferEndsText() const;  // no byte follows the buffered ones: the text ends there
     void SetToken(char *start, int length);
     void ResumeAutomatonAt(char *position);
-    // Rules 4 and 101 at a word byte, found on its run (FindRunToken) at the start of the match
-    // loop: the token's end with its rule number, or null to leave it to the automaton.
-    char *MatchRunToken(char *start, int &rule);
+    // A token whose rule is certain from the buffered bytes (rules 4 and 101 on their run, and
+    // one-byte tokens), found at the start of the match loop: the token's end with its rule
+    // number, or null to leave it to the automaton.
+    char *MatchCertainToken(char *start, int &rule);
 
     // --- chunk assembly ---
     void BeginChunk();
@@ -129,7 +135,15 @@ private:
     void EndChunk(uint32_t reason);
     bool ChunkHasText() const;
     uint32_t ChunkTextLength() const { return chunkText ? Remaining(chunkText) : 0; }
-    bool MustEndBefore(uint32_t length) const;
+    // True when a token of length bytes must wait for the next chunk: past the soft limit at a word
+    // boundary (the text ends in a blank), past the hard limit anywhere.
+    bool MustEndBefore(uint32_t length) const {
+        uint32_t have = ChunkTextLength();
+        if (have == 0) return false;
+        if (have + length > kChunkHardLimit) return true;
+        return have + length > kChunkSoftLimit && IsBlankByte(chunkText->text[chunkText->length - 1]);
+    }
+    static bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
     int EndChunkEarly();
     int ReadingResult() const { return readState < 2 ? kScanSentenceEnd : kScanLineEnd; }
 

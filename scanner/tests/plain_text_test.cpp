@@ -339,3 +339,52 @@ TEST(RunMatcher, TokensOfRandomRunsAreTheLongestMatches) {
 }
 
 }  // namespace
+
+// The start condition list of the rule whose comment opens with number.
+std::string RuleStates(const std::string &rules, int number) {
+    std::istringstream lines(rules.substr(rules.find("\n%%\n")));
+    std::string tag = "/* " + std::to_string(number) + " ";
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(tag) != std::string::npos) return line.substr(0, line.find('>') + 1);
+    return "";
+}
+
+// The one-byte tokens found without the automaton, byte by byte against the definitions, with the
+// rules they stand for (and those of their states that could start at the same bytes) as read.
+TEST(OneByteRule, IsTheRuleFlexWouldMatch) {
+    const std::string rules = RulesFile();
+    ASSERT_FALSE(rules.empty()) << "cannot read scanner/scanner.l";
+    std::map<std::string, std::string> definitions = Definitions(rules);
+    const ByteSet punctuation = ClassDefinition(definitions.at("P"));
+    const ByteSet closing = ClassDefinition(definitions.at("Q"));
+    const ByteSet space = ClassDefinition(definitions.at("SP"));
+    constexpr int kStates = 13;
+    for (unsigned c = 0; c < 256; ++c) {
+        SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << c);
+        const char bytes[2] = {static_cast<char>(c), 'x'};
+        bool startsOther = space[c] || c == '\n' || c == '\r' || c == 0x1B || c == 0;
+        for (int state = 0; state < kStates; ++state) {
+            int expected = 0;
+            if (state == 0 && punctuation[c]) expected = kPunctuationRule;
+            if (state == 2 && punctuation[c]) expected = kTerminatorPunctuationRule;
+            if (state == 4) expected = closing[c] ? kClosingMarkRule : startsOther ? 0 : kCancelRule;
+            EXPECT_EQ(OneByteRule(state, bytes, bytes + 2), expected) << "state " << state;
+            EXPECT_EQ(OneByteRule(state, bytes, bytes + 1), 0) << "state " << state << ", the next byte not there";
+        }
+    }
+    EXPECT_EQ(RuleStates(rules, 5), "<INITIAL,SPELLING>");
+    EXPECT_EQ(RulePattern(rules, 5), "{P}");
+    EXPECT_EQ(RuleStates(rules, 106), "<TERMINATOR>");
+    EXPECT_EQ(RulePattern(rules, 106), "{P}");
+    EXPECT_EQ(RuleStates(rules, 78), "<CANDIDATE>");
+    EXPECT_EQ(RulePattern(rules, 78), "{Q}");
+    EXPECT_EQ(RuleStates(rules, 82), "<CANDIDATE>");
+    EXPECT_EQ(RulePattern(rules, 82), "{ANY}");
+    // The other rules after a sentence end start with a blank, a line end or an ESC.
+    EXPECT_EQ(RulePattern(rules, 76), "{BLANKLINES}");
+    EXPECT_EQ(RulePattern(rules, 77), "{SP}+|\\r?\\n");
+    EXPECT_EQ(RulePattern(rules, 79), "{ESC}");
+    EXPECT_EQ(RulePattern(rules, 80), "{ESC}{BS}");
+    EXPECT_EQ(RulePattern(rules, 81), "{PRN}");
+    EXPECT_EQ(definitions.at("PRN").substr(0, 5), "{ESC}");
+}

@@ -251,7 +251,8 @@ std::string GeneratedRun(std::mt19937 &random, size_t length) {
 TEST(ReferencePaths, RunsOfWordsAndPunctuation) {
     static const std::vector<std::string> kBetween = {" ", "  ", "\n", "\r\n", "\n\n", "\t", " A", ". B",
                                                       ESC + "C", ESC + "R5", ESC + "\\RATE=5\\", ESC + "M3",
-                                                      ESC + "M2", ESC + "/", std::string(1, '\0'), "\x7f"};
+                                                      ESC + "M2", ESC + "/", std::string(1, '\0'), "\x7f",
+                                                      "\r", "\xA0", "\x81", ESC + "\\PRN=NATO\\", ESC + "E"};
     std::vector<TextCase> cases;
     for (unsigned seed = 0; seed < 24; ++seed) {
         std::mt19937 random(seed);
@@ -274,6 +275,13 @@ TEST(ReferencePaths, RunsOfWordsAndPunctuation) {
     for (int i = 0; i < 300; ++i) quotes += "''..";
     cases.push_back({"closing marks after colons", colons + " " + colons + " end.", {}, {}});
     cases.push_back({"quotes and full stops in terminator mode", quotes + " " + quotes, {}, {}});
+    // After a sentence end every kind of byte, buffered or not: the rules that decide it.
+    std::string decided = "a";
+    const std::string kAfter[] = {")", "\"", "\x94", ":", ".", "a", "A", "7", "\x7f", "\x81", "\r", "\r\n", "\n",
+                                  " ", "\xA0", std::string(1, '\0'), ESC + "C", ESC + "\\X\\", ESC + "\\PRN=N\\", "\t"};
+    for (int i = 0; i < 400; ++i) decided += kAfter[i % 20] + (i % 3 ? "x." : "x:") + kAfter[(i * 7) % 20] + "!";
+    cases.push_back({"bytes after sentence ends", decided, {}, {}});
+    cases.push_back({"bytes after sentence ends in terminator mode", ESC + "M3" + decided, {}, {}});
     for (const TextCase &textCase : cases)
         ExpectSame(textCase, {{8192, false}, {7, false}, {3, true}, {16, true}, {1, true}});
 }
