@@ -30,11 +30,47 @@ constexpr PlainClasses kPlain;
 
 uint8_t ClassAt(const char *p) { return kPlain.of[static_cast<unsigned char>(*p)]; }
 
+#if defined(__SSE2__)
+// The lanes of v that stop a run of W bytes (ascii), and those that the table decides (high).
+struct StopLanes {
+    unsigned ascii;
+    unsigned high;
+};
+[[gnu::always_inline]] inline StopLanes StopLanesOf(__m128i v) {
+    const __m128i bang = _mm_set1_epi8('!');
+    // 0x21 and below ('!' is 0x21); ':' and ';' are 0x3A and 0x3B, one test with the low bit set.
+    __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(v, bang), bang);
+    __m128i colons = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(';'));
+    __m128i dots = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')), _mm_cmpeq_epi8(v, _mm_set1_epi8('?')));
+    __m128i others = _mm_or_si128(dots, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+    __m128i punct = _mm_or_si128(colons, others);
+    return {static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, punct))),
+            static_cast<unsigned>(_mm_movemask_epi8(v))};
+}
+// The first byte of the sixteen at p (held in v) that is no W byte, or null when all are; inline
+// in the searches and loops below, where a call would cost a third of a word's search.
+[[gnu::always_inline]] inline const char *WordEndIn(__m128i v, const char *p) {
+    StopLanes lanes = StopLanesOf(v);
+    for (unsigned stops = lanes.ascii | lanes.high; stops; stops &= stops - 1) {
+        unsigned lane = static_cast<unsigned>(__builtin_ctz(stops));
+        if (!(lanes.high >> lane & 1) || ClassAt(p + lane) != kWordByte) return p + lane;
+    }
+    return nullptr;
+}
+#endif
+
 // The end of a run of W bytes from p: the first byte before end that is no W byte, or end.
-// Eight bytes at a time, a lane flagged when its byte is below 0x21, 0x7F, in P, or 0x80 and
+// Sixteen bytes at a time where SSE2 is there (WordEndIn); then, and without SSE2, eight bytes
+// at a time, a lane flagged when its byte is below 0x21, 0x7F, in P, or 0x80 and
 // above; the lowest flagged lane of each test is exact, so the lowest of them all is. A high
 // byte is W or not by the table.
 const char *WordEnd(const char *p, const char *end) {
+#if defined(__SSE2__)
+    while (end - p >= 16) {  // the same sixteen bytes at a time
+        if (const char *stop = WordEndIn(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), p)) return stop;
+        p += 16;
+    }
+#endif
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHighs = 0x8080808080808080ull;
     while (end - p >= 8) {
@@ -88,34 +124,6 @@ BlankRun DecideBlankRun(const char *start, const char *end, bool textEnds) {
 // bytes at a time where SSE2 is there (a lane stops when its byte is 0x20 or below, in P, 0x7F,
 // or 0x80 and above, which the table then decides; the lowest stop is exact), so that the end of
 // a word costs no branch on each of its bytes; byte by byte near the end and without SSE2.
-#if defined(__SSE2__)
-// The lanes of v that stop a run of W bytes (ascii), and those that the table decides (high).
-struct StopLanes {
-    unsigned ascii;
-    unsigned high;
-};
-[[gnu::always_inline]] inline StopLanes StopLanesOf(__m128i v) {
-    const __m128i bang = _mm_set1_epi8('!');
-    // 0x21 and below ('!' is 0x21); ':' and ';' are 0x3A and 0x3B, one test with the low bit set.
-    __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(v, bang), bang);
-    __m128i colons = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(';'));
-    __m128i dots = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')), _mm_cmpeq_epi8(v, _mm_set1_epi8('?')));
-    __m128i others = _mm_or_si128(dots, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
-    __m128i punct = _mm_or_si128(colons, others);
-    return {static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, punct))),
-            static_cast<unsigned>(_mm_movemask_epi8(v))};
-}
-// The first byte of the sixteen at p (held in v) that is no W byte, or null when all are; inline
-// in the loops below, where a call would cost a third of a word's search.
-[[gnu::always_inline]] inline const char *WordEndIn(__m128i v, const char *p) {
-    StopLanes lanes = StopLanesOf(v);
-    for (unsigned stops = lanes.ascii | lanes.high; stops; stops &= stops - 1) {
-        unsigned lane = static_cast<unsigned>(__builtin_ctz(stops));
-        if (!(lanes.high >> lane & 1) || ClassAt(p + lane) != kWordByte) return p + lane;
-    }
-    return nullptr;
-}
-#endif
 const char *WordEndBeforeSentinel(const char *p, const char *end) {
 #if defined(__SSE2__)
     while (end - p >= 16) {
