@@ -35,7 +35,9 @@ yy_match:\n")
 
 # A token whose rule is certain from the buffered bytes (a word or a sentence word of a run of
 # words and punctuation, a one-byte token) is found without the automaton
-# (TextScanner::MatchCertainToken) and goes to its action as the automaton's token would.
+# (TextScanner::MatchCertainToken) and goes to its action as the automaton's token would. The
+# one-byte tokens it applies on the way move the token's start: the automaton starts there, in
+# the start condition they leave.
 replace_once("match loop's label"
   "\nyy_match:\n"
   "
@@ -48,6 +50,8 @@ replace_once("match loop's label"
 \t\t\t\tYY_DO_BEFORE_ACTION;
 \t\t\t\tgoto do_action;
 \t\t\t\t}
+\t\t\tyy_cp = yy_bp;
+\t\t\tyy_current_state = (yy_start);
 \t\t\t}
 yy_match:\n")
 

@@ -123,8 +123,11 @@ private:
     void ResumeAutomatonAt(char *position);
     // A token whose rule is certain from the buffered bytes (rules 4 and 101 on their run, and
     // one-byte tokens), found at the start of the match loop: the token's end with its rule
-    // number, or null to leave it to the automaton.
-    char *MatchCertainToken(char *start, int &rule);
+    // number, or null to leave it to the automaton. One-byte tokens of plain outcome before it
+    // are applied on the way, and start moves past them.
+    char *MatchCertainToken(char *&start, int &rule);
+    char *MatchCertainTokens(char *&start, int &rule);
+    int ApplyOneByteToken(int rule, const char *start);
 
     // --- chunk assembly ---
     void BeginChunk();

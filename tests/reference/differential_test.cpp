@@ -191,6 +191,12 @@ TEST(ReferencePaths, LongInputs) {
     // below the budget's first limit: its encoding still outgrows the buffer.
     std::string euros;
     for (int i = 0; i < 80; ++i) euros += "\x80\x80\x80\x80" + ESC + "\" ";
+    // Punctuation after blanks past the soft limit, and between closing marks past the hard limit:
+    // the chunk ends before such a token.
+    std::string spaced, colons = "a", quotes = "a";
+    while (spaced.size() < 70000) spaced += "x . ; ";
+    for (int i = 0; i < 17000; ++i) colons += "))::";
+    for (int i = 0; i < 17000; ++i) quotes += "''..";
     const std::vector<TextCase> cases = {
         {"a sentence without a break", noBreak, {}, {}},
         {"a SPELL=ON region", ESC + "\\SPELL=ON\\" + spelled + ESC + "\\SPELL=OFF\\ after.", {}, {}},
@@ -206,6 +212,15 @@ TEST(ReferencePaths, LongInputs) {
         {"digits", std::string(5000, '9'), {}, {}},
         {"euro signs", std::string(3000, '\x80'), {}, {}},
         {"euro signs between in-band sequences", euros + "end.", {}, {}},
+        // Each byte of the six-byte unit comes at the soft limit after one of the openings.
+        {"punctuation after blanks", spaced, {}, {}},
+        {"punctuation after blanks, opened", "y " + spaced, {}, {}},
+        {"punctuation after blanks, opened twice", "y y " + spaced, {}, {}},
+        {"punctuation after blanks, terminator mode", ESC + "M3" + spaced, {}, {}},
+        {"punctuation after blanks, terminator mode, opened", ESC + "M3y " + spaced, {}, {}},
+        {"punctuation after blanks, terminator mode, opened twice", ESC + "M3y y " + spaced, {}, {}},
+        {"closing marks after colons past a chunk", colons + " end.", {}, {}},
+        {"quotes and full stops past a chunk, terminator mode", quotes, {{"set", "readmode", "terminator"}}, {}},
         {"NULs", std::string(3000, '\0') + "a" + std::string(300, '\0') + "b.", {}, {}},
     };
     for (const TextCase &textCase : cases) ExpectSame(textCase, {{8192, false}, {8192, true}, {997, false}});
