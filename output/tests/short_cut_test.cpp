@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/fast_paths.h"
 #include "output/segmenter.h"
 #include "output/short_cut.h"
 #include "tests/host/resource_table.h"
@@ -121,6 +122,9 @@ std::vector<Case> Cases() {
 }
 
 TEST(ShortCut, CutsAsTheSegmenterDoes) {
+    // Retrieval takes the short cut only with the fast paths; the reference build's general cut
+    // leaves the summary's printable-text hint unset, which the short cut always sets.
+    if (!kFastPaths) GTEST_SKIP() << "the short cut is a fast path";
     for (const Case &c : Cases())
         for (int32_t readMode : {kReadWord, kReadSpell, kReadSentence})
             for (bool carried : {false, true}) {
@@ -141,6 +145,7 @@ TEST(ShortCut, CutsAsTheSegmenterDoes) {
 // The header that cannot be had fails the cut as it fails the general one: the same result,
 // the same lists and modes, and the chunk then goes on the same.
 TEST(ShortCut, FailsAsTheSegmenterDoes) {
+    if (!kFastPaths) GTEST_SKIP() << "the short cut is a fast path";
     const Case c = Cases()[0];
     for (int32_t readMode : {kReadWord, kReadSpell})
         for (long n = 1;; ++n) {
