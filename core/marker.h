@@ -164,16 +164,22 @@ inline void LinkMarker(MarkerList &list, Marker *marker) {
     list.tail = marker;
 }
 
-inline int AppendMarker(MarkerList &list, const ResourceTable &resources, int32_t kind, int32_t srcStart,
-                        int32_t srcLen, int32_t outStart, int32_t outLen, uint32_t value) {
-    Marker *marker = NewMarker(resources);
-    if (!marker) return -1;
+// Writes a record's kind, positions and value.
+inline void FillMarker(Marker *marker, int32_t kind, int32_t srcStart, int32_t srcLen, int32_t outStart,
+                       int32_t outLen, uint32_t value) {
     marker->kind = kind;
     marker->srcStart = srcStart;
     marker->srcLen = srcLen;
     marker->outStart = outStart;
     marker->outLen = outLen;
     marker->value = value;
+}
+
+inline int AppendMarker(MarkerList &list, const ResourceTable &resources, int32_t kind, int32_t srcStart,
+                        int32_t srcLen, int32_t outStart, int32_t outLen, uint32_t value) {
+    Marker *marker = NewMarker(resources);
+    if (!marker) return -1;
+    FillMarker(marker, kind, srcStart, srcLen, outStart, outLen, value);
     LinkMarker(list, marker);
     return 0;
 }
@@ -184,13 +190,8 @@ inline Marker *AppendFreeMarker(MarkerList &list, MarkerPool &pool, int32_t kind
                                 int32_t srcLen, int32_t outStart, int32_t outLen) {
     Marker *marker = pool.TakeFree();
     if (!marker) return nullptr;
-    marker->kind = kind;
-    marker->srcStart = srcStart;
-    marker->srcLen = srcLen;
-    marker->outStart = outStart;
-    marker->outLen = outLen;
+    FillMarker(marker, kind, srcStart, srcLen, outStart, outLen, 0);
     marker->modeName = nullptr;
-    marker->value = 0;
     marker->next = nullptr;
     LinkMarker(list, marker);
     return marker;

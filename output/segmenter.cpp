@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/fast_paths.h"
+#include "output/cut_steps.h"
 #include "output/encoding.h"
 
 namespace {
@@ -20,7 +21,7 @@ constexpr uint32_t kLightWeight = 2;
 // The host's buffer; no message is longer, so no walk looks further ahead than this.
 constexpr uint32_t kLookAhead = TPP_MESSAGE_BUFFER_SIZE;
 
-bool IsWhite(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsWhite(uint8_t c) { return IsCutWhite(c); }
 bool IsBreak(uint8_t c) { return c == ',' || c == ':'; }
 
 constexpr uint8_t WeightOf(uint8_t c) {
@@ -100,13 +101,9 @@ struct Pending {
     uint8_t At(uint32_t i) const { return i < length ? static_cast<uint8_t>(text[i]) : 0; }
     Marker *First() const { return head ? head->next : nullptr; }
     // A marker's position relative to the head; markers never stand before it.
-    uint32_t Position(const Marker *marker) const {
-        int64_t distance = int64_t{marker->outStart} - head->outStart;
-        return distance < 0 ? 0 : static_cast<uint32_t>(distance);
-    }
+    uint32_t Position(const Marker *marker) const { return PositionFromHead(head, marker); }
 };
 
-int32_t Add32(int32_t a, int64_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 
 // Allocates count records at once, so that a failure changes no list.
 bool NewMarkers(const ResourceTable &resources, Marker **records, int count) {
@@ -669,24 +666,6 @@ int64_t SourceLength(const Pending &pending, const MessageSide &side, uint32_t l
                CountSpaces(pending, last == head ? 0 : pending.Position(last), length);
     int64_t srcPos = int64_t{last->srcStart} + (last->kind >= MK_SPELLMODE ? last->srcLen : 0);
     return srcPos + (int64_t{head->outStart} + length - last->outStart) - head->srcStart;
-}
-
-// Fills the message's header: the head's positions and value, over the message's bytes.
-void FillHeader(Marker *header, const Marker *head, int64_t srcLen, uint32_t length) {
-    header->kind = MK_CHUNK;
-    header->srcStart = head->srcStart;
-    header->srcLen = static_cast<int32_t>(srcLen);
-    header->outStart = head->outStart;
-    header->outLen = static_cast<int32_t>(length);
-    header->value = head->value;
-}
-
-// Moves the head, which stays the chunk marker of the rest, behind the message.
-void AdvanceHead(Marker *head, int64_t srcLen, uint32_t length) {
-    head->srcStart = Add32(head->srcStart, srcLen);
-    head->srcLen = Add32(head->srcLen, -srcLen);
-    head->outStart = Add32(head->outStart, length);
-    head->outLen = Add32(head->outLen, -int64_t{length});
 }
 
 // Detaches the markers before the cut under a new header V, moves the head to the cut, closes

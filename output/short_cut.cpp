@@ -1,6 +1,7 @@
 // The cut of a short one-word (word read mode) or one-byte (spell read mode) message.
 #include "output/short_cut.h"
 
+#include "output/cut_steps.h"
 #include "output/encoding.h"
 
 namespace {
@@ -10,15 +11,6 @@ namespace {
 // no in-band sequence among word markers): neither can cut it shorter.
 constexpr uint32_t kShortMessage = 32;
 
-constexpr bool IsWhite(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// A marker's position relative to the head, as the segmenter takes it.
-uint32_t Position(const Marker *head, const Marker *marker) {
-    int64_t distance = int64_t{marker->outStart} - head->outStart;
-    return distance < 0 ? 0 : static_cast<uint32_t>(distance);
-}
-
-int32_t Add32(int32_t a, int64_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 
 // What the cut asks of a byte, looked up once: whether it is white space, and whether the
 // encoding passes leave it as it is.
@@ -33,7 +25,7 @@ constexpr ByteClasses MakeByteClasses() {
     ByteClasses classes{};
     for (int c = 0; c < 256; ++c) {
         auto byte = static_cast<uint8_t>(c);
-        classes.of[c] = static_cast<uint8_t>((IsWhite(byte) ? kWhite : 0) | (IsPrintableByte(byte) ? 0 : kUnprintable));
+        classes.of[c] = static_cast<uint8_t>((IsCutWhite(byte) ? kWhite : 0) | (IsPrintableByte(byte) ? 0 : kUnprintable));
     }
     return classes;
 }
@@ -75,7 +67,7 @@ bool OnlyWordMarkers(Marker *head, uint32_t length, Marker *&last, Marker *&rest
     uint32_t previous = 0;
     last = head;
     for (rest = head->next; rest; rest = rest->next) {
-        uint32_t position = Position(head, rest);
+        uint32_t position = PositionFromHead(head, rest);
         if (position < previous) return false;
         if (position >= length) break;
         if (rest->kind != MK_WORD) return false;
@@ -84,7 +76,7 @@ bool OnlyWordMarkers(Marker *head, uint32_t length, Marker *&last, Marker *&rest
     }
     // Markers at the cut itself change nothing, but one behind them must not stand before it.
     for (const Marker *m = rest; m; m = m->next) {
-        uint32_t position = Position(head, m);
+        uint32_t position = PositionFromHead(head, m);
         if (position < length) return false;
         if (position > length) break;
     }
@@ -126,15 +118,10 @@ bool CutShortMessage(ReadSettings &settings, const char *text, uint32_t textLeng
     }
     // The source bytes the message covers: up to the marker at the cut, else from its last marker
     // on by the output bytes after it.
-    int64_t srcLen = rest && Position(head, rest) == length
+    int64_t srcLen = rest && PositionFromHead(head, rest) == length
                          ? int64_t{rest->srcStart} - head->srcStart
                          : int64_t{last->srcStart} + (int64_t{head->outStart} + length - last->outStart) - head->srcStart;
-    header->kind = MK_CHUNK;
-    header->srcStart = head->srcStart;
-    header->srcLen = static_cast<int32_t>(srcLen);
-    header->outStart = head->outStart;
-    header->outLen = static_cast<int32_t>(length);
-    header->value = head->value;
+    FillHeader(header, head, srcLen, length);
     Marker *tail = header;
     if (last != head) {
         header->next = head->next;
@@ -143,10 +130,7 @@ bool CutShortMessage(ReadSettings &settings, const char *text, uint32_t textLeng
     }
     head->next = rest;
     if (!rest) markers.tail = head;
-    head->srcStart = Add32(head->srcStart, srcLen);
-    head->srcLen = Add32(head->srcLen, -srcLen);
-    head->outStart = Add32(head->outStart, length);
-    head->outLen = Add32(head->outLen, -int64_t{length});
+    AdvanceHead(head, srcLen, length);
     cut = MessageCut{kOutputDone, length, {header, tail}, summary};
     return true;
 }
