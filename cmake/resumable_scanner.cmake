@@ -50,10 +50,35 @@ replace_once("match loop's label"
 \t\t\t\tYY_DO_BEFORE_ACTION;
 \t\t\t\tgoto do_action;
 \t\t\t\t}
+\t\t\tif ( runRefill )
+\t\t\t\t{
+\t\t\t\tyy_cp = &YY_CURRENT_BUFFER_LVALUE->yy_ch_buf[(yy_n_chars) + 1];
+\t\t\t\tYY_DO_BEFORE_ACTION;
+\t\t\t\tyy_act = YY_END_OF_BUFFER;
+\t\t\t\tgoto do_action;
+\t\t\t\t}
 \t\t\tyy_cp = yy_bp;
 \t\t\tyy_current_state = (yy_start);
 \t\t\t}
 yy_match:\n")
+
+# A refill that the run matcher asked for (TextScanner::runRefill) stands where the automaton's
+# walk of the token would have met the end of the buffer. When it read bytes, the token is matched
+# again from its start, where the run matcher decides it with them; otherwise the end of the
+# buffer is handled as after the walk (the walk is made then, from the token's start).
+replace_once("end of buffer"
+  "\tcase YY_END_OF_BUFFER:\n\t\t{\n"
+  "\tcase YY_END_OF_BUFFER:\n\t\t{\n\t\tconst bool refillForRun = runRefill;\n\t\trunRefill = false;\n")
+replace_once("refill's scan on"
+  "\n\t\t\tcase EOB_ACT_CONTINUE_SCAN:\n"
+  "\n\t\t\tcase EOB_ACT_CONTINUE_SCAN:
+\t\t\t\tif ( refillForRun )
+\t\t\t\t\t{
+\t\t\t\t\t(yy_c_buf_p) = (yytext_ptr);
+\t\t\t\t\t(yy_hold_char) = *(yy_c_buf_p);
+\t\t\t\t\tcontinue;
+\t\t\t\t\t}
+")
 
 # The walk after a refill or up to a NUL goes on from the last one, and is remembered.
 replace_once("previous-state walk"

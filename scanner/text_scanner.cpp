@@ -456,25 +456,27 @@ void TextScanner::PullBackToText(Marker *lastBefore) {
 }
 
 // The sentence-end test of a word ending in sentence punctuation; sets the colon-end flag.
-bool TextScanner::EndsSentence() {
-    int16_t length = static_cast<int16_t>(yyleng);
-    char last = yytext[length - 1];
+bool TextScanner::EndsSentence() { return EndsSentence(yytext, static_cast<int16_t>(yyleng)); }
+
+// The same for the word of length bytes at token.
+bool TextScanner::EndsSentence(char *token, int16_t length) {
+    char last = token[length - 1];
     if (last == '!' || last == '?' || last == ';') {
         colonEnd = last == ';';
         return true;
     }
     int16_t first = 1;
-    while (first <= length && !BeginsAbbreviation(yytext[first - 1])) ++first;
+    while (first <= length && !BeginsAbbreviation(token[first - 1])) ++first;
     int16_t end = length;
     LookupScratch scratch;  // this test's own, so that instances on other threads never share it
-    scratch.text = yytext;
+    scratch.text = token;
     // A word with no byte an abbreviation begins with (closing marks and punctuation only) is
     // none: the lookup of an empty word misses.
     if ((!kFastPaths || first <= end) && IsAbbreviation(scratch, first, end)) return false;
-    if (length >= 3 && last == '.' && yytext[length - 2] >= 'A' && yytext[length - 2] <= 'Z' &&
-        yytext[length - 3] == '.') {
+    if (length >= 3 && last == '.' && token[length - 2] >= 'A' && token[length - 2] <= 'Z' &&
+        token[length - 3] == '.') {
         // U.S. or U.S.A.: the last letter and its full stop.
-        scratch.text = yytext + length - 2;
+        scratch.text = token + length - 2;
         int16_t one = 1, two = 2;
         if (IsAbbreviation(scratch, one, two)) return false;
         colonEnd = false;

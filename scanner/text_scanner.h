@@ -209,6 +209,9 @@ private:
     void RollBackWord(const WordState &before);
     void PullBackToText(Marker *lastBefore);
     bool EndsSentence();
+    bool EndsSentence(char *token, int16_t length);
+    bool ApplyPlainWord(int rule, char *start, int32_t length);
+    bool RefillBeforeRun(const char *start) const;
     void BecomeCandidate(int state);
     uint32_t TagNumber(Limit limit) const;
     uint32_t SpeakerValue() const;
@@ -312,4 +315,7 @@ private:
     MatchResume matchResume;  // where the matcher stopped inside the current token
     BlankRun blankRun;        // the plain-text matcher's last run of blanks, until the next refill
     WordRun wordRun;          // the run matcher's last run of words and punctuation, the same way
+    // The run matcher met a run that goes on past the buffered bytes: the matcher refills before
+    // walking the token, and the token is matched again from its start with the bytes read.
+    bool runRefill = false;
 };
