@@ -543,11 +543,13 @@ private:
             if (sum_ < kBudgetBreak) return Accept(end);
             phase_ = 2;
         }
+        const uint32_t noWhiteFrom = p;
         while (p < end && sum_ < kBudgetHard && !WhiteAt(p)) sum_ += WeightAt(p++);
         if (p < end && WhiteAt(p)) return Cut(p + 1);
         if (sum_ < kBudgetHard) return Accept(end);
-        // Over the hard limit inside a word: back to the last white space, else to the limit.
-        for (uint32_t g = p; g-- > accepted_ + 1;)
+        // Over the hard limit inside a word: back to the last white space, else to the limit. The
+        // bytes the loop above weighed hold none.
+        for (uint32_t g = kFastPaths ? noWhiteFrom : p; g-- > accepted_ + 1;)
             if (WhiteAt(g)) return Cut(g + 1);
         while (p > accepted_ && sum_ >= kBudgetHard) sum_ -= WeightAt(p--);
         return Cut(p + 1);

@@ -255,14 +255,6 @@ void TextScanner::BeginChunk() {
     atWordStart = true;
 }
 
-void TextScanner::CommitPending() {
-    if (pendingMarkers.head) {
-        LinkMarker(chunkMarkers, pendingMarkers.head);
-        chunkMarkers.tail = pendingMarkers.tail;
-        ClearMarkerList(pendingMarkers);
-    }
-    currentMarkers = &chunkMarkers;
-}
 
 void TextScanner::PadEmptyChunk() {
     if (ChunkHasText()) return;
@@ -486,11 +478,6 @@ bool TextScanner::EndsSentence(char *token, int16_t length) {
     return true;
 }
 
-// Opens a candidate sentence end: markers of the tags met until it is decided wait aside.
-void TextScanner::BecomeCandidate(int state) {
-    currentMarkers = &pendingMarkers;
-    SetStartCondition(state);
-}
 
 // The first run of digits in the token, saturated at 32 bits, within the tag's limit.
 uint32_t TextScanner::TagNumber(Limit limit) const {

@@ -131,7 +131,16 @@ private:
 
     // --- chunk assembly ---
     void BeginChunk();
-    void CommitPending();
+    // The markers held aside for a candidate sentence end join the chunk's; the chunk's list is
+    // current again. Inline: a decision follows nearly every sentence word.
+    void CommitPending() {
+        if (pendingMarkers.head) {
+            LinkMarker(chunkMarkers, pendingMarkers.head);
+            chunkMarkers.tail = pendingMarkers.tail;
+            pendingMarkers = MarkerList{nullptr, nullptr};
+        }
+        currentMarkers = &chunkMarkers;
+    }
     void PadEmptyChunk();
     void CloseChunkMarker();
     void HandOver(ScanTarget &target);
@@ -212,7 +221,11 @@ private:
     bool EndsSentence(char *token, int16_t length);
     bool ApplyPlainWord(int rule, char *start, int32_t length);
     bool RefillBeforeRun(const char *start) const;
-    void BecomeCandidate(int state);
+    // Opens a candidate sentence end: markers of the tags met until it is decided wait aside.
+    void BecomeCandidate(int state) {
+        currentMarkers = &pendingMarkers;
+        SetStartCondition(state);
+    }
     uint32_t TagNumber(Limit limit) const;
     uint32_t SpeakerValue() const;
     uint32_t LastByte() const { return static_cast<unsigned char>(yytext[yyleng - 1]); }
