@@ -301,6 +301,24 @@ TEST(ReferencePaths, RunsOfWordsAndPunctuation) {
         ExpectSame(textCase, {{8192, false}, {7, false}, {3, true}, {16, true}, {1, true}});
 }
 
+// Runs of words and punctuation longer than a read, so that a run goes on past the buffered bytes
+// at nearly every refill: the run matcher has the refill made before the automaton walks it.
+TEST(ReferencePaths, RunsLongerThanARead) {
+    std::string colons = "a", ending = "a";
+    for (int i = 0; i < 2500; ++i) colons += "))::";
+    for (int i = 0; i < 3000; ++i) ending += i % 7 ? "b.c:" : "))";
+    std::mt19937 random(11);
+    const std::vector<TextCase> cases = {
+        {"colons longer than a read", colons + " " + colons + " end.", {}, {}},
+        {"a run whose last bytes make it one word", ending + "xy " + ending + "!", {}, {}},
+        {"a run at the text's end", ending + ending, {}, {}},
+        {"random runs longer than a read", GeneratedRun(random, 9000) + " " + GeneratedRun(random, 12000), {}, {}},
+        {"long runs in terminator mode", ESC + "M3" + ending + "\n" + colons, {}, {}},
+    };
+    for (const TextCase &textCase : cases)
+        ExpectSame(textCase, {{8192, false}, {8192, true}, {4097, false}, {1000, true}});
+}
+
 // Prose of short words and single spaces, where the matcher takes whole blocks of words at once,
 // broken at random offsets by words with bytes of the upper half (word bytes or not), other blanks,
 // punctuation and long words, so that a block ends at every kind of byte and every lane.
