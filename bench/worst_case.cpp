@@ -63,6 +63,7 @@ void TPP_CDECL Companion() {}
 struct Run {
     double seconds = 0;
     size_t outputBytes = 0;
+    size_t messages = 0;  // delivered with status 0
 };
 
 // One text from stdOpen to stdClose, the host releasing every buffer and event.
@@ -100,7 +101,10 @@ Run RunText(const std::string &text, Serving serving, const char *readMode) {
             std::free(events);
             events = next;
         }
-        if (status == TPP_OK) run.outputBytes += static_cast<size_t>(record.slots[0].size);
+        if (status == TPP_OK) {
+            run.outputBytes += static_cast<size_t>(record.slots[0].size);
+            ++run.messages;
+        }
         for (auto &slot : record.slots) std::free(slot.data);
         if (status == TPP_E_END) break;
         if (status != TPP_OK && status != TPP_E_NO_INPUT) {
@@ -223,6 +227,19 @@ std::vector<Shape> Shapes() {
 
 }  // namespace
 
+// A shape's messages per kilobyte and time per message beside prose's: a text whose every few
+// bytes end a message pays the per-message work (two buffers, the zeroed count buffer, an event
+// record, the host's frees) that prose spreads over a sentence.
+std::string PerMessage(const char *name, const Run &run, size_t bytes, const Run &prose, size_t proseBytes) {
+    auto perKilobyte = [](size_t messages, size_t length) { return 1000.0 * messages / std::max<size_t>(length, 1); };
+    auto nanoseconds = [](const Run &r) { return 1e9 * r.seconds / std::max<size_t>(r.messages, 1); };
+    char line[256];
+    std::snprintf(line, sizeof line, "%s: %.1f messages per KB (prose %.1f), %.0f ns per message (prose %.0f)", name,
+                  perKilobyte(run.messages, bytes), perKilobyte(prose.messages, proseBytes), nanoseconds(run),
+                  nanoseconds(prose));
+    return line;
+}
+
 void PrintWorstCaseTable(const std::string &prose, bool quick, const std::string &only) {
     int rounds = quick ? 1 : 3;
     auto best = [rounds](const std::string &text, Serving serving, const char *mode) {
@@ -240,6 +257,7 @@ void PrintWorstCaseTable(const std::string &prose, bool quick, const std::string
                 std::string(13, '-').c_str());
     double worst = 0;
     int missed = 0;
+    std::vector<std::string> perMessage;  // of the shapes that fall short
     for (const Shape &shape : Shapes()) {
         if (!only.empty() && std::string(shape.name).find(only) == std::string::npos) continue;
         std::string text = shape.text();
@@ -257,6 +275,11 @@ void PrintWorstCaseTable(const std::string &prose, bool quick, const std::string
         std::printf("| %-52s | %5s | %8.2f | %8.3f | %7.2f | %-11s |\n", shape.name, piece, text.size() / 1e6,
                     run.seconds, relative, relative <= kTarget ? "holds" : "falls short");
         std::fflush(stdout);
+        if (relative > kTarget) perMessage.push_back(PerMessage(shape.name, run, text.size(), proseRun, plain.size()));
+    }
+    if (!perMessage.empty()) {
+        std::printf("\nThe shapes that fall short, per message against prose in the same read mode:\n\n");
+        for (const std::string &line : perMessage) std::printf("- %s\n", line.c_str());
     }
     std::printf("\nWorst cases: at most %.2f x prose per byte (target 3: %s); pieces of N bytes, +p: a pause before "
                 "each\n",

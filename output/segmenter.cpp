@@ -332,6 +332,22 @@ bool ResumeWalk(ReadSettings &settings, bool &inStretch, const Pending &pending,
     return true;
 }
 
+// A marker of a boundary kind behind the front, met with the positions in order up to it: the
+// message ends there whatever a walk for the candidate would find beyond it, since LookAhead and
+// EndAtBoundary both end the candidate at it. A walk may stop there with it as the candidate.
+class BoundaryAhead {
+public:
+    bool EndsAt(const Marker &m, uint32_t position) {
+        ordered_ = ordered_ && position >= previous_;
+        previous_ = position;
+        return ordered_ && position > 0 && IsBoundaryKind(m.kind);
+    }
+
+private:
+    uint32_t previous_ = 0;
+    bool ordered_ = true;
+};
+
 // The candidate length by read mode; also takes the read mode and spellOn of the front.
 uint32_t CandidateLength(ReadSettings &settings, const Pending &pending, WhiteWalkMemo *memo) {
     LeadingWhiteSpace white(pending);
@@ -360,11 +376,14 @@ uint32_t CandidateLength(ReadSettings &settings, const Pending &pending, WhiteWa
             candidate = WordEnd(pending, n);
         } else {
             int words = 0;
-            for (m = pending.First(); m && pending.Position(m) <= kLookAhead; m = m->next)
-                if (m->kind == MK_WORD && ++words == 2) {
-                    candidate = pending.Position(m);
+            BoundaryAhead boundary;
+            for (m = pending.First(); m && pending.Position(m) <= kLookAhead; m = m->next) {
+                uint32_t position = pending.Position(m);
+                if ((m->kind == MK_WORD && ++words == 2) || (kFastPaths && boundary.EndsAt(*m, position))) {
+                    candidate = position;
                     break;
                 }
+            }
         }
     }
     // A second word marker at the front would give an empty message again and again: take the
