@@ -504,34 +504,57 @@ void RunFuzzCase(const FuzzCase &fuzzCase, const ModuleApi &api, HostRecord *rec
 
 namespace {
 
-// The longest token the case's text could hold, by an upper bound: a token lies within a run of
-// blanks, within a run of anything else, or (a long tag's rest) between the backslash after an
-// ESC and the next backslash.
-size_t LongestToken(const std::string &text) {
-    size_t longest = 0, blanks = 0, others = 0, tagFrom = 0;
-    bool inTag = false;
+// Bounds on what the case's text costs the reference build: its longest token (a token lies
+// within a run of blanks, within a run of anything else, or, a long tag's rest, between the
+// backslash after an ESC and the next backslash), and the sum of the squares of its runs of
+// blanks and of its runs of other bytes that hold sentence punctuation. Within such a run a
+// pattern may extend to the run's end next to a rule for one or a few bytes of it, so the
+// reference build's automaton reads on to the run's end for every token in it; a run without
+// punctuation (a long word or tag) is one token, read once a refill.
+struct TextCost {
+    size_t longest = 0;
+    double runSquares = 0;
+};
+
+TextCost CostOfText(const std::string &text) {
+    TextCost cost;
+    size_t blanks = 0, others = 0, tagFrom = 0;
+    bool inTag = false, punctuated = false;
+    auto endRun = [&cost](size_t &run, bool counts) {
+        if (counts) cost.runSquares += static_cast<double>(run) * static_cast<double>(run);
+        run = 0;
+    };
     for (size_t i = 0; i < text.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         bool blank = c == ' ' || c == 0xA0 || c == '\t' || c == '\n' || c == '\r';
-        blanks = blank ? blanks + 1 : 0;
-        others = blank ? 0 : others + 1;
-        longest = std::max({longest, blanks, others});
+        if (blank) {
+            endRun(others, punctuated);
+            punctuated = false;
+            ++blanks;
+        } else {
+            endRun(blanks, true);
+            punctuated = punctuated || std::memchr("!.:;?", c, 5) != nullptr;
+            ++others;
+        }
+        cost.longest = std::max({cost.longest, blanks, others});
         if (c == '\\') {
-            if (inTag) longest = std::max(longest, i - tagFrom);
+            if (inTag) cost.longest = std::max(cost.longest, i - tagFrom);
             inTag = i > 0 && text[i - 1] == '\x1b';
             tagFrom = i;
         }
     }
-    if (inTag) longest = std::max(longest, text.size() - tagFrom);
-    return longest;
+    endRun(blanks, true);
+    endRun(others, punctuated);
+    if (inTag) cost.longest = std::max(cost.longest, text.size() - tagFrom);
+    return cost;
 }
 
 }  // namespace
 
 // The reference build reads one piece a refill, and every refill matches the token it is in
 // again from its start; so does every "no text now" answer and every NUL. A case costs it about
-// (refills + pauses + NULs) times its longest token: cases above kReferenceSteps are left to the
-// normal build, which reads a long token in a few refills.
+// (refills + pauses + NULs) times its longest token, and the squares of its runs (CostOfText):
+// cases above kReferenceSteps are left to the normal build, whose cost is linear.
 bool ReferenceWithinReach(const FuzzCase &fuzzCase) {
     constexpr double kReferenceSteps = 4e6;
     std::string text = fuzzCase.ServedText();
@@ -541,7 +564,8 @@ bool ReferenceWithinReach(const FuzzCase &fuzzCase) {
     double nuls = static_cast<double>(std::count(text.begin(), text.end(), '\0'));
     double refills = static_cast<double>(text.size()) / static_cast<double>(piece) + 1;
     double pauses = static_cast<double>(fuzzCase.script.size());
-    return (refills + pauses + nuls) * static_cast<double>(LongestToken(text) + 1) <= kReferenceSteps;
+    TextCost cost = CostOfText(text);
+    return (refills + pauses + nuls) * static_cast<double>(cost.longest + 1) + cost.runSquares / 2 <= kReferenceSteps;
 }
 
 FuzzCase ComparedCase(const FuzzCase &fuzzCase) {
