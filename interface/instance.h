@@ -18,6 +18,9 @@ struct PendingText {
     uint32_t readPos;
     uint32_t capacity;  // bytes of text's block when it came from the scan's buffer; else 0
     WhiteWalkMemo white;  // the segmenter's, between the messages of this chunk
+    // Behind the chunk's head only the word markers the scanner made, in position order; until
+    // the first cut.
+    bool onlyWordMarkers;
 };
 
 // The instance's state; the exports change it (see exports.cpp), and an instance is opened

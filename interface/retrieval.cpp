@@ -38,7 +38,7 @@ bool TakeChunk(TppInstance &instance, TextBuffer *q) {
     uint32_t n = 0, capacity = 0;
     char *text = TakeStorage(q, n, capacity);
     if (!text) return false;
-    instance.pending = PendingText{text, n, 0, capacity, {}};
+    instance.pending = PendingText{text, n, 0, capacity, {}, kFastPaths && instance.scanner.HandedOnlyWordMarkers()};
     // Only an MK_SPELL marker of value 1 opens a region; most texts never make one.
     if (!kFastPaths || instance.scanner.MadeSpellOn()) {
         ExpandSpelledText(instance.pending.text, instance.pending.length, instance.markers, instance.resources);
@@ -147,9 +147,12 @@ MessageResult DeliverMessage(TppInstance &instance, MessageFrame &frame, OutputE
     // Most messages of the word and spell read modes are one short word or byte. While the
     // segmenter keeps a walk in its memo, only its own cuts keep the memo true to the markers.
     MessageCut cut;
+    bool onlyWordMarkers = pending.onlyWordMarkers;
+    pending.onlyWordMarkers = false;
     if (!kFastPaths || pending.white.kept ||
         !CutShortMessage(*instance.settings, rest, restLength, instance.markers, instance.resources, cut))
-        cut = CutMessage(*instance.settings, rest, restLength, instance.markers, instance.resources, &pending.white);
+        cut = CutMessage(*instance.settings, rest, restLength, instance.markers, instance.resources, &pending.white,
+                         onlyWordMarkers);
     if (cut.result != kOutputDone) return kMessageFailed;
     Marker *delivered = cut.markers.head;
     uint32_t length = cut.length;

@@ -435,9 +435,17 @@ struct Lookahead {
     WalkedModes walked;     // of every marker walked
 };
 
-Lookahead LookAhead(const Pending &pending, uint32_t candidate) {
+Lookahead LookAhead(const Pending &pending, uint32_t candidate, Marker *tail, bool onlyWordMarkers) {
     Lookahead ahead{true, candidate, nullptr, 0, false, nullptr, 0, {}};
     if (pending.head) ahead.inBand += IsInBandKind(pending.head->kind);
+    // Word markers in position order, all up to the candidate: the walk below would pass each
+    // without a finding and end at the tail.
+    if (onlyWordMarkers && tail && tail != pending.head && pending.Position(tail) <= candidate) {
+        ahead.wholeList = true;
+        ahead.last = tail;
+        ahead.lastPosition = pending.Position(tail);
+        return ahead;
+    }
     bool boundary = false, pastFront = false;
     uint32_t previous = 0;
     Marker *m = pending.First();
@@ -753,18 +761,19 @@ MessageCut DetachMessage(ReadSettings &settings, const Pending &pending, MarkerL
 }  // namespace
 
 MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLength, MarkerList &markers,
-                      const ResourceTable &resources, WhiteWalkMemo *memo) {
+                      const ResourceTable &resources, WhiteWalkMemo *memo, bool onlyWordMarkers) {
     Pending pending{text, textLength, markers.head};
     // The memo is a fast path's; the general path walks the white space for every message.
     if (memo && (!kFastPaths || !pending.head)) {
         memo->kept = false;
         memo = nullptr;
     }
+    onlyWordMarkers = onlyWordMarkers && memo;
     if (pending.head)
         if (Marker *stop = StopMarkerAtFront(pending)) return CutAtStopMarker(settings, markers, stop, resources, memo);
 
     uint32_t candidate = CandidateLength(settings, pending, memo);
-    Lookahead ahead = kFastPaths ? LookAhead(pending, candidate) : Lookahead{};
+    Lookahead ahead = kFastPaths ? LookAhead(pending, candidate, markers.tail, onlyWordMarkers) : Lookahead{};
     uint32_t length;
     Budget budget(pending);
     if (ahead.valid) {

@@ -40,6 +40,8 @@ struct WhiteWalkMemo {
 // text: the pending text from the read position, textLength bytes (NUL after them).
 // markers: the undelivered markers, head first (the chunk's MK_CHUNK marker); the message's
 // markers leave them. settings take the modes carried to the rest. memo: null, or the same
-// record for every message of a chunk, zeroed before its first.
+// record for every message of a chunk, zeroed before its first. onlyWordMarkers: every marker
+// behind the head is a word marker, in position order (as the scanner made them), so that a
+// message taking all of them needs no walk over them; a fast path's, with a memo only.
 MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLength, MarkerList &markers,
-                      const ResourceTable &resources, WhiteWalkMemo *memo = nullptr);
+                      const ResourceTable &resources, WhiteWalkMemo *memo = nullptr, bool onlyWordMarkers = false);

@@ -208,6 +208,7 @@ void TextScanner::BeginChunk() {
     if (!pendingMarkers.head) {
         // The chunk starts here, with the modes in force restated.
         chunkMarker = Add(&chunkMarkers, MK_CHUNK, srcPos, 0, outPos, 0, kEndSentence);
+        onlyWordMarkers = chunkMarker != nullptr;  // until a marker of another kind is made
         if (spellOn == 1) Add(&chunkMarkers, MK_SPELL, srcPos, 0, outPos, 0, 1);
         int state = StartCondition();
         if (readState & kSpellingBit)
@@ -309,6 +310,7 @@ void TextScanner::HandOver(ScanTarget &to) {
             chunkText = CreateTextBuffer(resources);
         }
     }
+    handedOnlyWords = onlyWordMarkers && chunkMarker && chunkMarkers.head == chunkMarker;
     if (to.markers) {
         to.markers->head = chunkMarkers.head;
         to.markers->tail = chunkMarkers.tail;
@@ -376,6 +378,7 @@ Marker *TextScanner::AddTagMarker(int32_t kind, uint32_t value) {
 bool TextScanner::LookUp(const char *token, uint32_t length, uint32_t &answerLength) {
     // Most hosts have none: no call for every word (the lookup itself gives up without one).
     if (kFastPaths && !dictionaryHook.lookup) return false;
+    onlyWordMarkers = false;  // an answer may make markers of any kind
     UserDictionaryContext context{dictionaryHook, &resources, currentMarkers, srcPos, outPos};
     return LookupUserDictionary(context, token, length, answer, answerLength);
 }

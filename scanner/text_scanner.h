@@ -86,6 +86,9 @@ public:
     bool InputEnded() const { return inputEnded; }
     // False while no MK_SPELL marker of value 1 has been made: no chunk so far holds one.
     bool MadeSpellOn() const { return madeSpellOn; }
+    // The chunk handed over last held, behind its MK_CHUNK marker, word markers only, made in
+    // position order (no tag, carried mode or dictionary answer made a marker in it).
+    bool HandedOnlyWordMarkers() const { return handedOnlyWords; }
     // The current start condition (a ScanState), as flex's YY_START reads it from yy_start. Inline,
     // as SetStartCondition: the actions change the state for nearly every token.
     int StartCondition() const { return (yy_start - 1) / 2; }
@@ -200,6 +203,7 @@ private:
         if (!list || AppendMarker(*list, resources, kind, srcStart, srcLen, outStart, outLen, value) != 0)
             return nullptr;
         if (kind == MK_SPELL && value == 1) madeSpellOn = true;
+        if (kind != MK_WORD) onlyWordMarkers = false;
         return list->tail;
     }
     Marker *AddTagMarker(int32_t kind, uint32_t value);
@@ -313,6 +317,8 @@ private:
     // --- beside it ---
     bool chunkOpen = false;        // BeginChunk has run and the chunk is not handed over yet
     Marker *chunkMarker = nullptr;  // the open chunk's MK_CHUNK marker, null if it could not be had
+    bool onlyWordMarkers = false;   // the open chunk's markers behind chunkMarker are word markers
+    bool handedOnlyWords = false;   // ... and were so in the chunk handed over last
     Marker *tagMarker = nullptr;    // the last marker the current tag appended
     Marker *pendingToggle = nullptr;  // the spelling toggle that ended the last chunk, carried over
     AnswerBuffer answer{};          // replacements from the user dictionary
