@@ -1,11 +1,6 @@
 // Marker records and list operations, all memory through the given callback table.
 #include "core/marker.h"
 
-void ClearMarkerList(MarkerList &list) {
-    list.head = nullptr;
-    list.tail = nullptr;
-}
-
 void FreeMarkerChain(Marker *first, const ResourceTable &resources) {
     if (kFastPaths && resources.markerPool && first) {
         // Back to the pool as one chain, once the mode names are released.

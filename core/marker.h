@@ -148,7 +148,10 @@ inline Marker *NewMarker(const ResourceTable &resources) {
     marker->next = nullptr;
     return marker;
 }
-void ClearMarkerList(MarkerList &list);
+inline void ClearMarkerList(MarkerList &list) {
+    list.head = nullptr;
+    list.tail = nullptr;
+}
 void FreeMarkerList(MarkerList &list, const ResourceTable &resources);
 void FreeMarkerChain(Marker *first, const ResourceTable &resources);
 // The same for a list known to hold no MK_MODE marker (so no mode name): a pool takes it back

@@ -104,7 +104,6 @@ struct Pending {
     uint32_t Position(const Marker *marker) const { return PositionFromHead(head, marker); }
 };
 
-
 // Allocates count records at once, so that a failure changes no list.
 bool NewMarkers(const ResourceTable &resources, Marker **records, int count) {
     for (int i = 0; i < count; ++i) {
@@ -522,44 +521,36 @@ private:
         return false;
     }
 
-    // The first segment from the start of the text while it stays below the first limit, its
-    // bytes weighed as MeasureOutside does with their facts taken in the same lookups. True
-    // when the segment is taken whole; else p and sum_ are where the weighing stopped.
-    bool MeasureFirstSegment(uint32_t end, uint32_t &p) {
+    // Weighs the bytes from p towards end while the weight stays below the first limit, adding
+    // their facts (kByteFacts) to sum: eight at a time while even eight heavy ones stay below
+    // it, then byte by byte. end never lies beyond the text, so the bytes are read without a
+    // bound check.
+    uint64_t WeighBelowFree(uint32_t end, uint32_t &p, uint64_t sum) const {
         const auto *text = reinterpret_cast<const uint8_t *>(pending_.text);
         const uint64_t *f = kByteFacts.of;
-        uint64_t sum = 0;
-        for (; end - p >= 8 && (sum & kWeightPart) + 8 * kHeavyWeight < kBudgetFree; p += 8) {
+        for (; kFastPaths && end - p >= 8 && (sum & kWeightPart) + 8 * kHeavyWeight < kBudgetFree; p += 8) {
             const uint8_t *t = text + p;
             sum += f[t[0]] + f[t[1]] + f[t[2]] + f[t[3]] + f[t[4]] + f[t[5]] + f[t[6]] + f[t[7]];
         }
         while (p < end && (sum & kWeightPart) < kBudgetFree) sum += f[text[p++]];
-        sum_ = static_cast<uint32_t>(sum & kWeightPart);
-        if (sum_ >= kBudgetFree) return false;
-        facts_ = TextFacts{end, static_cast<uint32_t>(sum >> kGrowingShift & 0xFFFF), sum >> kUnprintableShift == 0};
-        return true;
+        return sum;
     }
 
     // Text outside spell-mode stretches, weighed byte by byte.
     bool MeasureOutside(uint32_t end) {
         uint32_t p = accepted_;
-        if (kFastPaths && phase_ == 0 && p == 0 && sum_ == 0) {
-            if (MeasureFirstSegment(end, p)) return Accept(end);
-            phase_ = 1;
-        }
         if (phase_ == 0) {
-            // end never lies beyond the text, so the bytes are read without a bound check.
-            const auto *text = reinterpret_cast<const uint8_t *>(pending_.text);
-            uint32_t sum = sum_;
-            // Eight bytes at a time while even eight heavy ones stay below the limit.
-            const uint8_t *w = kWeights.weight;
-            for (; kFastPaths && end - p >= 8 && sum + 8 * kHeavyWeight < kBudgetFree; p += 8) {
-                const uint8_t *t = text + p;
-                sum += w[t[0]] + w[t[1]] + w[t[2]] + w[t[3]] + w[t[4]] + w[t[5]] + w[t[6]] + w[t[7]];
+            // The first segment from the text's start: the weighing also tells what the encoding
+            // passes ask of its bytes, kept when the segment is taken whole.
+            bool first = kFastPaths && p == 0 && sum_ == 0;
+            uint64_t sum = WeighBelowFree(end, p, sum_);
+            sum_ = static_cast<uint32_t>(sum & kWeightPart);
+            if (sum_ < kBudgetFree) {
+                if (first)
+                    facts_ = TextFacts{end, static_cast<uint32_t>(sum >> kGrowingShift & 0xFFFF),
+                                       sum >> kUnprintableShift == 0};
+                return Accept(end);
             }
-            while (p < end && sum < kBudgetFree) sum += kWeights.weight[text[p++]];
-            sum_ = sum;
-            if (sum_ < kBudgetFree) return Accept(end);
             phase_ = 1;
         }
         if (phase_ == 1) {
@@ -768,7 +759,6 @@ MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLen
         memo->kept = false;
         memo = nullptr;
     }
-    onlyWordMarkers = onlyWordMarkers && memo;
     if (pending.head)
         if (Marker *stop = StopMarkerAtFront(pending)) return CutAtStopMarker(settings, markers, stop, resources, memo);
 

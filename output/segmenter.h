@@ -42,6 +42,6 @@ struct WhiteWalkMemo {
 // markers leave them. settings take the modes carried to the rest. memo: null, or the same
 // record for every message of a chunk, zeroed before its first. onlyWordMarkers: every marker
 // behind the head is a word marker, in position order (as the scanner made them), so that a
-// message taking all of them needs no walk over them; a fast path's, with a memo only.
+// message taking all of them needs no walk over them; a fast path's.
 MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLength, MarkerList &markers,
                       const ResourceTable &resources, WhiteWalkMemo *memo = nullptr, bool onlyWordMarkers = false);

@@ -256,7 +256,6 @@ void TextScanner::BeginChunk() {
     atWordStart = true;
 }
 
-
 void TextScanner::PadEmptyChunk() {
     if (ChunkHasText()) return;
     // The chunk's own marker stays; the rest is examined (all of it when that marker is missing).
@@ -480,7 +479,6 @@ bool TextScanner::EndsSentence(char *token, int16_t length) {
     colonEnd = last == ':';
     return true;
 }
-
 
 // The first run of digits in the token, saturated at 32 bits, within the tag's limit.
 uint32_t TextScanner::TagNumber(Limit limit) const {

@@ -140,7 +140,7 @@ private:
         if (pendingMarkers.head) {
             LinkMarker(chunkMarkers, pendingMarkers.head);
             chunkMarkers.tail = pendingMarkers.tail;
-            pendingMarkers = MarkerList{nullptr, nullptr};
+            ClearMarkerList(pendingMarkers);
         }
         currentMarkers = &chunkMarkers;
     }
