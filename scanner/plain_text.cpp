@@ -224,10 +224,14 @@ void TakeWordBlocks(WordCursor &at, const char *end, char *stored, uint32_t limi
         const __m128i space = _mm_set1_epi8(' ');
         const uint32_t spaces = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, space))) |
                                 static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, space))) << 16;
+        // A word is taken when the stop after it is a space with an ASCII word byte after it: a
+        // lane below ascii - 1, a space, no stop in the next lane. The words taken are those
+        // before the first stop that is not such a space (all of them when every stop is one).
+        const uint32_t below = ascii ? (1u << (ascii - 1)) - 1 : 0;
+        const uint32_t untaken = stops & ~(spaces & ~(stops >> 1) & below);
         uint32_t pos = 0;  // a word byte's lane: the start of the next word
-        for (uint32_t ahead = stops; ahead; ahead = stops >> pos) {
-            const uint32_t stop = pos + static_cast<uint32_t>(__builtin_ctz(ahead));
-            if (stop + 1 >= ascii || !(spaces >> stop & 1) || stops >> (stop + 1) & 1) break;
+        for (uint32_t take = stops & ((untaken & (0u - untaken)) - 1); take; take &= take - 1) {
+            const auto stop = static_cast<uint32_t>(__builtin_ctz(take));
             Marker *record = pool.TakeFree();
             if (!record) break;
             const auto length = static_cast<int32_t>(stop - pos);
