@@ -1,11 +1,12 @@
 // Benchmark: the whole pipeline through the exports, as a host drives it, against two anchors
 // measured in the same run (ICU's sentence segmentation and a counting flex scanner).
 //
-// Usage: tpp_bench CORPUS-10MB CORPUS-1MB [--quick] [--only TEXT] [--rounds N] [--once]
+// Usage: tpp_bench CORPUS-10MB CORPUS-1MB [--quick] [--only TEXT] [--rounds N] [--once] [--no-pin]
 //   --quick   fewer rounds, no 100 MB run
 //   --only    runs only the inputs whose name holds TEXT, without anchors (for profiling)
 //   --rounds  at least N timed runs of every input (the best counts)
 //   --once    one run of every input and no run for the live bytes (for callgrind)
+//   --no-pin  runs where the system puts it, rather than on the fastest processor (cpu_choice.h)
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/ucnv.h>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "bench/bench_host.h"
+#include "bench/cpu_choice.h"
 #include "bench/floor_counts.h"
 #include "bench/scaling.h"
 #include "bench/worst_case.h"
@@ -271,13 +273,15 @@ constexpr double kSpellNsBefore = 160;
 
 int main(int argc, char **argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: tpp_bench CORPUS-10MB CORPUS-1MB [--quick] [--only TEXT] [--rounds N] [--once]\n");
+        std::fprintf(stderr,
+                     "usage: tpp_bench CORPUS-10MB CORPUS-1MB [--quick] [--only TEXT] [--rounds N] [--once] [--no-pin]\n");
         return 2;
     }
     bool quick = false;
     std::string only;
     int minRounds = 0;
     bool once = false;
+    bool pin = true;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) {
             quick = true;
@@ -285,6 +289,8 @@ int main(int argc, char **argv) {
             only = argv[++i];
         } else if (std::strcmp(argv[i], "--once") == 0) {
             once = true;
+        } else if (std::strcmp(argv[i], "--no-pin") == 0) {
+            pin = false;
         } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
             minRounds = std::atoi(argv[++i]);
         } else {
@@ -292,26 +298,42 @@ int main(int argc, char **argv) {
             return 2;
         }
     }
-    Timing timing = quick ? Timing{1, 0.1, 20} : Timing{3, 0.5, 200};
+    // A full run gives each input two seconds, longer than a slower spell of this machine lasts.
+    Timing timing = quick ? Timing{1, 0.1, 20} : Timing{3, 2.0, 400};
     if (minRounds > 0) timing.rounds = minRounds;
     timing.maxRounds = std::max(timing.maxRounds, timing.rounds);
     if (once) timing = Timing{1, 0, 1};
 
     std::string corpus = ReadFile(argv[1]);
     std::string small = ReadFile(argv[2]);
+    // The probe is the two anchors on 1 MB, neither of them the module.
+    CpuChoice cpu;
+    if (pin) {
+        IcuAnchor probeAnchor;
+        cpu = PinToFastestCpu([&] { return RunFloor(small) + probeAnchor.Run(small).seconds; });
+    }
+    std::printf("Run on %s\n", DescribeCpuChoice(cpu).c_str());
 
     // Anchors on the full corpus, in the same run as the pipeline, each at its best. Their rounds
     // alternate with those of the corpus through both hosts, so that a slower spell of the
-    // machine falls on all four alike and the ratios compare like with like.
+    // machine falls on all four alike and the ratios compare like with like; and they go on for
+    // kAnchorSeconds of the clock, longer than such a spell lasts here, so that each best is one
+    // taken outside it.
+    constexpr double kAnchorSeconds = 15;
     double icuMBs = 0, floorMBs = 0;
     IcuAnchor::Round icu{};
     PipelineRun corpusRuns[2];  // the plain malloc host, the warm free lists
     bool corpusMeasured = false;
+    int anchorRounds = 0;
     if (only.empty()) {
         IcuAnchor anchor;
         double floorSeconds = 0;
         int rounds = once ? 1 : quick ? 2 : std::max(timing.rounds, 7);
-        for (int round = 0; round < rounds; ++round) {
+        double seconds = once || quick ? 0 : kAnchorSeconds;
+        auto anchorsStart = std::chrono::steady_clock::now();
+        auto spent = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - anchorsStart).count(); };
+        for (; anchorRounds < rounds || (spent() < seconds && anchorRounds < 400); ++anchorRounds) {
+            const int round = anchorRounds;
             IcuAnchor::Round next = anchor.Run(corpus);
             if (round == 0 || next.seconds < icu.seconds) icu = next;
             double floor = RunFloor(corpus);
@@ -422,10 +444,10 @@ int main(int argc, char **argv) {
     const Row *warmSpell = find("1 MB, spell read mode, warm free lists");
 
     if (only.empty())
-        std::printf("Anchors on the 10 MB corpus, each the best of rounds taken in turn with the two corpus rows: "
+        std::printf("Anchors on the 10 MB corpus, each the best of %d rounds taken in turn with the two corpus rows: "
                     "flex floor %.1f MB/s (%ld words); "
                     "ICU en_GB sentences %.1f MB/s (%ld breaks: UTF-16 conversion %.1f ms, next() loop %.1f ms)\n\n",
-                    floorMBs, gFloorCounts.words, icuMBs, icu.breaks, icu.converting * 1e3,
+                    anchorRounds, floorMBs, gFloorCounts.words, icuMBs, icu.breaks, icu.converting * 1e3,
                     (icu.seconds - icu.converting) * 1e3);
     std::printf("| %-44s | %7s | %7s | %7s | %7s | %8s | %8s | %6s | %6s | %-11s |\n", "input (plain malloc host)",
                 "MB in", "MB out", "seconds", "MB/s", "ns/msg", "peak KiB", "/floor", "/ICU", "x prose");
@@ -453,7 +475,11 @@ int main(int argc, char **argv) {
                     firstSmall, firstCorpus, firstCorpus / firstSmall, firstNoBreak);
     }
 
-    if (only.empty() || only == "threads") PrintThreadScaling(corpus, quick ? 1 : 5);
+    if (only.empty() || only == "threads") {
+        LeaveCpu();  // the threads go where the system puts them
+        PrintThreadScaling(corpus, quick ? 1 : 5);
+        ReturnToCpu(cpu);
+    }
 
     // The targets, from the figures above.
     if (main10 && only.empty()) {
