@@ -19,6 +19,16 @@ inline uint32_t PositionFromHead(const Marker *head, const Marker *marker) {
     return distance < 0 ? 0 : static_cast<uint32_t>(distance);
 }
 
+// The source bytes a message of length output bytes covers, last being its last marker (or the
+// head) and rest the first marker left (or null): up to rest when it stands at the cut, else
+// from last on (with last's own source bytes for a tag's kind, MK_SPELLMODE and above) by the
+// output bytes after it.
+inline int64_t SourceLengthOfCut(const Marker *head, const Marker *last, const Marker *rest, uint32_t length) {
+    if (rest && PositionFromHead(head, rest) == length) return int64_t{rest->srcStart} - head->srcStart;
+    int64_t srcPos = int64_t{last->srcStart} + (last->kind >= MK_SPELLMODE ? last->srcLen : 0);
+    return srcPos + (int64_t{head->outStart} + length - last->outStart) - head->srcStart;
+}
+
 // Fills the message's header: the head's positions and value, over the message's bytes.
 inline void FillHeader(Marker *header, const Marker *head, int64_t srcLen, uint32_t length) {
     header->kind = MK_CHUNK;

@@ -675,17 +675,15 @@ MessageSide SideOfCut(const Pending &pending, uint32_t length, const Lookahead *
     return WalkToCut(pending, length);
 }
 
-// The source bytes the message covers: up to the first marker of the rest when it stands at the
-// cut, else from its last marker on by the output bytes after it (in a SPELL=ON region, where
-// each spelled character became its name and one space, by the spaces).
+// The source bytes the message covers (SourceLengthOfCut), except in a SPELL=ON region, where each
+// spelled character became its name and one space: from its last marker on by the spaces, unless
+// the first marker of the rest stands at the cut.
 int64_t SourceLength(const Pending &pending, const MessageSide &side, uint32_t length, bool spellOn) {
     const Marker *head = pending.head, *last = side.last, *rest = side.rest;
-    if (rest && pending.Position(rest) == length) return int64_t{rest->srcStart} - head->srcStart;
-    if (spellOn)
+    if (spellOn && !(rest && pending.Position(rest) == length))
         return int64_t{last->srcStart} - head->srcStart +
                CountSpaces(pending, last == head ? 0 : pending.Position(last), length);
-    int64_t srcPos = int64_t{last->srcStart} + (last->kind >= MK_SPELLMODE ? last->srcLen : 0);
-    return srcPos + (int64_t{head->outStart} + length - last->outStart) - head->srcStart;
+    return SourceLengthOfCut(head, last, rest, length);
 }
 
 // Detaches the markers before the cut under a new header V, moves the head to the cut, closes

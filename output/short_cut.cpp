@@ -11,7 +11,6 @@ namespace {
 // no in-band sequence among word markers): neither can cut it shorter.
 constexpr uint32_t kShortMessage = 32;
 
-
 // What the cut asks of a byte, looked up once: whether it is white space, and whether the
 // encoding passes leave it as it is.
 constexpr uint8_t kWhite = 1;
@@ -116,11 +115,7 @@ bool CutShortMessage(ReadSettings &settings, const char *text, uint32_t textLeng
         cut = MessageCut{kOutputFailed, 0, {}, {}};
         return true;
     }
-    // The source bytes the message covers: up to the marker at the cut, else from its last marker
-    // on by the output bytes after it.
-    int64_t srcLen = rest && PositionFromHead(head, rest) == length
-                         ? int64_t{rest->srcStart} - head->srcStart
-                         : int64_t{last->srcStart} + (int64_t{head->outStart} + length - last->outStart) - head->srcStart;
+    int64_t srcLen = SourceLengthOfCut(head, last, rest, length);
     FillHeader(header, head, srcLen, length);
     Marker *tail = header;
     if (last != head) {
