@@ -87,6 +87,8 @@ HostRecord Read(const ModuleApi &api, const TextCase &textCase, Serving serving)
     }
     note("stdClose", api.close(handle));
     note("live blocks after stdClose", static_cast<int32_t>(host.LiveBlocks()));
+    note("reader calls", static_cast<int32_t>(host.ReaderCalls()));
+    note("digest of the reader's requests", static_cast<int32_t>(host.RequestDigest()));
     return record;
 }
 
