@@ -19,6 +19,7 @@ add_executable(tppcat
   ${CMAKE_SOURCE_DIR}/tools/tppcat/module_loader.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/output_sink.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/page_layout.cpp
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/progress.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/render.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/session.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/user_dictionary_file.cpp)

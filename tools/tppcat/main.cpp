@@ -24,6 +24,7 @@
 #include "tools/tppcat/message_output.h"
 #include "tools/tppcat/module_loader.h"
 #include "tools/tppcat/output_sink.h"
+#include "tools/tppcat/progress.h"
 #include "tools/tppcat/render.h"
 #include "tools/tppcat/session.h"
 #include "tools/tppcat/tool_error.h"
@@ -53,8 +54,9 @@ Exit status: 0 success, 2 bad option, 3 input, dictionary, conversion or output 
 loaded, lacks an export or refuses to open or a command, 5 the module gave an answer it never should.)";
 
 struct Options {
-    std::vector<std::string> inputs;
-    bool json = false, html = false, utf8 = false, stats = false, trace = false, version = false, stall = false;
+    std::vector<std::string> inputs, commandLineTexts;
+    bool json = false, brief = false, html = false, utf8 = false, stats = false, trace = false, version = false;
+    bool stall = false, quiet = false;
     std::string output, readMode, mask, userDictionary, library;
     size_t piece = 0;
 };
@@ -151,7 +153,8 @@ std::unique_ptr<MessageOutput> MakeOutput(const Options &options, OutputSink &si
         return std::unique_ptr<MessageOutput>(
             new HtmlPage(sink, options.readMode.empty() ? "sentence (default)" : options.readMode,
                          options.mask.empty() ? "0xfff9 (default)" : options.mask));
-    return std::unique_ptr<MessageOutput>(new Renderer(sink, options.json ? Renderer::kJson : Renderer::kHuman));
+    Renderer::Form form = !options.json ? Renderer::kHuman : options.brief ? Renderer::kBriefJson : Renderer::kJson;
+    return std::unique_ptr<MessageOutput>(new Renderer(sink, form));
 }
 
 int ShowVersion(const std::string &library, OutputSink &sink) {
@@ -166,7 +169,7 @@ int ShowVersion(const std::string &library, OutputSink &sink) {
 int Run(const Options &options) {
     std::string library = options.library.empty() ? DefaultLibraryPath() : options.library;
     std::vector<std::string> inputs = options.inputs;
-    if (inputs.empty()) inputs.push_back("-");
+    if (inputs.empty() && options.commandLineTexts.empty()) inputs.push_back("-");
     RefuseOutputOverInput(options, inputs);
     if (options.version) {
         OutputSink sink(options.output);
@@ -187,10 +190,18 @@ int Run(const Options &options) {
         settings.setMask = true;
         settings.mask = ParseMask(options.mask);
     }
-    std::vector<std::string> texts;
+    std::vector<std::string> names, texts;
+    for (size_t i = 0; i < options.commandLineTexts.size(); ++i)
+        names.push_back(options.commandLineTexts.size() == 1 ? "-t" : "-t " + std::to_string(i + 1));
+    texts = options.commandLineTexts;
     for (const std::string &input : inputs) {
-        std::string bytes = ReadFile(input, InputName(input));
-        texts.push_back(options.utf8 ? ConvertUtf8(bytes, InputName(input)) : bytes);
+        names.push_back(InputName(input));
+        texts.push_back(ReadFile(input, names.back()));
+    }
+    size_t totalBytes = 0;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (options.utf8) texts[i] = ConvertUtf8(texts[i], names[i]);
+        totalBytes += texts[i].size();
     }
     OutputSink sink(options.output);
     std::unique_ptr<MessageOutput> output = MakeOutput(options, sink);
@@ -200,14 +211,17 @@ int Run(const Options &options) {
     Host host(reader, dictionary.get(), options.trace ? stderr : nullptr);
     Session session(module, host);
     session.Open(settings);
+    Progress progress(!options.quiet && !options.trace && Progress::StandardErrorIsTerminal(), totalBytes);
+    size_t bytesBefore = 0;
     for (size_t i = 0; i < texts.size(); ++i) {
-        std::string name = InputName(inputs[i]);
+        const std::string &name = names[i];
         output->BeginText(name, texts[i]);
         size_t messages = 0;
         try {
             session.RunText(texts[i], [&](const Message &message) {
                 output->WriteMessage(message);
                 ++messages;
+                progress.Update(bytesBefore + host.Served(), session.Stats().messages);
             });
         } catch (const OutputError &) {
             throw;
@@ -216,10 +230,12 @@ int Run(const Options &options) {
             throw ToolError(error.status, name + ": " + error.what());
         }
         output->EndText(messages);
+        bytesBefore += texts[i].size();
     }
     session.Close();
     output->Finish();
     sink.Commit();
+    progress.Clear();
     if (options.stats) PrintStats(session.Stats(), host);
     return kExitOk;
 }
@@ -232,9 +248,16 @@ int main(int argc, char **argv) {
     CLI::App app{"Shows what the QUILLA60 module makes of a text: its messages, their text and events.", "tppcat"};
     app.footer(kFooter);
     app.allow_windows_style_options(false);  // "/path/to/file" is a file on every platform
-    app.add_option("FILE", options.inputs, "Texts to read, each one text; - or none: standard input")
+    CLI::Option *files = app.add_option("FILE", options.inputs, "Texts to read, each one text; - or none: standard input")
         ->type_name("");
+    app.add_option("-t,--text", options.commandLineTexts,
+                   "A text given on the command line instead of files (bytes as a file holds them); may be repeated")
+        ->type_name("TEXT")
+        ->allow_extra_args(false)
+        ->excludes(files);
     CLI::Option *json = app.add_flag("--json", options.json, "JSON Lines: one JSON object per message, for scripts");
+    app.add_flag("--brief", options.brief, "With --json: without the per-byte arrays \"bytes\" and \"counts\"")
+        ->needs(json);
     app.add_flag("--html", options.html, "One self-contained HTML page of the texts, to look at in a browser")
         ->excludes(json);
     app.add_option("-o,--output", options.output,
@@ -256,6 +279,7 @@ int main(int argc, char **argv) {
         ->type_name("PATH");
     app.add_flag("--stats", options.stats, "Counts, speed and peak memory on standard error");
     app.add_flag("--trace", options.trace, "Every reader answer and dictionary question on standard error");
+    app.add_flag("-q,--quiet", options.quiet, "No progress line (shown on a terminal for texts of 4 MB or more)");
     app.add_flag("--version", options.version, "This program's version and the module's banner");
     try {
         app.parse(argc, argv);

@@ -35,8 +35,12 @@ std::string NonZeroCounts(const std::vector<uint8_t> &counts) {
     return out.empty() ? "none" : out;
 }
 
-// printf into a string, for the sink.
+// printf into a string, for the sink (mingw's printf is the GNU one, which knows %zu).
+#if defined(__MINGW32__)
+std::string Format(const char *format, ...) __attribute__((format(gnu_printf, 1, 2)));
+#else
 std::string Format(const char *format, ...) __attribute__((format(printf, 1, 2)));
+#endif
 std::string Format(const char *format, ...) {
     char small[512];
     va_list arguments;

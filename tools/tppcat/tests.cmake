@@ -25,6 +25,13 @@ else()
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 endif()
 
+# The progress line on a terminal (a pseudo-terminal: the Linux program only).
+if(NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME tppcat_progress COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/tppcat/tests/progress_check.py
+                                        $<TARGET_FILE:tppcat>
+           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+endif()
+
 # Where the page puts messages and marks, from hand-made messages.
 add_executable(tppcat_page_tests ${CMAKE_SOURCE_DIR}/tools/tppcat/tests/page_layout_test.cpp
                ${CMAKE_SOURCE_DIR}/tools/tppcat/page_layout.cpp ${CMAKE_SOURCE_DIR}/tools/tppcat/decode.cpp

@@ -206,6 +206,15 @@ fake)
     $runner "$tool" --lib "$fake" <examples/hello.txt >"$scratch/stdin" || fail "standard input: exit status $?"
     sed 's|^== examples/hello.txt$|== standard input|' "$tests/fake-expected/default.txt" | diff -u - "$scratch/stdin" ||
         fail "standard input differs from examples/hello.txt"
+    # -t gives the module its text as a file would (the stand-in echoes it), and may be repeated.
+    printf '%s' 'Dr. Smith left. He said "yes".' >"$scratch/said.txt"
+    tppcat --lib "$fake" "$scratch/said.txt" | tail -n +2 >"$scratch/file" || fail "said.txt: exit status $?"
+    tppcat --lib "$fake" -t 'Dr. Smith left. He said "yes".' >"$scratch/text" || fail "-t: exit status $?"
+    head -n 1 "$scratch/text" | grep -qxF "== -t" || fail "-t: the text's name is $(head -n 1 "$scratch/text")"
+    tail -n +2 "$scratch/text" | diff -u "$scratch/file" - || fail "-t differs from the same text in a file"
+    tppcat --lib "$fake" -t 'One.' --text 'Two.' | grep -c '^== -t [12]$' | grep -qx 2 || fail "-t twice is not two texts"
+    expect_error 2 "FILE excludes --text" -t 'One.' examples/hello.txt
+    expect_error 2 "--brief requires --json" --brief examples/hello.txt
     # --stats on standard error; the output itself is unchanged.
     expect_error 0 "stats: 1 text, 11 messages, 24 events" --stats --lib "$fake" examples/hello.txt
     grep -qF "stats: peak " "$scratch/err" || fail "--stats lacks the peak memory: $(cat "$scratch/err")"
