@@ -51,6 +51,7 @@ install(FILES ${CMAKE_BINARY_DIR}/install/quilla60-config.cmake ${CMAKE_BINARY_D
 # folder (on Windows the DLL sits beside it in both).
 install(TARGETS tppcat RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 install(FILES ${CMAKE_SOURCE_DIR}/man/tppcat.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+install(FILES ${CMAKE_SOURCE_DIR}/tools/tppcat/tppcat-message.schema.json DESTINATION ${CMAKE_INSTALL_DATADIR}/tppcat COMPONENT tools)
 if(NOT WIN32)
   file(RELATIVE_PATH TPP_BIN_TO_LIB /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR}/${TPP_INSTALLED_SONAME})
   target_compile_definitions(tppcat PRIVATE TPPCAT_INSTALLED_LIBRARY="${TPP_BIN_TO_LIB}")

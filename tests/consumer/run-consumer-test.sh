@@ -49,7 +49,7 @@ else
         fail "libquilla60.so and libquilla60.so.1 are not links to the versioned file"
 fi
 expected="$expected lib/cmake/quilla60/quilla60-config.cmake lib/cmake/quilla60/quilla60-config-version.cmake
-          lib/pkgconfig/quilla60.pc share/doc/quilla60/README.md share/man/man1/tppcat.1"
+          lib/pkgconfig/quilla60.pc share/doc/quilla60/README.md share/man/man1/tppcat.1 share/tppcat/tppcat-message.schema.json"
 installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 wanted=$(tr -s ' \n' '\n' <<<"$expected" | grep -v '^$' | LC_ALL=C sort)
 if [ "$installed" != "$wanted" ]; then
@@ -112,7 +112,7 @@ else
     declare -A contents=(
         [libquilla60-1]="./usr/lib/libquilla60.so.1 ./usr/share/doc/quilla60/README.md"
         [libquilla60-dev]="./usr/include/quilla60.h ./usr/lib/libquilla60.so ./usr/lib/pkgconfig/quilla60.pc ./usr/lib/cmake/quilla60/quilla60-config.cmake"
-        [tppcat]="./usr/bin/tppcat ./usr/share/man/man1/tppcat.1")
+        [tppcat]="./usr/bin/tppcat ./usr/share/man/man1/tppcat.1 ./usr/share/tppcat/tppcat-message.schema.json")
     declare -A depends=([libquilla60-1]="libc6" [libquilla60-dev]="libquilla60-1 (= $version)"
                         [tppcat]="libquilla60-1 (>= $version)")
     for package in "${!contents[@]}"; do
