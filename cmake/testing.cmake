@@ -113,6 +113,7 @@ include(fuzz/tests.cmake)
 include(tools/tppcat/tests.cmake)
 include(tests/threads/tests.cmake)
 include(tests/imports/tests.cmake)
+include(tests/docs/tests.cmake)
 
 # The build lists its sources: every source file of the tree is named by a build file. The host
 # kit and tppcat include only the public header and their own files.
