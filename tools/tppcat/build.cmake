@@ -29,6 +29,7 @@ add_dependencies(tppcat quilla60)
 set(TPPCAT_TEST_OUTPUT ${CMAKE_BINARY_DIR}/tppcat-tests)
 foreach(variant tppcat_fake_module tppcat_fake_incomplete)
   add_library(${variant} SHARED ${CMAKE_SOURCE_DIR}/tools/tppcat/tests/fake_module.cpp)
+  target_link_libraries(${variant} PRIVATE tpp_options)
   set_target_properties(${variant} PROPERTIES PREFIX ""
                         LIBRARY_OUTPUT_DIRECTORY ${TPPCAT_TEST_OUTPUT}
                         RUNTIME_OUTPUT_DIRECTORY ${TPPCAT_TEST_OUTPUT})
