@@ -53,8 +53,7 @@ endif()
 add_executable(tppcat_page_tests ${CMAKE_SOURCE_DIR}/tools/tppcat/tests/page_layout_test.cpp
                ${CMAKE_SOURCE_DIR}/tools/tppcat/page_layout.cpp ${CMAKE_SOURCE_DIR}/tools/tppcat/decode.cpp
                ${CMAKE_SOURCE_DIR}/tools/tppcat/charset.cpp)
-target_include_directories(tppcat_page_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
 # tests.cmake is read before build.cmake, which copies the header-only libraries there.
 target_include_directories(tppcat_page_tests SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/tppcat-include)
-target_link_libraries(tppcat_page_tests PRIVATE gtest_main)
+target_link_libraries(tppcat_page_tests PRIVATE tpp_options gtest_main)
 tpp_register_test(tppcat_page_tests tppcat_page_tests)
