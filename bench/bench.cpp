@@ -5,7 +5,8 @@
 //   --quick   fewer rounds, no 100 MB run
 //   --only    runs only the inputs whose name holds TEXT, without anchors (for profiling)
 //   --rounds  at least N timed runs of every input (the best counts)
-//   --once    one run of every input and no run for the live bytes (for callgrind)
+//   --once    one run of every input and no run for the live bytes (for callgrind); the dense
+//             texts once each through the buffer-offering host
 //   --no-pin  runs where the system puts it, rather than on the fastest processor (cpu_choice.h)
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -31,6 +32,7 @@
 
 #include "bench/bench_host.h"
 #include "bench/cpu_choice.h"
+#include "bench/dense_text.h"
 #include "bench/floor_counts.h"
 #include "bench/scaling.h"
 #include "bench/worst_case.h"
@@ -42,10 +44,6 @@
 
 FloorCounts gFloorCounts;
 
-namespace {
-
-const std::string ESC = "\x1b";
-
 double RunFloor(const std::string &text) {
     auto start = std::chrono::steady_clock::now();
     std::istringstream input(text);
@@ -55,6 +53,10 @@ double RunFloor(const std::string &text) {
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+namespace {
+
+const std::string ESC = "\x1b";
 
 // ICU's sentence segmentation at its best: the iterator is made once, outside the timing; a round
 // converts the whole text to UTF-16 once, into a buffer kept from round to round, and walks every
@@ -151,23 +153,6 @@ std::string ReadFile(const std::string &path) {
 
 // ---- variants of the corpus ----
 
-// A tag after every fifth word: rate, pitch, bookmarks and pauses, short and long forms.
-std::string WithTags(const std::string &text) {
-    const char *tags[] = {"\x1bR7", "\x1bI3", "\x1bN", "\x1b\\PAU=200\\", "\x1b\\RATE=5\\", "\x1bI5"};
-    std::string out;
-    out.reserve(text.size() + text.size() / 6);
-    int words = 0, tag = 0, bookmark = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        out += text[i];
-        if (text[i] == ' ' && ++words % 5 == 0) {
-            std::string t = tags[tag++ % 6];
-            if (t == "\x1bN") t += std::to_string(++bookmark);
-            out += t;
-        }
-    }
-    return out;
-}
-
 // Every 20th sentence between SPELL=ON and SPELL=OFF.
 std::string WithSpelledRegions(const std::string &text) {
     std::string out;
@@ -235,6 +220,8 @@ struct Row {
     size_t bytes;
     bool perOutputByte;  // a spelled region: its cost is measured against what it makes
     PipelineRun run;
+    long lookups = 0;              // calls of the host's dictionary in one run
+    double dictionarySeconds = 0;  // those calls alone, timed apart from the module
 };
 
 // Time per byte against prose: per input byte, or for a spelled region per output byte of both.
@@ -256,7 +243,7 @@ void PrintRow(const Row &row, double floorMBs, double icuMBs, const Row *prose) 
                       row.perOutputByte ? " (out)" : "");
         relative = text;
     }
-    std::printf("| %-44s | %7.2f | %7.2f | %7.3f | %7.1f | %8.0f | %8zu | %6.2f | %6.2f | %-11s |\n",
+    std::printf("| %-54s | %7.2f | %7.2f | %7.3f | %7.1f | %8.0f | %8zu | %6.2f | %6.2f | %-11s |\n",
                 row.name.c_str(), row.bytes / 1e6, row.run.outputBytes / 1e6, row.run.seconds, mbs,
                 NsPerMessage(row), row.run.peak / 1024, floorMBs > 0 ? mbs / floorMBs : 0.0,
                 icuMBs > 0 ? mbs / icuMBs : 0.0, relative.c_str());
@@ -315,14 +302,15 @@ int main(int argc, char **argv) {
     std::printf("Run on %s\n", DescribeCpuChoice(cpu).c_str());
 
     // Anchors on the full corpus, in the same run as the pipeline, each at its best. Their rounds
-    // alternate with those of the corpus through both hosts, so that a slower spell of the
+    // alternate with those of the corpus through the three hosts, so that a slower spell of the
     // machine falls on all four alike and the ratios compare like with like; and they go on for
     // kAnchorSeconds of the clock, longer than such a spell lasts here, so that each best is one
     // taken outside it.
     constexpr double kAnchorSeconds = 15;
     double icuMBs = 0, floorMBs = 0;
     IcuAnchor::Round icu{};
-    PipelineRun corpusRuns[2];  // the plain malloc host, the warm free lists
+    const HostKind corpusHosts[] = {HostKind::kPlainMalloc, HostKind::kWarmFreeLists, HostKind::kOfferedBuffers};
+    PipelineRun corpusRuns[3];
     bool corpusMeasured = false;
     int anchorRounds = 0;
     if (only.empty()) {
@@ -338,9 +326,8 @@ int main(int argc, char **argv) {
             if (round == 0 || next.seconds < icu.seconds) icu = next;
             double floor = RunFloor(corpus);
             if (round == 0 || floor < floorSeconds) floorSeconds = floor;
-            for (int host = 0; host < 2; ++host) {
-                PipelineRun run = RunPipeline(corpus, "sentence", nullptr,
-                                              host == 0 ? HostKind::kPlainMalloc : HostKind::kWarmFreeLists);
+            for (int host = 0; host < 3; ++host) {
+                PipelineRun run = RunPipeline(corpus, "sentence", nullptr, corpusHosts[host]);
                 if (round == 0 || run.seconds < corpusRuns[host].seconds) corpusRuns[host] = run;
             }
         }
@@ -350,7 +337,7 @@ int main(int argc, char **argv) {
     }
 
     // The inputs; each is made only when it is run.
-    std::string tagged, spelled, large, noBreak, region, tags, lineEnds;
+    std::string tagged, sentenceTagged, spelled, large, noBreak, region, tags, lineEnds;
     Dictionary dictionary;
     auto corpusText = [&]() -> const std::string & { return corpus; };
     auto smallText = [&]() -> const std::string & { return small; };
@@ -369,27 +356,39 @@ int main(int argc, char **argv) {
         HostKind host;
     };
     constexpr HostKind kPlain = HostKind::kPlainMalloc;
+    constexpr HostKind kOffered = HostKind::kOfferedBuffers;
+    auto dictionaryText = [&]() -> const std::string & {
+        if (dictionary.answers.empty()) FillDictionary(dictionary, small, 1000);
+        return small;
+    };
     std::vector<Input> inputs = {
         {"corpus 10 MB, sentence mode", Group::Variant, corpusText, "sentence", false, false, kPlain},
         {"corpus 10 MB, sentence mode, warm free lists", Group::Variant, corpusText, "sentence", false, false,
          HostKind::kWarmFreeLists},
+        {"corpus 10 MB, sentence mode, offered buffers", Group::Variant, corpusText, "sentence", false, false,
+         kOffered},
+        {"1 MB, offered buffers", Group::Variant, smallText, "sentence", false, false, kOffered},
         {"1 MB, a tag every 5 words", Group::Variant,
          [&]() -> const std::string & { return tagged = WithTags(small); }, "sentence", false, false, kPlain},
+        {"1 MB, a tag every 5 words, offered buffers", Group::Variant,
+         [&]() -> const std::string & { return tagged = WithTags(small); }, "sentence", false, false, kOffered},
+        {"1 MB, SSML-style, offered buffers", Group::Variant,
+         [&]() -> const std::string & { return sentenceTagged = WithSentenceTags(small); }, "sentence", false,
+         false, kOffered},
         {"1 MB, word read mode", Group::Variant, smallText, "word", false, false, kPlain},
         {"1 MB, word read mode, warm free lists", Group::Variant, smallText, "word", false, false,
          HostKind::kWarmFreeLists},
         {"1 MB, spell read mode", Group::Variant, smallText, "spell", false, false, kPlain},
         {"1 MB, spell read mode, warm free lists", Group::Variant, smallText, "spell", false, false,
          HostKind::kWarmFreeLists},
+        {"1 MB, word read mode, offered buffers", Group::Variant, smallText, "word", false, false, kOffered},
+        {"1 MB, spell read mode, offered buffers", Group::Variant, smallText, "spell", false, false, kOffered},
         {"1 MB, SPELL=ON every 20th sentence", Group::Variant,
          [&]() -> const std::string & { return spelled = WithSpelledRegions(small); }, "sentence", false, false,
          kPlain},
-        {"1 MB, user dictionary of 1,000 words", Group::Variant,
-         [&]() -> const std::string & {
-             if (dictionary.answers.empty()) FillDictionary(dictionary, small, 1000);
-             return small;
-         },
-         "sentence", true, false, kPlain},
+        {"1 MB, user dictionary of 1,000 words", Group::Variant, dictionaryText, "sentence", true, false, kPlain},
+        {"1 MB, user dictionary of 1,000 words, offered buffers", Group::Variant, dictionaryText, "sentence", true,
+         false, kOffered},
         {"scaling: 1 MB", Group::Scaling, smallText, "sentence", false, false, kPlain},
         {"scaling: 10 MB", Group::Scaling, corpusText, "sentence", false, false, kPlain},
         {"scaling: 100 MB (corpus 10 times)", Group::Scaling,
@@ -422,11 +421,20 @@ int main(int argc, char **argv) {
         // The 100 MB text: best of three, so that one disturbed run does not decide the scaling.
         if (text.size() > 50000000 && !once) forInput = Timing{3, 0, 3};
         bool corpusRow = corpusMeasured && &text == &corpus && input.group == Group::Variant;
-        PipelineRun run = corpusRow ? corpusRuns[input.host == kPlain ? 0 : 1]
+        int corpusHost = static_cast<int>(std::find(std::begin(corpusHosts), std::end(corpusHosts), input.host) -
+                                          std::begin(corpusHosts));
+        PipelineRun run = corpusRow ? corpusRuns[corpusHost]
                                     : Best(forInput, [&] { return RunPipeline(text, input.mode, answers, input.host); });
-        // The plain host counts nothing: the live bytes come from one more run through the other.
-        if (input.host == kPlain && !once) run.peak = RunPipeline(text, input.mode, answers, HostKind::kWarmFreeLists).peak;
+        // Only the warm host counts live bytes: for the others they come from one more run through it.
+        if (input.host != HostKind::kWarmFreeLists && !once) run.peak = RunPipeline(text, input.mode, answers, HostKind::kWarmFreeLists).peak;
         rows.push_back({input.name, input.group, text.size(), input.perOutputByte, run});
+        if (answers && !once) {
+            // The host's dictionary apart: the words this run asked, looked up again alone.
+            std::vector<std::string> asked;
+            RunPipeline(text, input.mode, answers, input.host, false, &asked);
+            rows.back().lookups = static_cast<long>(asked.size());
+            rows.back().dictionarySeconds = TimeLookups(asked, *answers, quick ? 3 : 20);
+        }
         if (&text == &large) large = std::string();
     }
 
@@ -437,6 +445,8 @@ int main(int argc, char **argv) {
     };
     const Row *main10 = find("corpus 10 MB, sentence mode");
     const Row *warm10 = find("corpus 10 MB, sentence mode, warm free lists");
+    const Row *offered10 = find("corpus 10 MB, sentence mode, offered buffers");
+    const Row *offeredProse = find("1 MB, offered buffers");
     const Row *prose = find("scaling: 1 MB");
     const Row *word = find("1 MB, word read mode");
     const Row *spell = find("1 MB, spell read mode");
@@ -449,9 +459,9 @@ int main(int argc, char **argv) {
                     "ICU en_GB sentences %.1f MB/s (%ld breaks: UTF-16 conversion %.1f ms, next() loop %.1f ms)\n\n",
                     anchorRounds, floorMBs, gFloorCounts.words, icuMBs, icu.breaks, icu.converting * 1e3,
                     (icu.seconds - icu.converting) * 1e3);
-    std::printf("| %-44s | %7s | %7s | %7s | %7s | %8s | %8s | %6s | %6s | %-11s |\n", "input (plain malloc host)",
+    std::printf("| %-54s | %7s | %7s | %7s | %7s | %8s | %8s | %6s | %6s | %-11s |\n", "input (plain malloc host unless named)",
                 "MB in", "MB out", "seconds", "MB/s", "ns/msg", "peak KiB", "/floor", "/ICU", "x prose");
-    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(9, '-').c_str(),
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(56, '-').c_str(), std::string(9, '-').c_str(),
                 std::string(9, '-').c_str(), std::string(9, '-').c_str(), std::string(9, '-').c_str(),
                 std::string(10, '-').c_str(), std::string(10, '-').c_str(), std::string(8, '-').c_str(),
                 std::string(8, '-').c_str(), std::string(13, '-').c_str());
@@ -484,10 +494,39 @@ int main(int argc, char **argv) {
     // The targets, from the figures above.
     if (main10 && only.empty()) {
         double mbs = MBs(*main10);
-        std::printf("Corpus, plain malloc host: %.2f x ICU (target 1.0: %s), %.2f x the flex floor (target 1.5: %s)",
-                    mbs / icuMBs, Verdict(mbs >= icuMBs), mbs / floorMBs, Verdict(mbs >= 1.5 * floorMBs));
+        std::printf("Corpus, plain malloc host: %.2f x ICU (target 1.0: %s; not below 0.95: %s), %.2f x the flex floor "
+                    "(target 1.5: %s)",
+                    mbs / icuMBs, Verdict(mbs >= icuMBs), Verdict(mbs >= 0.95 * icuMBs), mbs / floorMBs,
+                    Verdict(mbs >= 1.5 * floorMBs));
         if (warm10) std::printf("; warm free lists: %.2f x ICU, %.2f x the floor", MBs(*warm10) / icuMBs,
                                 MBs(*warm10) / floorMBs);
+        std::printf("\n");
+    }
+    if (offered10 && only.empty()) {
+        double mbs = MBs(*offered10);
+        std::printf("Corpus, buffer-offering host: %.2f x ICU (target 1.5: %s), %.2f x the flex floor (target 2.0: %s)\n",
+                    mbs / icuMBs, Verdict(mbs >= 1.5 * icuMBs), mbs / floorMBs, Verdict(mbs >= 2.0 * floorMBs));
+    }
+    if (offeredProse) {
+        for (const char *name : {"1 MB, a tag every 5 words, offered buffers", "1 MB, SSML-style, offered buffers"}) {
+            const Row *tagged = find(name);
+            if (tagged)
+                std::printf("%s: %.2f x the MB/s of prose through the same host (target 0.8: %s)\n", name,
+                            MBs(*tagged) / MBs(*offeredProse), Verdict(MBs(*tagged) >= 0.8 * MBs(*offeredProse)));
+        }
+    }
+    for (const Row &row : rows) {
+        if (row.lookups == 0) continue;
+        const Row *base = row.name.find("offered buffers") != std::string::npos ? offeredProse : prose;
+        double module = row.run.seconds - row.dictionarySeconds;
+        std::printf("%s: %.1f ms in all, of which the host's dictionary %.1f ms (%ld calls, timed alone); the "
+                    "module's %.1f ms",
+                    row.name.c_str(), row.run.seconds * 1e3, row.dictionarySeconds * 1e3, row.lookups, module * 1e3);
+        if (base) {
+            double relative = (module / row.bytes) / (base->run.seconds / base->bytes);
+            std::printf(" = %.2f x prose per byte through the same host (target 1.5: %s)", relative,
+                        Verdict(relative <= 1.5));
+        }
         std::printf("\n");
     }
     if (word && spell)
@@ -526,6 +565,7 @@ int main(int argc, char **argv) {
                         "region per output byte)\n",
                         worst, Verdict(worst <= 3));
     }
+    PrintDenseTextTable(small, quick, once, only);
     PrintWorstCaseTable(small, quick, only);
     return 0;
 }
