@@ -454,7 +454,7 @@ int main(int argc, char **argv) {
     const Row *warmSpell = find("1 MB, spell read mode, warm free lists");
 
     if (only.empty())
-        std::printf("Anchors on the 10 MB corpus, each the best of %d rounds taken in turn with the two corpus rows: "
+        std::printf("Anchors on the 10 MB corpus, each the best of %d rounds taken in turn with the three corpus rows: "
                     "flex floor %.1f MB/s (%ld words); "
                     "ICU en_GB sentences %.1f MB/s (%ld breaks: UTF-16 conversion %.1f ms, next() loop %.1f ms)\n\n",
                     anchorRounds, floorMBs, gFloorCounts.words, icuMBs, icu.breaks, icu.converting * 1e3,

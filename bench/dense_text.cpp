@@ -28,10 +28,17 @@ std::string Pick(const std::vector<std::string> &pieces, unsigned seed,
     return out;
 }
 
+// Sentences of two to six words, as in dialogue.
 std::string ShortSentences() {
-    return Pick({"Yes.", "No.", "Go on.", "Stop it now.", "Why?", "Come here!", "It is.", "Right.", "Not yet.",
-                 "Who knows?", "Fine.", "Look out!"},
-                1, [](std::mt19937 &, const std::string &s) { return s + " "; });
+    const std::vector<std::string> words = {"it", "is", "not", "here", "come", "back", "now", "we", "can", "go",
+                                            "they", "said", "so", "well", "then", "look", "at", "that", "yes", "no"};
+    const char *ends[] = {". ", "? ", "! ", ". "};
+    return Pick(words, 1, [&](std::mt19937 &random, const std::string &first) {
+        std::string sentence(1, static_cast<char>(first[0] - 'a' + 'A'));
+        sentence += first.substr(1);
+        for (unsigned n = 1 + random() % 5; n > 0; --n) sentence += " " + words[random() % words.size()];
+        return sentence + ends[random() % 4];
+    });
 }
 
 // Runs of two to seven abbreviations that do not end a sentence, then a word and a full stop.

@@ -225,6 +225,33 @@ TEST(OfferingHost, KeepsItsBuffersFromTextToText) {
     EXPECT_EQ(host.LiveBlocks(), 0u);
 }
 
+// Buffers offered back while the table keeps its own newEvent: the records are the caller's, the
+// free list is not used, and the messages are the same.
+TEST(OfferingHost, OffersBuffersBesideTheTablesOwnEvents) {
+    Case c = Text("generated", GeneratedText().substr(0, 30000));
+    std::vector<HostMessage> expected = ReadPlain(c);
+    TestHost host;
+    Prepare(host, c);
+    OfferingHost offering(Module().getMessage);
+    offering.ReleaseBuffersThrough(host);
+    int32_t handle = OpenIn(host, c.readMode);
+    std::vector<HostMessage> got;
+    for (;;) {
+        OfferedMessage m = offering.Next(handle);
+        got.push_back(Copy(m));
+        host.FreeEvents(const_cast<OutputEvent *>(m.events));
+        if (m.status != TPP_OK) break;
+    }
+    ExpectSameMessages(expected, got, c.name);
+    EXPECT_EQ(offering.EventRecords(), 0u);
+    EXPECT_EQ(host.LiveEvents(), 0u);
+    EXPECT_EQ(host.LiveBlocksWithFlags(TPP_ALLOC_MESSAGE_BUFFER), 2u);
+    Module().close(handle);
+    offering.Release();
+    EXPECT_EQ(host.LiveBlocks(), 0u);
+    EXPECT_TRUE(host.Faults().empty());
+}
+
 // The host's own buffers, of the interface's size or larger, give the same messages; the module
 // allocates none.
 TEST(OfferingHost, OffersItsOwnBuffers) {

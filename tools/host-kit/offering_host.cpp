@@ -14,6 +14,11 @@ OfferingHost::~OfferingHost() { Release(); }
 void OfferingHost::Install(CallbackTable &table) {
     table.SetNewEvent(Through<&OfferingHost::NewEvent>);
     table.userData[TPP_NEW_EVENT] = this;
+    eventsInstalled_ = true;
+    ReleaseBuffersThrough(table);
+}
+
+void OfferingHost::ReleaseBuffersThrough(const CallbackTable &table) {
     free_ = reinterpret_cast<TppFreeFn>(table.callbacks[TPP_FREE]);
     freeUser_ = table.userData[TPP_FREE];
 }
@@ -36,7 +41,7 @@ void OfferingHost::OfferOwnBuffers() {
 }
 
 OfferedMessage OfferingHost::Next(int32_t handle) {
-    Recycle(delivered_);
+    if (eventsInstalled_) Recycle(delivered_);
     delivered_ = nullptr;
     OfferOwnBuffers();
     // The size fields hold the last message's length: the capacity goes back in, or the module

@@ -54,13 +54,22 @@ public:
     OfferingHost &operator=(const OfferingHost &) = delete;
 
     // Makes the table's newEvent (with its user data) this host's free list, and takes the
-    // table's free, with its user data, for releasing the buffers that the module allocates.
-    // Before stdOpen or stdSetResources with the table, and again whenever its free changes.
+    // table's free, as ReleaseBuffersThrough does. Before stdOpen or stdSetResources with the
+    // table.
     void Install(CallbackTable &table);
+    // Only takes the table's free, with its user data, for releasing the buffers that the module
+    // allocates; the table keeps its own newEvent, and the records of each message are then the
+    // caller's to release, as without this host. Again whenever the table's free changes.
+    void ReleaseBuffersThrough(const CallbackTable &table);
 
-    // Puts the last message's event records back on the free list and the buffers' capacities
-    // back into the record, then asks the module for the next message.
+    // Puts the last message's event records back on the free list (when the list is installed)
+    // and the buffers' capacities back into the record, then asks the module for the next
+    // message.
     OfferedMessage Next(int32_t handle);
+
+    // The record as the last call left it (the module's lengths in the size fields), for a
+    // host that checks the module's answers.
+    const MessageBuffers &Record() const { return record_; }
 
     // Frees both buffers (the module's through the table's free, the host's own with its
     // allocator) and every event record, delivered or not. Next may be called again afterwards:
@@ -90,6 +99,7 @@ private:
     MessageBuffers record_{0, 2, {{0, nullptr}, {0, nullptr}}};
     Owner owner_[2] = {Owner::kNone, Owner::kNone};
     int32_t capacity_[2] = {0, 0};
+    bool eventsInstalled_ = false;      // newEvent is this host's free list
     OutputEvent *delivered_ = nullptr;  // the last message's list, recycled by the next call
 
     OutputEvent *spareList_ = nullptr;  // linked through next
