@@ -87,7 +87,7 @@ struct Text {
 
 std::vector<Text> Texts() {
     return {
-        {"a tag every 5 words", WithTags, true},
+        {"prose with a tag every 5 words", WithTags, true},
         {"SSML-style: ESC E and a rate tag every sentence", WithSentenceTags, true},
         {"short sentences", [](const std::string &) { return ShortSentences(); }, false},
         {"abbreviation runs", [](const std::string &) { return AbbreviationRuns(); }, false},
