@@ -41,8 +41,9 @@ Output for a person: each message with its length, its text (code page 437 shown
 control bytes as <DC1>, <SI>, <LF>, ...), its in-band sequences and its events with their
 positions (@n counts from the message's first event, as buffer 1 does) and their raw source and
 output positions. --json writes JSON Lines for scripts (one object per message, one a line);
---html writes a page to look at in a browser instead. -o FILE writes to a temporary file beside
-FILE and renames it when complete, so a failed run leaves FILE as it was.
+--html writes a page to look at in a browser instead: each message's source beside its output.
+-o FILE writes to a temporary file beside FILE and renames it when complete, so a failed run
+leaves FILE as it was.
 
 User dictionary: one entry a line, WORD<TAB>ANSWER[<TAB>RESULT]; "#" starts a comment line.
 Escapes in WORD and ANSWER: \t \n \r \e (ESC) \\ \xHH. An answer "\x10/word\x10/" (0x10, a byte,
@@ -151,8 +152,7 @@ void RefuseOutputOverInput(const Options &options, const std::vector<std::string
 std::unique_ptr<MessageOutput> MakeOutput(const Options &options, OutputSink &sink) {
     if (options.html)
         return std::unique_ptr<MessageOutput>(
-            new HtmlPage(sink, options.readMode.empty() ? "sentence (default)" : options.readMode,
-                         options.mask.empty() ? "0xfff9 (default)" : options.mask));
+            new HtmlPage(sink, options.readMode, options.mask.empty() ? "0xfff9 (default)" : options.mask));
     Renderer::Form form = !options.json ? Renderer::kHuman : options.brief ? Renderer::kBriefJson : Renderer::kJson;
     return std::unique_ptr<MessageOutput>(new Renderer(sink, form));
 }
