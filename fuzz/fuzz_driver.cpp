@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -597,6 +598,19 @@ std::string CompareServed(const FuzzCase &fuzzCase, const std::string &text, Hos
     return FirstDifference(fast, reference);
 }
 
+// True when this process compared the same compared case before (by a 64-bit hash of its
+// encoding, which fixes every call and answer of both builds): about half of libFuzzer's
+// mutations leave it as it was, among them every change of the failure counts alone, which the
+// compared case leaves out.
+bool ComparedBefore(const FuzzCase &fuzzCase) {
+    constexpr size_t kRemembered = size_t{1} << 18;
+    static std::unordered_set<uint64_t> seen;
+    uint64_t hash = 14695981039346656037u;
+    for (char c : EncodeFuzzCase(ComparedCase(fuzzCase))) hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211u;
+    if (seen.size() >= kRemembered) seen.clear();
+    return !seen.insert(hash).second;
+}
+
 }  // namespace
 
 void RunFuzzCase(const FuzzCase &fuzzCase, const ModuleApi &api, HostRecord *record) {
@@ -620,6 +634,7 @@ void RunFuzzCaseBothWays(const FuzzCase &fuzzCase) {
     std::string text = fuzzCase.ServedText();
     HostRecord fast;
     bool failed = RunServedCase(fuzzCase, text, Module(), &fast);
+    if (ComparedBefore(fuzzCase)) return;
     std::string difference = CompareServed(fuzzCase, text, &fast, failed);
     if (difference.empty()) return;
     std::fprintf(stderr, "fuzz: the fast paths and the reference build differ: %s\n", difference.c_str());
