@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -601,14 +600,28 @@ std::string CompareServed(const FuzzCase &fuzzCase, const std::string &text, Hos
 // True when this process compared the same compared case before (by a 64-bit hash of its
 // encoding, which fixes every call and answer of both builds): about half of libFuzzer's
 // mutations leave it as it was, among them every change of the failure counts alone, which the
-// compared case leaves out.
+// compared case leaves out. The hashes stand in one table allocated once, emptied when half
+// full: a block allocated in a case and kept after it would make libFuzzer run the case again
+// to look for a leak.
 bool ComparedBefore(const FuzzCase &fuzzCase) {
-    constexpr size_t kRemembered = size_t{1} << 18;
-    static std::unordered_set<uint64_t> seen;
+    constexpr size_t kSlots = size_t{1} << 19;
+    static std::vector<uint64_t> slots(kSlots, 0);  // 0: empty
+    static size_t used = 0;
     uint64_t hash = 14695981039346656037u;
     for (char c : EncodeFuzzCase(ComparedCase(fuzzCase))) hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211u;
-    if (seen.size() >= kRemembered) seen.clear();
-    return !seen.insert(hash).second;
+    if (hash == 0) hash = 1;
+    if (used >= kSlots / 2) {
+        std::fill(slots.begin(), slots.end(), 0);
+        used = 0;
+    }
+    for (size_t i = hash % kSlots;; i = (i + 1) % kSlots) {
+        if (slots[i] == hash) return true;
+        if (slots[i] == 0) {
+            slots[i] = hash;
+            ++used;
+            return false;
+        }
+    }
 }
 
 }  // namespace
