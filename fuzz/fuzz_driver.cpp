@@ -69,6 +69,11 @@ public:
     }
     const std::string &Text() const { return *text_; }
     long AnsweredBytes() const { return answeredBytes_; }
+    // What the module asked of the reader: the calls and the room offered at each.
+    void NoteReaderRequests() {
+        Note("reader calls", static_cast<int32_t>(readerCalls_));
+        Note("digest of the reader's requests", static_cast<int32_t>(requestDigest_));
+    }
 
     // A new text from its start, without answers planned for the last one; text outlives the host.
     void Serve(const std::string &text) {
@@ -117,6 +122,8 @@ private:
         FuzzHost &self = From(user);
         Require(self.inside_ == Inside::GetMessage, "the reader called outside stdGetMessage");
         Require(*count >= 0 && *count <= 8192, "the reader asked for a count above 8192", *count);
+        ++self.readerCalls_;
+        self.requestDigest_ = (self.requestDigest_ ^ static_cast<uint32_t>(*count)) * 16777619u;
         if (self.pauseNext_) {
             self.pauseNext_ = false;
             return TPP_READ_NO_INPUT;
@@ -187,6 +194,8 @@ private:
     TestHost host_;
     const ModuleApi &api_;
     HostRecord *record_;
+    long readerCalls_ = 0;
+    uint32_t requestDigest_ = 2166136261u;  // of the room offered at each reader call, in order
     const FuzzCase &case_;
     const std::string *text_;
     size_t position_ = 0, pieceIndex_ = 0;
@@ -511,6 +520,7 @@ bool RunServedCase(const FuzzCase &fuzzCase, const std::string &text, const Modu
     }
     Require(ReadCheckText(fuzz, handle, policy) == reference, "the check text reads differently after this case");
     CloseAndCheck(fuzz, handle);
+    fuzz.NoteReaderRequests();
     return host.FailureReached();
 }
 
