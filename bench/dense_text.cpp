@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/anchors.h"
 #include "bench/bench_host.h"
 #include "bench/floor_counts.h"
 

@@ -15,6 +15,7 @@ file(COPY ${TPP_JSON_INCLUDE}/nlohmann DESTINATION ${TPPCAT_INCLUDE})
 add_executable(tppcat
   ${CMAKE_SOURCE_DIR}/tools/tppcat/charset.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/decode.cpp
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/end_reason.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/file_identity.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/host.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/html_page.cpp
@@ -22,6 +23,7 @@ add_executable(tppcat
   ${CMAKE_SOURCE_DIR}/tools/tppcat/module_loader.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/output_sink.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/page_layout.cpp
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/page_rows.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/progress.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/render.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/session.cpp

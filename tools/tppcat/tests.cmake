@@ -49,8 +49,9 @@ if(NOT CMAKE_CROSSCOMPILING)
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 endif()
 
-# Where the page puts messages and marks, from hand-made messages.
+# Where the page puts messages and marks, and why it says each ended, from hand-made messages.
 add_executable(tppcat_page_tests ${CMAKE_SOURCE_DIR}/tools/tppcat/tests/page_layout_test.cpp
+               ${CMAKE_SOURCE_DIR}/tools/tppcat/tests/end_reason_test.cpp ${CMAKE_SOURCE_DIR}/tools/tppcat/end_reason.cpp
                ${CMAKE_SOURCE_DIR}/tools/tppcat/page_layout.cpp ${CMAKE_SOURCE_DIR}/tools/tppcat/decode.cpp
                ${CMAKE_SOURCE_DIR}/tools/tppcat/charset.cpp)
 # tests.cmake is read before build.cmake, which copies the header-only libraries there.
