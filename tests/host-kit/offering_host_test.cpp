@@ -239,7 +239,7 @@ TEST(OfferingHost, OffersBuffersBesideTheTablesOwnEvents) {
     for (;;) {
         OfferedMessage m = offering.Next(handle);
         got.push_back(Copy(m));
-        host.FreeEvents(const_cast<OutputEvent *>(m.events));
+        host.FreeEvents(m.events);
         if (m.status != TPP_OK) break;
     }
     ExpectSameMessages(expected, got, c.name);
@@ -347,6 +347,34 @@ TEST(OfferingHost, ReusedRecordsCarryNoOldLinks) {
     EXPECT_GT(events, 600);
     EXPECT_EQ(offering.EventRecords(), OfferingHost::kRecordsPerBlock);
     Module().close(handle);
+}
+
+// A faulty module's list that runs in a circle goes back to the free list once, record by
+// record, and the next call does not hang on it.
+host_kit::CallbackTable *gCircleTable = nullptr;
+
+int32_t TPP_CALL CircularMessage(int32_t, MessageBuffers *, OutputEvent **events) {
+    auto newEvent = reinterpret_cast<TppNewEventFn>(gCircleTable->callbacks[TPP_NEW_EVENT]);
+    OutputEvent *first = newEvent(gCircleTable->userData[TPP_NEW_EVENT]);
+    OutputEvent *second = newEvent(gCircleTable->userData[TPP_NEW_EVENT]);
+    OutputEvent *third = newEvent(gCircleTable->userData[TPP_NEW_EVENT]);
+    first->kind = second->kind = third->kind = TPP_EVENT_HEADER;
+    first->next = second;
+    second->next = third;
+    third->next = first;
+    *events = first;
+    return TPP_E_NO_INPUT;
+}
+
+TEST(OfferingHost, ListInACircleComesBackOnce) {
+    host_kit::CallbackTable table;
+    gCircleTable = &table;
+    OfferingHost offering(&CircularMessage);
+    offering.Install(table);
+    for (int call = 0; call < 3; ++call) offering.Next(1);
+    EXPECT_EQ(offering.EventRecords(), OfferingHost::kRecordsPerBlock);
+    EXPECT_EQ(offering.SpareEventRecords(), OfferingHost::kRecordsPerBlock - 3);
+    gCircleTable = nullptr;
 }
 
 }  // namespace

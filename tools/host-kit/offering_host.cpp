@@ -77,6 +77,7 @@ OutputEvent *OfferingHost::NewEvent() {
         if (!block) return nullptr;
         blocks_.push_back(block);
         for (size_t i = kRecordsPerBlock; i-- > 0;) {
+            block[i].kind = kSpareKind;
             block[i].next = spareList_;
             spareList_ = &block[i];
         }
@@ -89,10 +90,14 @@ OutputEvent *OfferingHost::NewEvent() {
     return record;
 }
 
-void OfferingHost::Recycle(const OutputEvent *events) {
-    while (events) {
-        auto *record = const_cast<OutputEvent *>(events);
+// A record on the free list carries kSpareKind, which no event has: a list that runs in a circle
+// (a faulty module's) stops where it comes back to a record already returned, and no record is
+// returned twice.
+void OfferingHost::Recycle(OutputEvent *events) {
+    while (events && events->kind != kSpareKind) {
+        OutputEvent *record = events;
         events = record->next;
+        record->kind = kSpareKind;
         record->next = spareList_;
         spareList_ = record;
         ++spare_;

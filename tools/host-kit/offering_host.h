@@ -12,15 +12,16 @@
 namespace host_kit {
 
 // What one call of OfferingHost::Next handed over. text and counts point into the host's two
-// buffers and events into its records: all of them stay valid until the next call of Next (or
-// Release), so the consumer takes what it needs before asking again. length is the message's
-// length for TPP_OK, else 0.
+// buffers, valid until the next call of Next (or Release), so the consumer takes what it needs
+// before asking again. events: with the host's free list installed, its records, valid as long
+// and not to be freed; otherwise the records of the table's own newEvent, the caller's to
+// release. length is the message's length for TPP_OK, else 0.
 struct OfferedMessage {
     int32_t status = TPP_E_INVALID;
     const char *text = nullptr;
     int32_t length = 0;
     const uint8_t *counts = nullptr;
-    const OutputEvent *events = nullptr;
+    OutputEvent *events = nullptr;
 };
 
 // The loop an engine that cares about speed runs: one MessageBuffers record for the whole life
@@ -86,9 +87,10 @@ public:
 
 private:
     enum class Owner { kNone, kModule, kHost };
+    static constexpr int32_t kSpareKind = -1;  // the kind of a record on the free list
 
     OutputEvent *NewEvent();
-    void Recycle(const OutputEvent *events);
+    void Recycle(OutputEvent *events);
     void OfferOwnBuffers();
 
     GetMessageFn getMessage_;
