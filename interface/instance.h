@@ -8,7 +8,7 @@
 #include "core/resources.h"
 #include "output/segmenter.h"
 #include "scanner/input_stream.h"
-#include "scanner/text_scanner.h"
+#include "scanner/scanner.h"
 
 // The current chunk's text still to be cut into messages: text from readPos on is unread;
 // length is the string length.
@@ -34,7 +34,7 @@ struct TppInstance {
     InputStream input;
     PendingText pending{};  // the current chunk's text still to be cut (pendingText, readPos)
     MarkerList markers{};   // markers of the current chunk not yet delivered
-    TextScanner scanner;
+    Scanner scanner;
     ReadSettings *settings = nullptr;
 };
 

@@ -17,22 +17,7 @@
 #include "scanner/input_stream.h"
 #include "scanner/match_resume.h"
 #include "scanner/plain_text.h"
-
-// What one scan call fills: the chunk's text is appended, the marker list overwritten.
-struct ScanTarget {
-    TextBuffer *text;
-    MarkerList *markers;
-};
-
-// Results of Scan, and of the rules' actions within it.
-enum ScanResult : int {
-    kScanFailed = -100,  // an internal failure: the raw-input buffer cannot be had
-    kScanWaiting = -1,   // the input has nothing now
-    kScanInputEnd = 0,
-    kScanSentenceEnd = 1,
-    kScanLineEnd = 2,
-    kKeepScanning = 100,  // an action's result that lets the scan call go on
-};
+#include "scanner/scanner.h"
 
 // The scanner's start conditions; the rules file declares its states in this order.
 enum ScanState : int {
