@@ -10,25 +10,11 @@
 #endif
 
 #include "core/fast_paths.h"
-#include "scanner/text_scanner.h"
+#include "scanner/chunk_assembly.h"
 
 namespace {
 
-struct PlainClasses {
-    uint8_t of[256];
-    constexpr PlainClasses() : of() {
-        for (unsigned c = 0; c < 256; ++c)
-            of[c] = IsWordByte(c)                                                         ? kWordByte
-                    : c == '!' || c == '.' || c == ':' || c == ';' || c == '?'               ? kSentencePunct
-                    : c == 0x20 || c == 0xA0                                              ? kSpaceByte
-                    : c == '\n'                                                           ? kLineFeed
-                    : c == '\r'                                                           ? kReturn
-                                                                                          : kOtherByte;
-    }
-};
-constexpr PlainClasses kPlain;
-
-uint8_t ClassAt(const char *p) { return kPlain.of[static_cast<unsigned char>(*p)]; }
+uint8_t ClassAt(const char *p) { return PlainClassOf(static_cast<unsigned char>(*p)); }
 
 #if defined(__SSE2__)
 // The lanes of v that stop a run of W bytes (ascii), and those that the table decides (high).
@@ -150,7 +136,7 @@ struct RunClasses {
     constexpr RunClasses() : of() {
         for (unsigned c = 0; c < 256; ++c)
             of[c] = IsWordByte(c)                         ? (IsClosingMark(c) ? kClosingMark : kMarkByte)
-                    : kPlain.of[c] == kSentencePunct ? kRunPunct
+                    : kPlainClasses.of[c] == kSentencePunct ? kRunPunct
                                                      : kEndsRun;
     }
 };
@@ -264,8 +250,6 @@ void TakeWordBlocks(WordCursor &at, const char *end, char *stored, uint32_t limi
 
 }  // namespace
 
-uint8_t PlainClassOf(unsigned char byte) { return kPlain.of[byte]; }
-
 // What is found is exactly what flex would match:
 // - a run of W bytes followed by a byte that is neither W nor P is rule 101's token (rule 4 and
 //   rule 101's second form need a P after the run, the tag rules an ESC);
@@ -337,9 +321,9 @@ RunMatch FindRunToken(const char *start, const char *end, bool textEnds, bool se
 // its space go in with one copy and one marker. Returns where the run ends (a token start).
 // The bytes from start up to end are followed by flex's end-of-buffer NUL, no word byte, so the
 // word's end is found without a bound check.
-char *TextScanner::ScanWordsAndBlanks(char *start, char *const end) {
-    TextBuffer *text = chunkText;
-    if (dictionaryHook.lookup || !text || !text->text || text->readPos != 0 || ClassAt(end) == kWordByte ||
+char *ScanWordsAndBlanks(ChunkAssembly &chunk, char *start, char *const end) {
+    TextBuffer *text = chunk.chunkText;
+    if (!text || !text->text || text->readPos != 0 || ClassAt(end) == kWordByte ||
         ClassAt(start) != kWordByte)
         return start;
     // The fields that the loop changes, in locals: the copies into the text buffer are byte
@@ -348,13 +332,13 @@ char *TextScanner::ScanWordsAndBlanks(char *start, char *const end) {
     const uint32_t capacity = text->capacity;
     // A word and its space must stay below both the soft limit and the buffer's capacity.
     const uint32_t limit = capacity < kChunkSoftLimit + 1 ? capacity : kChunkSoftLimit + 1;
-    int32_t src = srcPos, out = outPos;
+    int32_t src = chunk.srcPos, out = chunk.outPos;
     uint32_t have = text->length;
     // Each word after a blank opens a marker: from the pool's free list where it has one.
-    MarkerList *const list = currentMarkers;
-    MarkerPool *const pool = list ? resources.markerPool : nullptr;
-    bool wordStart = atWordStart;
-    Marker *open = openWord;
+    MarkerList *const list = chunk.currentMarkers;
+    MarkerPool *const pool = list ? chunk.resources.markerPool : nullptr;
+    bool wordStart = chunk.atWordStart;
+    Marker *open = chunk.openWord;
     for (;;) {  // start is a word byte
         if (kFastPaths && pool && wordStart) {
             WordCursor cursor{start, have, src, out, open};
@@ -395,10 +379,10 @@ char *TextScanner::ScanWordsAndBlanks(char *start, char *const end) {
         if (record) {
             open = record;
         } else {  // the general path, with the members it reads and changes
-            atWordStart = wordStart;
-            openWord = open;
-            MarkWordAt(src, out, static_cast<int32_t>(length));
-            open = openWord;
+            chunk.atWordStart = wordStart;
+            chunk.openWord = open;
+            chunk.MarkWordAt(src, out, static_cast<int32_t>(length));
+            open = chunk.openWord;
         }
         char *to = stored + have;
 #if defined(__SSE2__)
@@ -420,11 +404,11 @@ char *TextScanner::ScanWordsAndBlanks(char *start, char *const end) {
         wordStart = true;
         start += length + static_cast<uint32_t>(blank);
     }
-    atWordStart = wordStart;
-    openWord = open;
+    chunk.atWordStart = wordStart;
+    chunk.openWord = open;
     text->length = static_cast<uint16_t>(have);
-    srcPos = src;
-    outPos = out;
+    chunk.srcPos = src;
+    chunk.outPos = out;
     return start;
 }
 
@@ -432,10 +416,10 @@ char *TextScanner::ScanWordsAndBlanks(char *start, char *const end) {
 // one space of output as OnBlank makes it. They go in many at a time while the chunk's text
 // buffer has room for them below the soft limit; where an append would need more room, or the
 // chunk would end, the caller goes on blank by blank, so that the host sees the same calls.
-char *TextScanner::EmitSpacesOfRun(char *start) {
+char *EmitSpacesOfRun(ChunkAssembly &chunk, const BlankRun &blankRun, char *start) {
     static constexpr char kSpaces[] = "                                                                ";
     constexpr uint32_t kMost = sizeof kSpaces - 1;
-    TextBuffer *text = chunkText;
+    TextBuffer *text = chunk.chunkText;
     if (!blankRun.blanks || !text || !text->text || text->readPos != 0) return start;
     for (;;) {
         uint32_t have = text->length;
@@ -444,62 +428,10 @@ char *TextScanner::EmitSpacesOfRun(char *start) {
         uint32_t n = 0;
         while (n < most && start + n < blankRun.to && ClassAt(start + n) == kSpaceByte) ++n;
         if (n == 0) break;
-        EmitText(kSpaces, n);
-        srcPos += static_cast<int32_t>(n);
+        chunk.EmitText(kSpaces, n);
+        chunk.srcPos += static_cast<int32_t>(n);
         start += n;
         if (n < most) break;  // the run's spaces end here
     }
     return start;
-}
-
-// Plain prose in the normal state without the automaton: after a word or a blank (and at the start
-// of a scan call), the words and blanks that follow are found here while their bytes and the
-// byte after them are buffered, and each goes through its rule's action, or through the helpers
-// of that action where its outcome is plain (no chunk end before it, no lookup). Anything else is
-// left to the automaton. No refill happens here, so the pause test of YY_USER_ACTION has the
-// outcome it had for the token before: no pause. The reference build leaves every token to the
-// automaton.
-int TextScanner::ScanPlainText() {
-    if (!kFastPaths || StartCondition() != kNormalState) return kKeepScanning;
-    // A byte that starts neither a word nor a blank (a tag's ESC, punctuation) is left at once;
-    // flex keeps the next byte in yy_hold_char.
-    uint8_t next = ClassAt(&yy_hold_char);
-    if (next == kOtherByte || next == kSentencePunct) return kKeepScanning;
-    char *const end = BufferEnd();
-    char *start = ResumeBuffered();
-    bool textEnds = BufferEndsText();
-    while (StartCondition() == kNormalState) {
-        start = ScanWordsAndBlanks(start, end);
-        PlainMatch match = FindPlainToken(start, end, textEnds, blankRun);
-        if (match.kind == PlainToken::kNone) break;
-        int32_t length = match.length;
-        if (match.kind == PlainToken::kBlank && !MustEndBefore(1)) {  // OnBlank
-            EmitBlank(length);
-            start = EmitSpacesOfRun(start + length);
-            continue;
-        }
-        if (match.kind == PlainToken::kWord && length <= kLongestWord && !dictionaryHook.lookup &&
-            !MustEndBefore(static_cast<uint32_t>(length))) {  // OnWord, with no dictionary to ask
-            MarkWord(length);
-            EmitText(start, static_cast<uint32_t>(length));
-            srcPos += length;
-            start += length;
-            continue;
-        }
-        SetToken(start, length);
-        int result = match.kind == PlainToken::kSentenceWord ? OnSentenceWord()
-                     : match.kind == PlainToken::kWord        ? OnWord()
-                                                              : OnBlank();
-        if (result != kKeepScanning) return result;
-        start = ResumeBuffered();
-    }
-    ResumeAutomatonAt(start);
-    return kKeepScanning;
-}
-
-// The same at the start of a scan call, on the bytes left buffered by the last one; not while
-// the pause test of YY_USER_ACTION would put every token back.
-int TextScanner::ScanBufferedPlainText() {
-    if (!HoldsBufferedText()) return kKeepScanning;
-    return ScanPlainText();
 }

@@ -4,14 +4,30 @@
 
 #include <cstdint>
 
+// The longest word token that gets word handling (a marker, a lookup); a longer one is dropped.
+constexpr int kLongestWord = 256;
+
 // The byte classes of the matcher, as the definitions W, P and SP of scanner/scanner.l have
 // them; line feed and carriage return apart, since the blank rules treat them apart.
 enum PlainClass : uint8_t { kOtherByte, kWordByte, kSentencePunct, kSpaceByte, kLineFeed, kReturn };
-uint8_t PlainClassOf(unsigned char byte);
 constexpr bool IsWordByte(unsigned c) {
     return c >= 0x21 && c != '!' && c != '.' && c != ':' && c != ';' && c != '?' && c != 0x7F && c != 0x81 &&
            !(c >= 0x8D && c <= 0x90) && c != 0x9D && c != 0x9E && c != 0xA0;
 }
+struct PlainClasses {
+    uint8_t of[256];
+    constexpr PlainClasses() : of() {
+        for (unsigned c = 0; c < 256; ++c)
+            of[c] = IsWordByte(c)                                                         ? kWordByte
+                    : c == '!' || c == '.' || c == ':' || c == ';' || c == '?'               ? kSentencePunct
+                    : c == 0x20 || c == 0xA0                                              ? kSpaceByte
+                    : c == '\n'                                                           ? kLineFeed
+                    : c == '\r'                                                           ? kReturn
+                                                                                          : kOtherByte;
+    }
+};
+inline constexpr PlainClasses kPlainClasses;
+inline uint8_t PlainClassOf(unsigned char byte) { return kPlainClasses.of[byte]; }
 
 // What the automaton would match at the start of the bytes in the normal state (rule 4: a word
 // ending in sentence punctuation; rule 101: a word; rule 103: a blank or a line end), or kNone
@@ -113,3 +129,12 @@ inline int OneByteRule(int state, const char *start, const char *end) {
     uint8_t certain = kCertainStarts.of[state][static_cast<unsigned char>(*start)];
     return certain == kRunStart ? 0 : certain;
 }
+
+struct ChunkAssembly;
+// The run of words that each have one blank after them and a word byte after that blank, from
+// start, taken into the chunk while it has room below the soft limit (no user dictionary may be
+// asked); returns where the run ends, a token start. The byte at end is flex's end-of-buffer NUL.
+char *ScanWordsAndBlanks(ChunkAssembly &chunk, char *start, char *end);
+// The spaces after a blank of a run decided as blanks, each one space of the chunk's text, many
+// at a time while the text has room below the soft limit; returns where they end.
+char *EmitSpacesOfRun(ChunkAssembly &chunk, const BlankRun &blankRun, char *start);

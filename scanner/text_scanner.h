@@ -14,6 +14,7 @@
 #include "core/resources.h"
 #include "core/text_buffer.h"
 #include "dictionaries/user_dictionary.h"
+#include "scanner/chunk_assembly.h"
 #include "scanner/input_stream.h"
 #include "scanner/match_resume.h"
 #include "scanner/plain_text.h"
@@ -36,15 +37,6 @@ enum ScanState : int {
     kTildeRegionState = 12         // a /~ region, copied unchanged
 };
 
-// The end reasons a chunk's MK_CHUNK marker carries.
-enum ChunkEnd : uint32_t { kEndSentence = 0, kEndForced = 1, kEndLine = 2, kEndInput = 3 };
-
-// A chunk ends early at a word boundary once its text would pass kChunkSoftLimit bytes, and
-// before any token that would take it past kChunkHardLimit: the text buffer cannot hold
-// kTextBufferLimit bytes.
-constexpr uint32_t kChunkSoftLimit = 60000;
-constexpr uint32_t kChunkHardLimit = 64000;
-
 class TextScanner : public yyFlexLexer {
     friend class yyFlexLexer;  // the generated matcher's walks keep matchResume
 
@@ -66,14 +58,14 @@ public:
     void ApplyReadSettings(int32_t spellMode, int32_t spellOn, int32_t pronOn, int32_t readMode);
     // Takes a block of capacity bytes from the table (a chunk's, handed over before) to hold the
     // next chunk's text; false, and the block stays the caller's, when the chunk has storage.
-    bool ReuseStorage(char *text, uint32_t capacity) { return chunkText && GiveStorage(chunkText, text, capacity); }
+    bool ReuseStorage(char *text, uint32_t capacity) { return chunk.ReuseStorage(text, capacity); }
     // True once the input stream has reported the end of the text.
     bool InputEnded() const { return inputEnded; }
     // False while no MK_SPELL marker of value 1 has been made: no chunk so far holds one.
-    bool MadeSpellOn() const { return madeSpellOn; }
+    bool MadeSpellOn() const { return chunk.madeSpellOn; }
     // The chunk handed over last held, behind its MK_CHUNK marker, word markers only, made in
     // position order (no tag, carried mode or dictionary answer made a marker in it).
-    bool HandedOnlyWordMarkers() const { return handedOnlyWords; }
+    bool HandedOnlyWordMarkers() const { return chunk.handedOnlyWords; }
     // The current start condition (a ScanState), as flex's YY_START reads it from yy_start. Inline,
     // as SetStartCondition: the actions change the state for nearly every token.
     int StartCondition() const { return (yy_start - 1) / 2; }
@@ -85,7 +77,6 @@ protected:
     void LexerError(const char *message) override;
 
 private:
-    static constexpr int kLongestWord = 256;
     static constexpr int32_t kReadPiece = 8192;  // the most bytes one call of the host's reader asks
     enum Limit { kOneToNine, kAtMostNine, kAtMostThree, kPauseRange, kUnlimited };
 
@@ -117,102 +108,22 @@ private:
     char *MatchCertainTokens(char *&start, int &rule);
     int ApplyOneByteToken(int rule, const char *start);
 
-    // --- chunk assembly ---
-    void BeginChunk();
-    // The markers held aside for a candidate sentence end join the chunk's; the chunk's list is
-    // current again. Inline: a decision follows nearly every sentence word.
-    void CommitPending() {
-        if (pendingMarkers.head) {
-            LinkMarker(chunkMarkers, pendingMarkers.head);
-            chunkMarkers.tail = pendingMarkers.tail;
-            ClearMarkerList(pendingMarkers);
-        }
-        currentMarkers = &chunkMarkers;
-    }
-    void PadEmptyChunk();
-    void CloseChunkMarker();
-    void HandOver(ScanTarget &target);
-    void EndChunk(uint32_t reason);
-    bool ChunkHasText() const;
-    uint32_t ChunkTextLength() const { return chunkText ? Remaining(chunkText) : 0; }
-    // True when a token of length bytes must wait for the next chunk: past the soft limit at a word
-    // boundary (the text ends in a blank), past the hard limit anywhere.
-    bool MustEndBefore(uint32_t length) const {
-        uint32_t have = ChunkTextLength();
-        if (have == 0) return false;
-        if (have + length > kChunkHardLimit) return true;
-        return have + length > kChunkSoftLimit && IsBlankByte(chunkText->text[chunkText->length - 1]);
-    }
-    static bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
     int EndChunkEarly();
     int ReadingResult() const { return readState < 2 ? kScanSentenceEnd : kScanLineEnd; }
 
     // --- helpers of the actions ---
-    void Consume() { srcPos += yyleng; }
-    void Emit(const char *bytes, uint32_t length);
-    // Appends text without a NUL to the chunk, cut where the text buffer would overflow; outPos
-    // counts only what was appended. Word, punctuation and blank tokens never hold a NUL (the byte
-    // is in none of their sets), so they come here directly; the reference build looks for one
-    // all the same. Inline: it runs for every token.
-    void EmitText(const char *bytes, uint32_t length) {
-        if (!kFastPaths)
-            if (const void *nul = std::memchr(bytes, '\0', length))
-                length = static_cast<uint32_t>(static_cast<const char *>(nul) - bytes);
-        if (!chunkText) return;
-        uint32_t room = kTextBufferLimit - 1 - ChunkTextLength();
-        if (length > room) length = room;
-        if (length == 0) return;
-        if (AppendBytes(chunkText, resources, bytes, length)) outPos += static_cast<int32_t>(length);
-    }
+    void Consume() { chunk.srcPos += yyleng; }
     int EmitToken();
-    // A blank token of length bytes as one space; the next word opens a word marker.
-    void EmitBlank(int32_t length) {
-        EmitText(" ", 1);
-        atWordStart = true;
-        srcPos += length;
-    }
-    // Opens a word marker for a word of length bytes, or stretches the open one over it.
-    void MarkWord(int32_t length) { MarkWordAt(srcPos, outPos, length); }
-    // The same for a word at the source and output positions src and out.
-    void MarkWordAt(int32_t src, int32_t out, int32_t length) {
-        if (atWordStart) {
-            openWord = Add(currentMarkers, MK_WORD, src, length, out, length, 0);
-            atWordStart = false;
-        } else if (openWord) {
-            openWord->srcLen = src + length - openWord->srcStart;
-            openWord->outLen = out + length - openWord->outStart;
-        }
-    }
-    Marker *Add(MarkerList *list, int32_t kind, int32_t srcStart, int32_t srcLen, int32_t outStart,
-                int32_t outLen, uint32_t value) {
-        if (!list || AppendMarker(*list, resources, kind, srcStart, srcLen, outStart, outLen, value) != 0)
-            return nullptr;
-        if (kind == MK_SPELL && value == 1) madeSpellOn = true;
-        if (kind != MK_WORD) onlyWordMarkers = false;
-        return list->tail;
-    }
     Marker *AddTagMarker(int32_t kind, uint32_t value);
     bool LookUp(const char *token, uint32_t length, uint32_t &answerLength);
     int HandleWord();  // kKeepScanning, or the chunk was ended before the word
-    // The word's side of the chunk before a word: the last marker, and the open word with its
-    // lengths. A dictionary answer that must wait for the next chunk puts it back.
-    struct WordState {
-        Marker *lastMarker;
-        Marker *openWord;
-        bool atWordStart;
-        int32_t srcLen;
-        int32_t outLen;
-    };
-    WordState SaveWordState() const;
-    void RollBackWord(const WordState &before);
-    void PullBackToText(Marker *lastBefore);
     bool EndsSentence();
     bool EndsSentence(char *token, int16_t length);
     bool ApplyPlainWord(int rule, char *start, int32_t length);
     bool RefillBeforeRun(const char *start) const;
     // Opens a candidate sentence end: markers of the tags met until it is decided wait aside.
     void BecomeCandidate(int state) {
-        currentMarkers = &pendingMarkers;
+        chunk.HoldMarkersAside();
         SetStartCondition(state);
     }
     uint32_t TagNumber(Limit limit) const;
@@ -226,12 +137,10 @@ private:
     int OnWord();
     int OnParagraphEnd();
     int OnBlank();
-    // The plain-text matcher (scanner/plain_text.cpp): the words and blanks after a word or blank
-    // while they are buffered, and the same at the start of a scan call.
+    // Plain prose through the plain-text matcher (scanner/plain_text.h): the words and blanks
+    // after a word or blank while they are buffered, and the same at the start of a scan call.
     int ScanPlainText();
     int ScanBufferedPlainText();
-    char *ScanWordsAndBlanks(char *start, char *end);
-    char *EmitSpacesOfRun(char *start);
     int OnLineEnd();
     int OnTerminatorBlank();
     void Drop() { Consume(); }
@@ -279,39 +188,24 @@ private:
     void OnUnknownTagName();
     void CloseLongTag();
 
-    // --- the chunk state ---
+    // --- the chunk and the scanner's own state ---
+    ChunkAssembly chunk;
     UserDictionaryHook dictionaryHook{};
-    TextBuffer *chunkText = nullptr;
-    MarkerList chunkMarkers{};
-    MarkerList pendingMarkers{};
-    MarkerList *currentMarkers = nullptr;
-    Marker *openWord = nullptr;
-    bool atWordStart = true;
     bool colonEnd = false;
     bool tagFlag = false;
     int32_t tagSrcStart = 0;
-    int32_t srcPos = 0;
     int32_t tagOutStart = 0;
-    int32_t outPos = 0;
     int32_t readState = 0;
     int32_t tagReturnState = 0;
     int32_t spellOn = 0;
     int32_t pronOn = 0;
-    ResourceTable resources{};
 
     // --- beside it ---
-    bool chunkOpen = false;        // BeginChunk has run and the chunk is not handed over yet
-    Marker *chunkMarker = nullptr;  // the open chunk's MK_CHUNK marker, null if it could not be had
-    bool onlyWordMarkers = false;   // the open chunk's markers behind chunkMarker are word markers
-    bool handedOnlyWords = false;   // ... and were so in the chunk handed over last
-    Marker *tagMarker = nullptr;    // the last marker the current tag appended
-    Marker *pendingToggle = nullptr;  // the spelling toggle that ended the last chunk, carried over
     AnswerBuffer answer{};          // replacements from the user dictionary
     ScanTarget *target = nullptr;   // of the running scan call
     InputStream *inputStream = nullptr;
     bool waitingForInput = false;
     bool inputEnded = false;
-    bool madeSpellOn = false;  // never cleared: markers may be carried from chunk to chunk
     // A "no text now" or end answer that a refill got after its first piece; the next refill
     // gives it instead of asking the host, where a refill of one piece would have asked.
     enum class HeldAnswer : uint8_t { kNone, kNoTextNow, kEnd };
