@@ -1,4 +1,4 @@
-// TextScanner: the flex-generated tokenizer with its chunk state and chunk assembly.
+// TextScanner: the flex-generated tokenizer, its rule actions and the state they share beside the chunk.
 #pragma once
 
 // The generated scanner has included FlexLexer.h already, in its own way.
@@ -36,6 +36,10 @@ enum ScanState : int {
     kPlusRegionState = 11,         // a /+ region, copied unchanged
     kTildeRegionState = 12         // a /~ region, copied unchanged
 };
+
+// The bits of the read state: spelling is on; the read mode is terminator.
+constexpr int32_t kSpellingBit = 1;
+constexpr int32_t kTerminatorBit = 2;
 
 class TextScanner : public yyFlexLexer {
     friend class yyFlexLexer;  // the generated matcher's walks keep matchResume
@@ -93,18 +97,39 @@ private:
     void KeepOnly(int length);  // the token's first length bytes stay, the rest goes back
     void DiscardRawInput();
     int32_t CarriedBytes(const char *refillPosition) const;
-    // The plain-text matcher's view of the raw-input buffer.
-    bool HoldsBufferedText() const;
-    char *ResumeBuffered();
-    char *BufferEnd() const;
+    // The raw-input buffer as the matchers beside the automaton see it. Between two tokens flex
+    // keeps the byte after the last one in yy_hold_char and a NUL in its place.
+    bool HoldsBufferedText() const;  // bytes not matched yet, and no token put back for a pause
+    bool PauseHoldsToken() const;    // the next token is put back: the host has nothing now
+    char *BufferStart() const;
+    char *BufferEnd() const;      // the end of the bytes read (flex's end-of-buffer NUL)
     bool BufferEndsText() const;  // no byte follows the buffered ones: the text ends there
-    void SetToken(char *start, int length);
-    void ResumeAutomatonAt(char *position);
+    bool BufferReadsOn() const;   // a refill will ask the host for more
+    char NextByte() const { return yy_hold_char; }  // the first byte not matched yet
+    // The first byte not matched yet, given back its value.
+    char *ResumeBuffered() {
+        *yy_c_buf_p = yy_hold_char;
+        return yy_c_buf_p;
+    }
+    // Makes length bytes from start the current token, as flex sets up a match for its action.
+    void SetToken(char *start, int length) {
+        yytext = start;
+        yyleng = length;
+        yy_hold_char = start[length];
+        start[length] = '\0';
+        yy_c_buf_p = start + length;
+    }
+    // The automaton goes on at position, as after a token that ended there.
+    void ResumeAutomatonAt(char *position) {
+        yy_c_buf_p = position;
+        yy_hold_char = *position;
+        *position = '\0';
+    }
     // A token whose rule is certain from the buffered bytes (rules 4 and 101 on their run, and
     // one-byte tokens), found at the start of the match loop: the token's end with its rule
     // number, or null to leave it to the automaton. One-byte tokens of plain outcome before it
     // are applied on the way, and start moves past them.
-    char *MatchCertainToken(char *&start, int &rule);
+    char *MatchCertainToken(char *&start, int &rule);  // inline, below the class
     char *MatchCertainTokens(char *&start, int &rule);
     int ApplyOneByteToken(int rule, const char *start);
 
@@ -217,3 +242,22 @@ private:
     // walking the token, and the token is matched again from its start with the bytes read.
     bool runRefill = false;
 };
+
+// Tokens whose rule is certain from the buffered bytes, found without the automaton: the build
+// calls this at the start of each match (cmake/resumable_scanner.cmake) when no walk is being
+// resumed, and a token found goes to its action as the automaton's would, the pause test of
+// YY_USER_ACTION included.
+// - Rules 4 and 101 at a word byte in the normal state and in terminator mode: flex's automaton
+//   would read to the end of the token's run of words and punctuation, again for every token in
+//   the run; the run is decided once (FindRunToken).
+//   Without a user dictionary such a word is applied here (ApplyPlainWord) and start moves on.
+// - One-byte tokens no longer rule can take (OneByteRule): sentence punctuation, and the byte after
+//   a sentence end that decides it. Those whose action's outcome is plain are applied here
+//   (ApplyOneByteToken) and start moves on past them; the others go to their action.
+// Left to the automaton (at start as moved): every other token, a token whose deciding byte is
+// not buffered (the automaton refills), and every token while a pause is pending.
+inline char *TextScanner::MatchCertainToken(char *&start, int &rule) {
+    int state = StartCondition();
+    if (state >= kCertainStates || kCertainStarts.of[state][static_cast<unsigned char>(*start)] == 0) return nullptr;
+    return MatchCertainTokens(start, rule);
+}
