@@ -104,20 +104,4 @@ replace_once("refill's move"
 \tfor ( i = 0; i < number_to_move; ++i )
 \t\t*(dest++) = *(source++);\n")
 
-# MatchCertainToken gives rule numbers (scanner/plain_text.h) as flex's action numbers: each must
-# be the action that calls the named member.
-function(expect_action number call)
-  string(REGEX MATCH "\ncase ${number}:\n(/\\*[^\n]*\\*/\n)?YY_RULE_SETUP\n(#line [^\n]*\n)?{ [^\n]*${call}\\(" found "${text}")
-  if(NOT found)
-    message(FATAL_ERROR "resumable_scanner: ${SCANNER}: action ${number} does not call ${call}; "
-                        "the run matcher's rule numbers do not match the rules file")
-  endif()
-endfunction()
-expect_action(4 OnSentenceWord)
-expect_action(5 OnPunctuation)
-expect_action(78 OnClosingMark)
-expect_action(82 CancelCandidate)
-expect_action(101 OnWord)
-expect_action(106 EmitToken)
-
 file(WRITE "${SCANNER}" "${text}")

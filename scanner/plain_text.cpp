@@ -16,6 +16,18 @@ namespace {
 
 uint8_t ClassAt(const char *p) { return PlainClassOf(static_cast<unsigned char>(*p)); }
 
+// The word loops below find where a run of W bytes ends with tests on the ASCII bytes alone (0x21
+// and below, P, 0x7F) and leave the bytes from 0x80 up to the table: those tests must be the
+// complement of W below 0x80 as the rules file defines it.
+constexpr bool AsciiStopsAreNoWordBytes() {
+    for (unsigned c = 0; c < 0x80; ++c) {
+        bool stop = c <= 0x21 || c == '.' || c == '?' || c == ':' || c == ';' || c == 0x7F;
+        if (stop == IsWordByte(c)) return false;
+    }
+    return true;
+}
+static_assert(AsciiStopsAreNoWordBytes(), "the word loops' ASCII tests no longer match W in scanner/scanner.l");
+
 #if defined(__SSE2__)
 // The lanes of v that stop a run of W bytes (ascii), and those that the table decides (high).
 struct StopLanes {
@@ -121,12 +133,6 @@ const char *WordEndBeforeSentinel(const char *p, const char *end) {
 #endif
     while (ClassAt(p) == kWordByte) ++p;
     return p;
-}
-
-// The closing marks of the definition Q: the W bytes that are no X bytes.
-constexpr bool IsClosingMark(unsigned c) {
-    return c == 0x22 || c == 0x27 || c == 0x60 || c == ')' || c == 0x82 || c == 0x84 || c == 0x92 || c == 0x94 ||
-           c == 0x9B || c == 0xBB;
 }
 
 // The classes of the bytes of a run of W and P bytes: X, Q and P, and the bytes that end it.

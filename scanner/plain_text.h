@@ -7,20 +7,22 @@
 // The longest word token that gets word handling (a marker, a lookup); a longer one is dropped.
 constexpr int kLongestWord = 256;
 
-// The byte classes of the matcher, as the definitions W, P and SP of scanner/scanner.l have
-// them; line feed and carriage return apart, since the blank rules treat them apart.
+#include "scanner/scanner_tables.h"  // generated from scanner/scanner.l: its byte classes and rule numbers
+
+// The byte classes of the matcher, the definitions W, P and SP of scanner/scanner.l; line feed
+// and carriage return apart, since the blank rules treat them apart.
 enum PlainClass : uint8_t { kOtherByte, kWordByte, kSentencePunct, kSpaceByte, kLineFeed, kReturn };
-constexpr bool IsWordByte(unsigned c) {
-    return c >= 0x21 && c != '!' && c != '.' && c != ':' && c != ';' && c != '?' && c != 0x7F && c != 0x81 &&
-           !(c >= 0x8D && c <= 0x90) && c != 0x9D && c != 0x9E && c != 0xA0;
-}
+constexpr bool IsWordByte(unsigned c) { return (kByteClassBits[c] & kClassW) != 0; }
+constexpr bool IsSentencePunct(unsigned c) { return (kByteClassBits[c] & kClassP) != 0; }
+constexpr bool IsClosingMark(unsigned c) { return (kByteClassBits[c] & kClassQ) != 0; }
+constexpr bool IsSpaceByte(unsigned c) { return (kByteClassBits[c] & kClassSP) != 0; }
 struct PlainClasses {
     uint8_t of[256];
     constexpr PlainClasses() : of() {
         for (unsigned c = 0; c < 256; ++c)
             of[c] = IsWordByte(c)                                                         ? kWordByte
-                    : c == '!' || c == '.' || c == ':' || c == ';' || c == '?'               ? kSentencePunct
-                    : c == 0x20 || c == 0xA0                                              ? kSpaceByte
+                    : IsSentencePunct(c)                                                  ? kSentencePunct
+                    : IsSpaceByte(c)                                                      ? kSpaceByte
                     : c == '\n'                                                           ? kLineFeed
                     : c == '\r'                                                           ? kReturn
                                                                                           : kOtherByte;
@@ -74,12 +76,12 @@ struct WordRun {
 
 // The numbers of rules in scanner/scanner.l, which are flex's action numbers: rules 4 and 101,
 // and the one-byte tokens that OneByteRule finds.
-constexpr int kSentenceWordRule = 4;
-constexpr int kPunctuationRule = 5;
-constexpr int kClosingMarkRule = 78;
-constexpr int kCancelRule = 82;
-constexpr int kWordRule = 101;
-constexpr int kTerminatorPunctuationRule = 106;
+constexpr int kSentenceWordRule = kRuleOnSentenceWord;
+constexpr int kPunctuationRule = kRuleOnPunctuation;
+constexpr int kClosingMarkRule = kRuleOnClosingMark;
+constexpr int kCancelRule = kRuleCancelCandidate;
+constexpr int kWordRule = kRuleOnWord;
+constexpr int kTerminatorPunctuationRule = kRuleEmitPunctuation;
 struct RunMatch {
     int rule;  // kSentenceWordRule, kWordRule, or 0: left to the automaton
     int32_t length;
@@ -108,10 +110,9 @@ struct CertainStarts {
     constexpr CertainStarts() : of() {
         constexpr int kNormal = 0, kTerminator = 2, kCandidate = 4;
         for (unsigned c = 0; c < 256; ++c) {
-            bool punct = c == '!' || c == '.' || c == ':' || c == ';' || c == '?';
-            bool closing = c == 0x22 || c == 0x27 || c == 0x60 || c == ')' || c == 0x82 || c == 0x84 || c == 0x92 ||
-                           c == 0x94 || c == 0x9B || c == 0xBB;
-            bool startsOther = c == 0 || c == 0x1B || c == 0x20 || c == 0xA0 || c == '\n' || c == '\r';
+            bool punct = IsSentencePunct(c);
+            bool closing = IsClosingMark(c);
+            bool startsOther = c == 0 || c == 0x1B || IsSpaceByte(c) || c == '\n' || c == '\r';
             of[kNormal][c] = IsWordByte(c) ? kRunStart : punct ? kPunctuationRule : 0;
             of[kTerminator][c] = IsWordByte(c) ? kRunStart : punct ? kTerminatorPunctuationRule : 0;
             of[kCandidate][c] = closing ? kClosingMarkRule : startsOther ? 0 : kCancelRule;
@@ -119,6 +120,9 @@ struct CertainStarts {
     }
 };
 inline constexpr CertainStarts kCertainStarts;
+static_assert(kRunStart != kPunctuationRule && kRunStart != kTerminatorPunctuationRule &&
+                  kRunStart != kClosingMarkRule && kRunStart != kCancelRule,
+              "kRunStart must differ from the rule numbers the table holds");
 
 // The rule of the one-byte token at start in state, where no rule can match more than the byte
 // (kCertainStarts). The automaton reads the byte after the token to find that it can go no

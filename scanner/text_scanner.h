@@ -139,6 +139,7 @@ private:
     // --- helpers of the actions ---
     void Consume() { chunk.srcPos += yyleng; }
     int EmitToken();
+    int EmitPunctuation() { return EmitToken(); }  // rule 106, named apart for the certain tokens
     Marker *AddTagMarker(int32_t kind, uint32_t value);
     bool LookUp(const char *token, uint32_t length, uint32_t &answerLength);
     int HandleWord();  // kKeepScanning, or the chunk was ended before the word
