@@ -7,8 +7,8 @@
 
 // flex steps through a token again from its start after every refill and at every NUL byte in
 // it, and the scan call after a pause matches the token put back again from its start: a long
-// token read in many pieces would cost time quadratic in its length. The build patches the
-// generated matcher (cmake/resumable_scanner.cmake) to keep here the automaton's state at the
+// token read in many pieces would cost time quadratic in its length. The scanner's flex
+// skeleton (scanner/flex.skl) has the generated matcher keep here the automaton's state at the
 // end of each such walk and to go on from it. Positions count from the token's start, since a
 // refill moves the token to the front of the buffer (and may grow the buffer). The record holds
 // only while the same token is being matched in the same start condition: accepting a token,

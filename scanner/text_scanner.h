@@ -244,8 +244,8 @@ private:
     bool runRefill = false;
 };
 
-// Tokens whose rule is certain from the buffered bytes, found without the automaton: the build
-// calls this at the start of each match (cmake/resumable_scanner.cmake) when no walk is being
+// Tokens whose rule is certain from the buffered bytes, found without the automaton: the
+// matcher calls this at the start of each match (scanner/flex.skl) when no walk is being
 // resumed, and a token found goes to its action as the automaton's would, the pause test of
 // YY_USER_ACTION included.
 // - Rules 4 and 101 at a word byte in the normal state and in terminator mode: flex's automaton
