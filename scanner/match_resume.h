@@ -9,7 +9,7 @@
 // it, and the scan call after a pause matches the token put back again from its start: a long
 // token read in many pieces would cost time quadratic in its length. The scanner's flex
 // skeleton (scanner/flex.skl) has the generated matcher keep here the automaton's state at the
-// end of each such walk and to go on from it. Positions count from the token's start, since a
+// end of each such walk and go on from it. Positions count from the token's start, since a
 // refill moves the token to the front of the buffer (and may grow the buffer). The record holds
 // only while the same token is being matched in the same start condition: accepting a token,
 // a change of start condition and dropping the buffer forget it.
