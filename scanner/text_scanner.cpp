@@ -46,7 +46,6 @@ void TextScanner::SetInput(InputStream *stream) {
     DiscardRawInput();
     waitingForInput = false;
     inputEnded = false;
-    heldAnswer = HeldAnswer::kNone;
 }
 
 void TextScanner::Reset(bool fullReset) {
@@ -96,29 +95,19 @@ void TextScanner::ApplyReadSettings(int32_t spellMode, int32_t carriedSpellOn, i
 int TextScanner::LexerInput(char *buffer, int capacity) {
     blankRun = BlankRun{};  // the refill moves the buffered bytes
     wordRun = WordRun{};
-    return FetchInput(buffer, capacity, CarriedBytes(buffer));
+    return FetchInput(buffer, capacity);
 }
 
 void TextScanner::LexerError(const char *) { throw ScannerFailure{}; }
 
-// One refill: one call of the host's reader for at most kReadPiece bytes. Every refill moves the
-// partial token to the front of the buffer and matches it again from its start, so a token of
-// many pieces read one piece a refill would cost time quadratic in its length. While a token
-// longer than a piece is carried, the refill therefore goes on reading pieces until it has read
-// as much as it carries (or the room runs out): the refills of one token then grow geometrically.
-// A "no text now" or end answer to such a further piece is held and given at the next refill,
-// where a refill of one piece would have met it, so that each of the host's answers has the same
-// outcome either way. The reference build reads one piece a refill.
-int32_t TextScanner::FetchInput(char *buffer, int32_t capacity, int32_t carried) {
+// One refill: one call of the host's reader for at most kReadPiece bytes, in every build. How
+// much a refill asks for depends on the room behind the partial token, so a refill that read
+// ahead would split a host's text into other pieces (and pieces decide which Ctrl-Z bytes are
+// trimmed and whether a piece is empty). A long token costs no more for being read in pieces:
+// the refill's move of a token already at the buffer's front is skipped, and the walk resumes
+// where it stopped (MatchResume).
+int32_t TextScanner::FetchInput(char *buffer, int32_t capacity) {
     waitingForInput = false;
-    if (heldAnswer != HeldAnswer::kNone) {
-        if (heldAnswer == HeldAnswer::kEnd)
-            inputEnded = true;
-        else
-            waitingForInput = true;
-        heldAnswer = HeldAnswer::kNone;
-        return 0;
-    }
     if (!inputStream || inputStream->AtEnd() || inputStream->NoReader()) {
         inputEnded = true;
         return 0;
@@ -130,19 +119,6 @@ int32_t TextScanner::FetchInput(char *buffer, int32_t capacity, int32_t carried)
             inputEnded = true;
         else
             waitingForInput = true;
-        return 0;
-    }
-    if (!kFastPaths || carried <= kReadPiece || capacity <= kReadPiece) return total;
-    int32_t goal = carried < capacity ? carried : capacity;
-    while (total < goal) {
-        int32_t piece = goal - total < kReadPiece ? goal - total : kReadPiece;
-        inputStream->Read(buffer + total, piece);
-        int32_t n = inputStream->LastCount();
-        if (n == 0) {
-            heldAnswer = inputStream->AtEnd() ? HeldAnswer::kEnd : HeldAnswer::kNoTextNow;
-            break;
-        }
-        total += n;
     }
     return total;
 }

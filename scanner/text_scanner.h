@@ -85,7 +85,7 @@ private:
     enum Limit { kOneToNine, kAtMostNine, kAtMostThree, kPauseRange, kUnlimited };
 
     int yylex() override;
-    int32_t FetchInput(char *buffer, int32_t capacity, int32_t carried);
+    int32_t FetchInput(char *buffer, int32_t capacity);
 
     // --- flex internals (the rules file) ---
     // flex's BEGIN(state); a walk in another state is not resumed.
@@ -96,7 +96,6 @@ private:
     void PutBack();            // the whole token goes back to the input
     void KeepOnly(int length);  // the token's first length bytes stay, the rest goes back
     void DiscardRawInput();
-    int32_t CarriedBytes(const char *refillPosition) const;
     // The raw-input buffer as the matchers beside the automaton see it. Between two tokens flex
     // keeps the byte after the last one in yy_hold_char and a NUL in its place.
     bool HoldsBufferedText() const;  // bytes not matched yet, and no token put back for a pause
@@ -232,10 +231,6 @@ private:
     InputStream *inputStream = nullptr;
     bool waitingForInput = false;
     bool inputEnded = false;
-    // A "no text now" or end answer that a refill got after its first piece; the next refill
-    // gives it instead of asking the host, where a refill of one piece would have asked.
-    enum class HeldAnswer : uint8_t { kNone, kNoTextNow, kEnd };
-    HeldAnswer heldAnswer = HeldAnswer::kNone;
     MatchResume matchResume;  // where the matcher stopped inside the current token
     BlankRun blankRun;        // the plain-text matcher's last run of blanks, until the next refill
     WordRun wordRun;          // the run matcher's last run of words and punctuation, the same way

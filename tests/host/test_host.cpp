@@ -141,6 +141,7 @@ void TestHost::SetText(const std::string &text, std::vector<size_t> pieces, bool
 
 int32_t TestHost::DoRead(char *buffer, int32_t *count) {
     ++readerCalls_;
+    requestDigest_ = (requestDigest_ ^ static_cast<uint32_t>(*count)) * 16777619u;
     if (position_ >= text_.size()) {
         if (!endAvailable_) return TPP_READ_NO_INPUT;
         return TPP_READ_END;

@@ -60,6 +60,8 @@ public:
     void EndText(bool ended) { endAvailable_ = ended; }  // false: answer -2 at the end instead of -5
     void SetPieceLimit(size_t piecesLeft) { pieceLimit_ = piecesLeft; }  // then -2 until raised
     long ReaderCalls() const { return readerCalls_; }
+    // A digest of the room the module offered the reader at each call, in order.
+    uint32_t RequestDigest() const { return requestDigest_; }
     size_t Served() const { return position_; }
 
     // --- events ---
@@ -104,6 +106,7 @@ private:
     size_t pieceIndex_ = 0, position_ = 0, pieceLimit_ = SIZE_MAX;
     bool stall_ = false, stallPending_ = false, endAvailable_ = true;
     long readerCalls_ = 0;
+    uint32_t requestDigest_ = 2166136261u;
 
     std::map<void *, bool> liveEvents_;
     long eventsHandedOut_ = 0, failEventAt_ = 0;

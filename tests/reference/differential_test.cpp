@@ -87,6 +87,8 @@ HostRecord Read(const ModuleApi &api, const TextCase &textCase, Serving serving)
     }
     note("stdClose", api.close(handle));
     note("live blocks after stdClose", static_cast<int32_t>(host.LiveBlocks()));
+    note("reader calls", static_cast<int32_t>(host.ReaderCalls()));
+    note("digest of the reader's requests", static_cast<int32_t>(host.RequestDigest()));
     return record;
 }
 
@@ -317,6 +319,48 @@ TEST(ReferencePaths, RunsLongerThanARead) {
     };
     for (const TextCase &textCase : cases)
         ExpectSame(textCase, {{8192, false}, {8192, true}, {4097, false}, {1000, true}});
+}
+
+// A token longer than the raw-input buffer's first half (an unclosed long tag, a long word) over
+// runs of bytes that the rules drop, Ctrl-Z among them. A reader that fills every request splits
+// the text where the module's requests end, and a piece that ends in Ctrl-Z bytes is trimmed (a
+// piece of nothing else is "no text now"): both builds must ask for the same pieces.
+TEST(ReferencePaths, DroppedBytesUnderALongToken) {
+    const std::vector<std::string> leads = {ESC + "\\PRN=t@[m8tot@", ESC + "\\PRN=t\\ ", std::string(20000, 'w')};
+    const std::vector<std::string> runs = {std::string("\x1a\x1a\x1a\xff"), std::string("\x1a"),
+                                           std::string("\0\x1a", 2), std::string("\x7f\x1a\x1a"),
+                                           std::string("\x01\x1e\x1a"), "\x1a\x1a" + ESC + "R5\x1a"};
+    const std::vector<std::string> tails = {std::string("\0\x86\r7777term7\0'7777."), ESC + "\\PRN=x\\ end."};
+    for (size_t l = 0; l < leads.size(); ++l)
+        for (size_t r = 0; r < runs.size(); ++r)
+            for (size_t t = 0; t < tails.size(); ++t) {
+                std::string text = leads[l];
+                while (text.size() < 40000) text += runs[r];
+                std::string name = "lead " + std::to_string(l) + ", run " + std::to_string(r) + ", tail " + std::to_string(t);
+                TextCase textCase{name, text + tails[t], {}, kDictionary};
+                ExpectSame(textCase, {{8192, false}, {4097, true}});
+                textCase.lookUp = false;
+                ExpectSame(textCase, {{8192, false}});
+            }
+}
+
+// A token longer than a read that ends in the next piece, then a sentence end and a sentence that
+// runs on past that piece: the first message goes out before the rest is read, and a host that has
+// no text for a call after it gets "no text now" at the same call in both builds.
+TEST(ReferencePaths, PauseAfterALongToken) {
+    std::string onward;
+    while (onward.size() < 9000) onward += " and on";
+    for (size_t length : {17000, 20000, 30000})
+        for (const std::string &token : {std::string(length, 'w'), ESC + "\\PRN=" + std::string(length, 'v') + "\\"})
+            for (uint8_t first : {0, 1}) {
+                FuzzCase fuzzCase;
+                for (int i = 0; i < 40; ++i) fuzzCase.script.push_back(static_cast<uint8_t>((i + first) % 2));
+                fuzzCase.text = token + " Next." + onward + ". Done. Then more.";
+                ASSERT_TRUE(ReferenceWithinReach(fuzzCase));
+                std::string difference = CompareBothWays(fuzzCase);
+                EXPECT_TRUE(difference.empty())
+                    << "a pause after a token of " << token.size() << " bytes: " << difference;
+            }
 }
 
 // Prose of short words and single spaces, where the matcher takes whole blocks of words at once,

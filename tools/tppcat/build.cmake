@@ -12,16 +12,21 @@ file(COPY ${TPP_JSON_INCLUDE}/nlohmann DESTINATION ${TPPCAT_INCLUDE})
 add_executable(tppcat
   ${CMAKE_SOURCE_DIR}/tools/tppcat/charset.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/decode.cpp
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/file_identity.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/host.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/html_page.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/main.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/module_loader.cpp
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/output_sink.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/page_layout.cpp
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/progress.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/render.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/session.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/user_dictionary_file.cpp)
 target_include_directories(tppcat SYSTEM PRIVATE ${TPPCAT_INCLUDE})
 target_link_libraries(tppcat PRIVATE tpp_host_kit)
+# --version prints the project's version, the one the packages and the manual page carry.
+target_compile_definitions(tppcat PRIVATE TPPCAT_VERSION="${PROJECT_VERSION}")
 add_dependencies(tppcat quilla60)
 
 # Stand-in modules for the tests: one that delivers a fixed set of messages with every kind of
@@ -45,7 +50,7 @@ if(CMAKE_CROSSCOMPILING)
 else()
   set(TPPCAT_RUNNER "")
 endif()
-foreach(group examples pieces errors fake)
+foreach(group examples pieces errors fake files)
   add_test(NAME tppcat_${group}
            COMMAND bash ${TPPCAT_DRIVER} ${group} $<TARGET_FILE:tppcat>
                    $<TARGET_FILE:tppcat_fake_module> $<TARGET_FILE:tppcat_fake_incomplete> ${TPPCAT_RUNNER}

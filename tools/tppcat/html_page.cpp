@@ -314,7 +314,7 @@ void HtmlPage::BeginText(const std::string &inputName, const std::string &source
     texts_.push_back(Text{inputName, source, {}});
 }
 
-void HtmlPage::AddMessage(const Message &message) { texts_.back().messages.push_back(message); }
+void HtmlPage::WriteMessage(const Message &message) { texts_.back().messages.push_back(message); }
 
 std::string HtmlPage::Render() const {
     Totals all;
@@ -350,7 +350,4 @@ std::string HtmlPage::Render() const {
     return out;
 }
 
-bool HtmlPage::Write(FILE *out) const {
-    std::string page = Render();
-    return std::fwrite(page.data(), 1, page.size(), out) == page.size() && std::fflush(out) == 0;
-}
+void HtmlPage::Finish() { out_.Write(Render()); }

@@ -81,7 +81,7 @@ def json_counts(tppcat, arguments):
 def check_case(name, arguments, tppcat, scratch):
     """Returns the failures of one case."""
     page = os.path.join(scratch, name + ".html")
-    made = subprocess.run(tppcat + ["--html", page] + arguments, capture_output=True)
+    made = subprocess.run(tppcat + ["--html", "-o", page] + arguments, capture_output=True)
     if made.returncode != 0:
         return [f"{name}: tppcat --html: exit status {made.returncode}: {made.stderr.decode()[:300]}"]
     expected = json_counts(tppcat, arguments)
@@ -111,7 +111,7 @@ def screenshot(output, tppcat, scratch):
     picture = os.path.join(output, "tour.png")
     if os.path.exists(picture):
         os.remove(picture)
-    subprocess.run(tppcat + ["--html", page, "examples/tour.txt"], check=True)
+    subprocess.run(tppcat + ["--html", "-o", page, "examples/tour.txt"], check=True)
     subprocess.run(chromium_command(os.path.join(scratch, "shot.profile"), "--window-size=1280,800",
                                     "--hide-scrollbars", f"--screenshot={picture}", "file://" + page),
                    capture_output=True, timeout=120)
