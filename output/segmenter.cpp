@@ -750,7 +750,7 @@ MessageCut DetachMessage(ReadSettings &settings, const Pending &pending, MarkerL
 }  // namespace
 
 MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLength, MarkerList &markers,
-                      const ResourceTable &resources, WhiteWalkMemo *memo, bool onlyWordMarkers) {
+                      const ResourceTable &resources, WhiteWalkMemo *memo, const ChunkSummary &chunk) {
     Pending pending{text, textLength, markers.head};
     // The memo is a fast path's; the general path walks the white space for every message.
     if (memo && (!kFastPaths || !pending.head)) {
@@ -761,7 +761,7 @@ MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLen
         if (Marker *stop = StopMarkerAtFront(pending)) return CutAtStopMarker(settings, markers, stop, resources, memo);
 
     uint32_t candidate = CandidateLength(settings, pending, memo);
-    Lookahead ahead = kFastPaths ? LookAhead(pending, candidate, markers.tail, onlyWordMarkers) : Lookahead{};
+    Lookahead ahead = kFastPaths ? LookAhead(pending, candidate, markers.tail, chunk.onlyWordMarkers) : Lookahead{};
     uint32_t length;
     Budget budget(pending);
     if (ahead.valid) {

@@ -155,7 +155,10 @@ void ChunkAssembly::HandOver(ScanTarget &to) {
             chunkText = CreateTextBuffer(resources);
         }
     }
-    handedOnlyWords = onlyWordMarkers && chunkMarker && chunkMarkers.head == chunkMarker;
+    // The summary's claims: word markers only, made in position order (no tag, carried mode or
+    // dictionary answer made a marker in it); no MK_SPELL of value 1 made so far in the text.
+    to.summary.onlyWordMarkers = kFastPaths && onlyWordMarkers && chunkMarker && chunkMarkers.head == chunkMarker;
+    to.summary.mayHoldSpellOn = !kFastPaths || madeSpellOn;
     if (to.markers) {
         to.markers->head = chunkMarkers.head;
         to.markers->tail = chunkMarkers.tail;

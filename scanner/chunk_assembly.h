@@ -58,12 +58,16 @@ struct ChunkAssembly {
     // An empty chunk that carries events gets one space for them to stand on.
     void PadEmpty();
     void CloseMarker();
+    // Gives the target the text, the markers and what is known of them (ChunkSummary).
     void HandOver(ScanTarget &target);
     // CloseMarker, the reason into the MK_CHUNK marker, HandOver.
     void End(uint32_t reason, ScanTarget &target);
     // Takes a block of capacity bytes from the table (a chunk's, handed over before) to hold the
-    // next chunk's text; false, and the block stays the caller's, when the chunk has storage.
-    bool ReuseStorage(char *text, uint32_t capacity) { return chunkText && GiveStorage(chunkText, text, capacity); }
+    // next chunk's text; false, and the block stays the caller's, when the chunk has storage. A
+    // fast path's: the reference build allocates every chunk's text.
+    bool ReuseStorage(char *text, uint32_t capacity) {
+        return kFastPaths && chunkText && GiveStorage(chunkText, text, capacity);
+    }
 
     uint32_t TextLength() const { return chunkText ? Remaining(chunkText) : 0; }
     bool HasText() const { return TextLength() > 0; }
@@ -148,7 +152,6 @@ struct ChunkAssembly {
     bool open = false;              // Begin has run and the chunk is not handed over yet
     Marker *chunkMarker = nullptr;  // the open chunk's MK_CHUNK marker, null if it could not be had
     bool onlyWordMarkers = false;   // the open chunk's markers behind chunkMarker are word markers
-    bool handedOnlyWords = false;   // ... and were so in the chunk handed over last
     Marker *tagMarker = nullptr;    // the last marker the current tag appended
     Marker *pendingToggle = nullptr;  // the spelling toggle that ended the last chunk, carried over
     bool madeSpellOn = false;  // an MK_SPELL marker of value 1 was made; never cleared, since

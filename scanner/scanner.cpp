@@ -23,5 +23,3 @@ void Scanner::ApplyReadSettings(int32_t spellMode, int32_t spellOn, int32_t pron
 }
 bool Scanner::ReuseStorage(char *text, uint32_t capacity) { return Get().ReuseStorage(text, capacity); }
 bool Scanner::InputEnded() const { return Get().InputEnded(); }
-bool Scanner::MadeSpellOn() const { return Get().MadeSpellOn(); }
-bool Scanner::HandedOnlyWordMarkers() const { return Get().HandedOnlyWordMarkers(); }

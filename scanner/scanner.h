@@ -4,15 +4,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/chunk_summary.h"
 #include "core/marker.h"
 #include "core/resources.h"
 #include "core/text_buffer.h"
 #include "scanner/input_stream.h"
 
-// What one scan call fills: the chunk's text is appended, the marker list overwritten.
+// What one scan call fills: the chunk's text is appended, the marker list and the summary
+// overwritten.
 struct ScanTarget {
     TextBuffer *text;
     MarkerList *markers;
+    ChunkSummary summary;
 };
 
 // Results of Scan, and of the rules' actions within it.
@@ -45,8 +48,6 @@ public:
     void ApplyReadSettings(int32_t spellMode, int32_t spellOn, int32_t pronOn, int32_t readMode);
     bool ReuseStorage(char *text, uint32_t capacity);
     bool InputEnded() const;
-    bool MadeSpellOn() const;
-    bool HandedOnlyWordMarkers() const;
 
     // Room for a TextScanner (checked where it is built).
     static constexpr size_t kStorage = 2048;

@@ -65,11 +65,6 @@ public:
     bool ReuseStorage(char *text, uint32_t capacity) { return chunk.ReuseStorage(text, capacity); }
     // True once the input stream has reported the end of the text.
     bool InputEnded() const { return inputEnded; }
-    // False while no MK_SPELL marker of value 1 has been made: no chunk so far holds one.
-    bool MadeSpellOn() const { return chunk.madeSpellOn; }
-    // The chunk handed over last held, behind its MK_CHUNK marker, word markers only, made in
-    // position order (no tag, carried mode or dictionary answer made a marker in it).
-    bool HandedOnlyWordMarkers() const { return chunk.handedOnlyWords; }
     // The current start condition (a ScanState), as flex's YY_START reads it from yy_start. Inline,
     // as SetStartCondition: the actions change the state for nearly every token.
     int StartCondition() const { return (yy_start - 1) / 2; }
