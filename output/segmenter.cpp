@@ -434,6 +434,7 @@ struct Lookahead {
     WalkedModes walked;     // of every marker walked
 };
 
+// A fast path's: CutMessage calls it only where the fast paths are on.
 Lookahead LookAhead(const Pending &pending, uint32_t candidate, Marker *tail, bool onlyWordMarkers) {
     Lookahead ahead{true, candidate, nullptr, 0, false, nullptr, 0, {}};
     if (pending.head) ahead.inBand += IsInBandKind(pending.head->kind);
@@ -459,7 +460,7 @@ Lookahead LookAhead(const Pending &pending, uint32_t candidate, Marker *tail, bo
         if (position != 0) pastFront = true;
         ahead.last = m;
         // A word marker, the commonest, is no boundary, no spell mode and no sequence.
-        if (kFastPaths && m->kind == MK_WORD) continue;
+        if (m->kind == MK_WORD) continue;
         if (!boundary && pastFront && IsBoundaryKind(m->kind)) {
             ahead.end = position;
             boundary = true;

@@ -156,9 +156,13 @@ void ChunkAssembly::HandOver(ScanTarget &to) {
         }
     }
     // The summary's claims: word markers only, made in position order (no tag, carried mode or
-    // dictionary answer made a marker in it); no MK_SPELL of value 1 made so far in the text.
-    to.summary.onlyWordMarkers = kFastPaths && onlyWordMarkers && chunkMarker && chunkMarkers.head == chunkMarker;
-    to.summary.mayHoldSpellOn = !kFastPaths || madeSpellOn;
+    // dictionary answer made a marker in it); no MK_SPELL of value 1 made so far in the text. The
+    // reference build claims nothing.
+    to.summary = ChunkSummary{};
+    if (kFastPaths) {
+        to.summary.onlyWordMarkers = onlyWordMarkers && chunkMarker && chunkMarkers.head == chunkMarker;
+        to.summary.mayHoldSpellOn = madeSpellOn;
+    }
     if (to.markers) {
         to.markers->head = chunkMarkers.head;
         to.markers->tail = chunkMarkers.tail;

@@ -26,7 +26,7 @@ struct MatchResume {
     // The walk from token to walkEnd goes on from the record when it holds for this walk.
     bool Resume(int startNow, char *token, const char *walkEnd, int &stateNow, char *&at, int &acceptStateNow,
                 char *&acceptAt) const {
-        if (!kFastPaths || !held || start != startNow || scanned > walkEnd - token) return false;
+        if (!held || start != startNow || scanned > walkEnd - token) return false;
         stateNow = state;
         at = token + scanned;
         acceptStateNow = acceptState;
@@ -35,7 +35,8 @@ struct MatchResume {
     }
 
     // Keeps the state at walkEnd; only a walk that met an accepting state in this token counts
-    // (every start condition accepts every first byte, so any walk of a byte or more does).
+    // (every start condition accepts every first byte, so any walk of a byte or more does). The
+    // reference build keeps none, and so never resumes.
     void Remember(int startNow, const char *token, const char *walkEnd, int stateNow, int acceptStateNow,
                   const char *acceptAt) {
         held = kFastPaths && walkEnd > token && acceptAt >= token && acceptAt < walkEnd;

@@ -346,7 +346,7 @@ char *ScanWordsAndBlanks(ChunkAssembly &chunk, char *start, char *const end) {
     bool wordStart = chunk.atWordStart;
     Marker *open = chunk.openWord;
     for (;;) {  // start is a word byte
-        if (kFastPaths && pool && wordStart) {
+        if (pool && wordStart) {
             WordCursor cursor{start, have, src, out, open};
             TakeWordBlocks(cursor, end, stored, limit, *list, *pool);
             start = cursor.start;
@@ -379,7 +379,7 @@ char *ScanWordsAndBlanks(ChunkAssembly &chunk, char *start, char *const end) {
         if (next + blank >= end || ClassAt(next + blank) != kWordByte) break;
         uint32_t length = static_cast<uint32_t>(next - start);
         if (length > static_cast<uint32_t>(kLongestWord) || have + length + 1 >= limit) break;
-        Marker *record = kFastPaths && pool && wordStart ? AppendFreeMarker(*list, *pool, MK_WORD, src, static_cast<int32_t>(length),
+        Marker *record = pool && wordStart ? AppendFreeMarker(*list, *pool, MK_WORD, src, static_cast<int32_t>(length),
                                                               out, static_cast<int32_t>(length))
                                            : nullptr;
         if (record) {

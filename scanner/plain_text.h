@@ -134,6 +134,8 @@ inline int OneByteRule(int state, const char *start, const char *end) {
     return certain == kRunStart ? 0 : certain;
 }
 
+// The plain-text matcher is a fast path as a whole: the scanner's plain-text loop, which reads
+// kFastPaths, is its only caller.
 struct ChunkAssembly;
 // The run of words that each have one blank after them and a word byte after that blank, from
 // start, taken into the chunk while it has room below the soft limit (no user dictionary may be
