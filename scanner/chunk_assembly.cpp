@@ -54,52 +54,58 @@ void ChunkAssembly::Begin(const ChunkModes &modes) {
     if (open) return;  // an earlier call returned -1 with this chunk open
     open = true;
     if (!chunkText) chunkText = CreateTextBuffer(resources);
-
-    if (!pendingMarkers.head) {
-        // The chunk starts here, with the modes in force restated.
-        chunkMarker = Add(&chunkMarkers, MK_CHUNK, srcPos, 0, outPos, 0, kEndSentence);
-        onlyWordMarkers = chunkMarker != nullptr;  // until a marker of another kind is made
-        if (modes.spellOn == 1) Add(&chunkMarkers, MK_SPELL, srcPos, 0, outPos, 0, 1);
-        if (modes.spelling)
-            Add(&chunkMarkers, MK_SPELLMODE, srcPos, 0, outPos, 0, 1);
-        else if (modes.regionMode != 0)
-            Add(&chunkMarkers, MK_SPELLMODE, srcPos, 0, outPos, 0, modes.regionMode);
-        if (modes.pronOn != 0) Add(&chunkMarkers, MK_PRON, srcPos, 0, outPos, 0, static_cast<uint32_t>(modes.pronOn));
-    } else {
-        // The chunk starts at the first marker left over from the last one; the modes restated are
-        // those in force before the carried markers.
-        int32_t src = pendingMarkers.head->srcStart;
-        int32_t out = pendingMarkers.head->outStart;
-        chunkMarker = Add(&chunkMarkers, MK_CHUNK, src, 0, out, 0, kEndSentence);
-
-        Marker *previous;
-        Marker *spell = FindFirst(pendingMarkers, MK_SPELL, &previous);
-        if (!spell && modes.spellOn != 0)
-            Add(&chunkMarkers, MK_SPELL, src, 0, out, 0, static_cast<uint32_t>(modes.spellOn));
-        else if (spell && spell->value == 0)
-            RemoveMarkerAfter(pendingMarkers, previous, resources);
-
-        // Spelling is restated as it was before the carried markers. A spelling toggle that ended
-        // the last chunk is the last of them and states the change itself; a region opening or the
-        // spell-mode pair of a dictionary answer says nothing about spelling.
-        bool lastIsToggle = pendingToggle && pendingMarkers.tail == pendingToggle;
-        if (modes.spelling != lastIsToggle) Add(&chunkMarkers, MK_SPELLMODE, src, 0, out, 0, 1);
-
-        Marker *pron = FindFirst(pendingMarkers, MK_PRON, &previous);
-        if (pron && pron->value == 0) RemoveMarkerAfter(pendingMarkers, previous, resources);
-        if (modes.pronOn != 0) {
-            const Marker *lastPron = FindLast(pendingMarkers, MK_PRON);
-            uint32_t carried = lastPron ? lastPron->value : 0;
-            if (carried != static_cast<uint32_t>(modes.pronOn))
-                Add(&chunkMarkers, MK_PRON, src, 0, out, 0, static_cast<uint32_t>(modes.pronOn));
-        }
-        // Even without its MK_CHUNK marker the chunk takes the carried markers, in text order.
-        CommitPending();
-    }
+    if (!pendingMarkers.head)
+        OpenHere(modes);
+    else
+        OpenAtPending(modes);
     pendingToggle = nullptr;
     openWord = nullptr;
     currentMarkers = &chunkMarkers;
     atWordStart = true;
+}
+
+// The chunk starts at the counters, with the modes in force restated.
+void ChunkAssembly::OpenHere(const ChunkModes &modes) {
+    chunkMarker = Add(&chunkMarkers, MK_CHUNK, srcPos, 0, outPos, 0, kEndSentence);
+    onlyWordMarkers = chunkMarker != nullptr;  // until a marker of another kind is made
+    if (modes.spellOn == 1) Add(&chunkMarkers, MK_SPELL, srcPos, 0, outPos, 0, 1);
+    if (modes.spelling)
+        Add(&chunkMarkers, MK_SPELLMODE, srcPos, 0, outPos, 0, 1);
+    else if (modes.regionMode != 0)
+        Add(&chunkMarkers, MK_SPELLMODE, srcPos, 0, outPos, 0, modes.regionMode);
+    if (modes.pronOn != 0) Add(&chunkMarkers, MK_PRON, srcPos, 0, outPos, 0, static_cast<uint32_t>(modes.pronOn));
+}
+
+// The chunk starts at the first marker left over from the last one; the modes restated are those
+// in force before the carried markers, which the chunk then takes.
+void ChunkAssembly::OpenAtPending(const ChunkModes &modes) {
+    int32_t src = pendingMarkers.head->srcStart;
+    int32_t out = pendingMarkers.head->outStart;
+    chunkMarker = Add(&chunkMarkers, MK_CHUNK, src, 0, out, 0, kEndSentence);
+
+    Marker *previous;
+    Marker *spell = FindFirst(pendingMarkers, MK_SPELL, &previous);
+    if (!spell && modes.spellOn != 0)
+        Add(&chunkMarkers, MK_SPELL, src, 0, out, 0, static_cast<uint32_t>(modes.spellOn));
+    else if (spell && spell->value == 0)
+        RemoveMarkerAfter(pendingMarkers, previous, resources);
+
+    // Spelling is restated as it was before the carried markers. A spelling toggle that ended the
+    // last chunk is the last of them and states the change itself; a region opening or the
+    // spell-mode pair of a dictionary answer says nothing about spelling.
+    bool lastIsToggle = pendingToggle && pendingMarkers.tail == pendingToggle;
+    if (modes.spelling != lastIsToggle) Add(&chunkMarkers, MK_SPELLMODE, src, 0, out, 0, 1);
+
+    Marker *pron = FindFirst(pendingMarkers, MK_PRON, &previous);
+    if (pron && pron->value == 0) RemoveMarkerAfter(pendingMarkers, previous, resources);
+    if (modes.pronOn != 0) {
+        const Marker *lastPron = FindLast(pendingMarkers, MK_PRON);
+        uint32_t carried = lastPron ? lastPron->value : 0;
+        if (carried != static_cast<uint32_t>(modes.pronOn))
+            Add(&chunkMarkers, MK_PRON, src, 0, out, 0, static_cast<uint32_t>(modes.pronOn));
+    }
+    // Even without its MK_CHUNK marker the chunk takes the carried markers, in text order.
+    CommitPending();
 }
 
 void ChunkAssembly::PadEmpty() {

@@ -43,6 +43,8 @@ struct ChunkAssembly {
     void Reset();
     // Opens a chunk unless one is open (an earlier scan call returned before handing it over).
     void Begin(const ChunkModes &modes);
+    void OpenHere(const ChunkModes &modes);
+    void OpenAtPending(const ChunkModes &modes);
     // The markers held aside for a candidate sentence end join the chunk's; the chunk's list is
     // current again. Inline: a decision follows nearly every sentence word.
     void CommitPending() {

@@ -320,6 +320,61 @@ RunMatch FindRunToken(const char *start, const char *end, bool textEnds, bool se
     return {rule, static_cast<int32_t>(longest - start)};
 }
 
+namespace {
+
+// The blank after the word that ends at next, as the word loop takes it: 1 for a space or a line
+// feed, 2 for CR LF; 0 where the loop stops (another byte, or no word byte after the blank).
+[[gnu::always_inline]] inline int32_t BlankBeforeWord(const char *next, const char *end) {
+    int32_t blank = 1;
+    if (*next != ' ') {
+        uint8_t kind = ClassAt(next);
+        if (kind == kReturn && next[1] == '\n')
+            blank = 2;
+        else if (kind != kSpaceByte && kind != kLineFeed)
+            return 0;
+    }
+    if (next + blank >= end || ClassAt(next + blank) != kWordByte) return 0;
+    return blank;
+}
+
+// The word's marker: from the pool's free list where the word opens one and the list has a
+// record; else through the chunk, with the members that reads and changes.
+[[gnu::always_inline]] inline void MarkLoopWord(ChunkAssembly &chunk, MarkerPool *pool, bool wordStart,
+                                                WordCursor &at, int32_t length) {
+    Marker *record =
+        pool && wordStart ? AppendFreeMarker(*chunk.currentMarkers, *pool, MK_WORD, at.src, length, at.out, length)
+                          : nullptr;
+    if (record) {
+        at.open = record;
+        return;
+    }
+    chunk.atWordStart = wordStart;
+    chunk.openWord = at.open;
+    chunk.MarkWordAt(at.src, at.out, length);
+    at.open = chunk.openWord;
+}
+
+// The word's copy at to, with its space and the NUL after it: where SSE2 is there, the sixteen
+// bytes loaded for the word's end when it ended among them (inHead); else a short word in one
+// copy of 16 bytes when the buffers hold them (sixteen).
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline void CopyWordAndSpace(char *to, const char *start, uint32_t length, bool inHead,
+                                                    __m128i head) {
+    if (inHead)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), head);
+    else
+        std::memcpy(to, start, length);
+    std::memcpy(to + length, " ", 2);
+}
+#else
+inline void CopyWordAndSpace(char *to, const char *start, uint32_t length, bool sixteen) {
+    std::memcpy(to, start, length < 16 && sixteen ? 16 : length);
+    std::memcpy(to + length, " ", 2);
+}
+#endif
+
+}  // namespace
+
 // The run of words that each have one blank after them and a word byte after that blank,
 // from start: word by word as FindPlainToken and the branches of ScanPlainText below would take
 // them (a word token of at most kLongestWord bytes with no dictionary to ask, then a blank token),
@@ -338,84 +393,48 @@ char *ScanWordsAndBlanks(ChunkAssembly &chunk, char *start, char *const end) {
     const uint32_t capacity = text->capacity;
     // A word and its space must stay below both the soft limit and the buffer's capacity.
     const uint32_t limit = capacity < kChunkSoftLimit + 1 ? capacity : kChunkSoftLimit + 1;
-    int32_t src = chunk.srcPos, out = chunk.outPos;
-    uint32_t have = text->length;
+    WordCursor at{start, text->length, chunk.srcPos, chunk.outPos, chunk.openWord};
     // Each word after a blank opens a marker: from the pool's free list where it has one.
     MarkerList *const list = chunk.currentMarkers;
     MarkerPool *const pool = list ? chunk.resources.markerPool : nullptr;
     bool wordStart = chunk.atWordStart;
-    Marker *open = chunk.openWord;
-    for (;;) {  // start is a word byte
-        if (pool && wordStart) {
-            WordCursor cursor{start, have, src, out, open};
-            TakeWordBlocks(cursor, end, stored, limit, *list, *pool);
-            start = cursor.start;
-            have = cursor.have;
-            src = cursor.src;
-            out = cursor.out;
-            open = cursor.open;
-        }
+    for (;;) {  // at.start is a word byte
+        if (pool && wordStart) TakeWordBlocks(at, end, stored, limit, *list, *pool);
         const char *next = nullptr;
 #if defined(__SSE2__)
         // The word's first sixteen bytes, loaded once: searched for its end and, when it ends
         // among them, stored as its copy.
         __m128i head = _mm_setzero_si128();
-        if (end - start >= 16 && have + 16 < capacity) {
-            head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(start));
-            next = WordEndIn(head, start);
+        if (end - at.start >= 16 && at.have + 16 < capacity) {
+            head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at.start));
+            next = WordEndIn(head, at.start);
         }
         const bool inHead = next != nullptr;
 #endif
-        if (!next) next = WordEndBeforeSentinel(start + 1, end);
+        if (!next) next = WordEndBeforeSentinel(at.start + 1, end);
         if (next >= end) break;
-        int32_t blank = 1;
-        if (*next != ' ') {
-            uint8_t kind = ClassAt(next);
-            if (kind == kReturn && next[1] == '\n')
-                blank = 2;
-            else if (kind != kSpaceByte && kind != kLineFeed)
-                break;
-        }
-        if (next + blank >= end || ClassAt(next + blank) != kWordByte) break;
-        uint32_t length = static_cast<uint32_t>(next - start);
-        if (length > static_cast<uint32_t>(kLongestWord) || have + length + 1 >= limit) break;
-        Marker *record = pool && wordStart ? AppendFreeMarker(*list, *pool, MK_WORD, src, static_cast<int32_t>(length),
-                                                              out, static_cast<int32_t>(length))
-                                           : nullptr;
-        if (record) {
-            open = record;
-        } else {  // the general path, with the members it reads and changes
-            chunk.atWordStart = wordStart;
-            chunk.openWord = open;
-            chunk.MarkWordAt(src, out, static_cast<int32_t>(length));
-            open = chunk.openWord;
-        }
-        char *to = stored + have;
+        const int32_t blank = BlankBeforeWord(next, end);
+        if (blank == 0) break;
+        uint32_t length = static_cast<uint32_t>(next - at.start);
+        if (length > static_cast<uint32_t>(kLongestWord) || at.have + length + 1 >= limit) break;
+        MarkLoopWord(chunk, pool, wordStart, at, static_cast<int32_t>(length));
 #if defined(__SSE2__)
-        if (inHead)
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(to), head);
-        else
-            std::memcpy(to, start, length);
+        CopyWordAndSpace(stored + at.have, at.start, length, inHead, head);
 #else
-        // A short word in one copy of 16 bytes, when the buffers hold them.
-        if (length < 16 && end - start >= 16 && have + 16 < capacity)
-            std::memcpy(to, start, 16);
-        else
-            std::memcpy(to, start, length);
+        CopyWordAndSpace(stored + at.have, at.start, length, end - at.start >= 16 && at.have + 16 < capacity);
 #endif
-        std::memcpy(to + length, " ", 2);  // the space and the NUL after it
-        have += length + 1;
-        out += static_cast<int32_t>(length) + 1;
-        src += static_cast<int32_t>(length) + blank;
+        at.have += length + 1;
+        at.out += static_cast<int32_t>(length) + 1;
+        at.src += static_cast<int32_t>(length) + blank;
         wordStart = true;
-        start += length + static_cast<uint32_t>(blank);
+        at.start += length + static_cast<uint32_t>(blank);
     }
     chunk.atWordStart = wordStart;
-    chunk.openWord = open;
-    text->length = static_cast<uint16_t>(have);
-    chunk.srcPos = src;
-    chunk.outPos = out;
-    return start;
+    chunk.openWord = at.open;
+    text->length = static_cast<uint16_t>(at.have);
+    chunk.srcPos = at.src;
+    chunk.outPos = at.out;
+    return at.start;
 }
 
 // The spaces that follow a blank in a run decided as blanks (blankRun): each is rule 103's token,
