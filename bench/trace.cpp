@@ -19,12 +19,12 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "quilla60.h"
+#include "tests/host/random_text.h"
 #include "tools/host-kit/callback_table.h"
 
 namespace {
@@ -258,17 +258,8 @@ std::string Generated(unsigned seed, size_t tokens) {
         ESC + "\\WAIT=3\\", ESC + "\\BEEP=4\\", ESC + "\\PRN=NATO\\", ESC + "\\VOL=2\\", ESC + "\\S=4\\",
         ESC + "\\SPK=F2\\", ESC + "\\ \"\\", ESC + "\\XYZ=1\\", ESC + "\\\\",
     };
-    std::mt19937 random(seed);
-    std::string text;
-    // Some seeds favour one family of pieces, so that long runs of tags or spelled text occur.
-    size_t bias = random() % 4 == 0 ? random() % kPieces.size() : kPieces.size();
-    for (size_t i = 0; i < tokens; ++i) {
-        size_t pick = random() % kPieces.size();
-        if (bias < kPieces.size() && random() % 3 == 0) pick = bias;
-        text += kPieces[pick];
-        if (random() % 3 == 0) text += ' ';
-    }
-    return text;
+    // One seed in four favours one piece, so that long runs of tags or spelled text occur.
+    return RandomText(kPieces, seed, RandomTextShape{tokens, 0, 4});
 }
 
 std::string ReadFile(const std::string &path) {

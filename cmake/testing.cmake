@@ -9,6 +9,9 @@ set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 find_path(TPP_GTEST_SOURCE_DIR googletest/src/gtest-all.cc PATH_SUFFIXES src/googletest
           NO_CMAKE_FIND_ROOT_PATH DOC "GoogleTest's source tree" REQUIRED)
 add_subdirectory(${TPP_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# Built with the tree's warnings, sanitizers and runtime like every other target.
+target_link_libraries(gtest PRIVATE tpp_options)
+target_link_libraries(gtest_main PRIVATE tpp_options)
 
 if(CMAKE_CROSSCOMPILING)
   find_program(TPP_WINE wine REQUIRED NO_CMAKE_FIND_ROOT_PATH)
@@ -119,6 +122,7 @@ include(fuzz/tests.cmake)
 include(tools/tppcat/tests.cmake)
 include(tests/threads/tests.cmake)
 include(tests/imports/tests.cmake)
+include(tests/docs/tests.cmake)
 
 # The build lists its sources: every source file of the tree is named by a build file. The host
 # kit and tppcat include only the public header and their own files.

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "output/encoding.h"
-#include "tests/host/test_host.h"
-#include "tests/host/resource_table.h"
+#include "output/tests/output_fixture.h"
 
 namespace {
 
@@ -33,18 +32,8 @@ bool InBand(int32_t kind) {
            kind == MK_PRON;
 }
 
-class EncodingTest : public ::testing::Test {
+class EncodingTest : public OutputTest {
 protected:
-    void SetUp() override {
-        table = TableOf(host);
-    }
-
-    void TearDown() override {
-        FreeMarkerList(markers, table);
-        EXPECT_EQ(host.LiveBlocks(), 0u);
-        EXPECT_TRUE(host.Faults().empty()) << host.Faults().front();
-    }
-
     // The marker list alone, for measuring pending text longer than a buffer.
     void BuildMarkers(const std::vector<Mark> &marks) {
         FreeMarkerList(markers, table);
@@ -87,9 +76,6 @@ protected:
         return positions;
     }
 
-    TestHost host;
-    ResourceTable table{};
-    MarkerList markers{};
     std::vector<uint8_t> text, counts;
     MessageFrame frame{};
     int mapped = 0, coded = 0;

@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "output/events.h"
-#include "tests/host/test_host.h"
-#include "tests/host/resource_table.h"
+#include "output/tests/output_fixture.h"
 
 namespace {
 
@@ -40,19 +39,8 @@ using Events = std::vector<Event>;
 
 constexpr uint32_t kDefaultMask = 0xfff9;
 
-class EventsTest : public ::testing::Test {
+class EventsTest : public OutputTest {
 protected:
-    void SetUp() override {
-        table = TableOf(host);
-    }
-
-    void TearDown() override {
-        FreeMarkerList(markers, table);
-        EXPECT_EQ(host.LiveBlocks(), 0u);
-        EXPECT_EQ(host.LiveEvents(), 0u);
-        EXPECT_TRUE(host.Faults().empty()) << host.Faults().front();
-    }
-
     // Converts the marks through the host's allocator and newEvent; checks the list's shape and
     // hands the records back to the host.
     Events Convert(const std::vector<Mark> &marks, uint32_t mask = kDefaultMask) {
@@ -73,9 +61,6 @@ protected:
         return events;
     }
 
-    TestHost host;
-    ResourceTable table{};
-    MarkerList markers{};
     int result = 0;
 };
 

@@ -7,8 +7,7 @@
 
 #include "output/encoding.h"
 #include "output/segmenter.h"
-#include "tests/host/test_host.h"
-#include "tests/host/resource_table.h"
+#include "output/tests/output_fixture.h"
 
 namespace {
 
@@ -73,18 +72,8 @@ std::string Words(size_t length) {
     return text;
 }
 
-class SegmenterTest : public ::testing::Test {
+class SegmenterTest : public OutputTest {
 protected:
-    void SetUp() override {
-        table = TableOf(host);
-    }
-
-    void TearDown() override {
-        FreeMarkerList(markers, table);
-        EXPECT_EQ(host.LiveBlocks(), 0u);
-        EXPECT_TRUE(host.Faults().empty()) << host.Faults().front();
-    }
-
     // A chunk as retrieval holds it: the text and its MK_CHUNK head spanning srcLength bytes.
     void Chunk(const std::string &chunkText, int32_t srcLength = -1) {
         text = chunkText;
@@ -169,10 +158,7 @@ protected:
         return messages;
     }
 
-    TestHost host;
-    ResourceTable table{};
     ReadSettings settings{0, 0, 0, kReadSentence, 0xfff9};
-    MarkerList markers{};
     std::string text;
 };
 

@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "output/spell_expansion.h"
-#include "tests/host/test_host.h"
-#include "tests/host/resource_table.h"
+#include "output/tests/output_fixture.h"
 
 namespace {
 
@@ -26,17 +25,11 @@ struct ChunkText {
     uint32_t length;
 };
 
-class SpellExpansionTest : public ::testing::Test {
+class SpellExpansionTest : public OutputTest {
 protected:
-    void SetUp() override {
-        table = TableOf(host);
-    }
-
     void TearDown() override {
         Release(table, pending.text);
-        FreeMarkerList(markers, table);
-        EXPECT_EQ(host.LiveBlocks(), 0u);
-        EXPECT_TRUE(host.Faults().empty()) << host.Faults().front();
+        OutputTest::TearDown();
     }
 
     // A chunk as message retrieval hands it over: the text, its MK_CHUNK marker, then marks.
@@ -67,10 +60,7 @@ protected:
         EXPECT_EQ(static_cast<uint32_t>(markers.head->outLen), pending.length);
     }
 
-    TestHost host;
-    ResourceTable table{};
     ChunkText pending{};
-    MarkerList markers{};
 };
 
 struct Case {

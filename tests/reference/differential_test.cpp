@@ -12,6 +12,7 @@
 
 #include "fuzz/fuzz_driver.h"
 #include "tests/host/module.h"
+#include "tests/host/random_text.h"
 #include "tests/reference/host_record.h"
 #include "tests/reference/reference_module.h"
 
@@ -148,18 +149,8 @@ std::string Generated(unsigned seed) {
         ESC + "\\MRK=5\\", ESC + "\\PAU=100\\", ESC + "\\TONE=c\\", ESC + "\\ART=P\\", ESC + "\\WAIT=3\\",
         ESC + "\\PRN=NATO\\", ESC + "\\ SPK = F2\\", ESC + "\\XYZ=1 and more\\", ESC + "\\\\",
     };
-    std::mt19937 random(seed);
-    std::string text;
-    // Some seeds favour one piece, so that long runs of one kind occur.
-    size_t bias = random() % 3 == 0 ? random() % kPieces.size() : kPieces.size();
-    size_t tokens = 60 + random() % 400;
-    for (size_t i = 0; i < tokens; ++i) {
-        size_t pick = random() % kPieces.size();
-        if (bias < kPieces.size() && random() % 3 == 0) pick = bias;
-        text += kPieces[pick];
-        if (random() % 3 == 0) text += ' ';
-    }
-    return text;
+    // 60 to 459 pieces; one seed in three favours one piece, so that long runs of one kind occur.
+    return RandomText(kPieces, seed, RandomTextShape{60, 400, 3});
 }
 
 std::vector<std::vector<std::string>> GeneratedCommands(unsigned seed) {

@@ -4,10 +4,8 @@
 if(NOT CMAKE_CROSSCOMPILING)
   get_target_property(TPP_REFERENCE_SOURCES quilla_objects SOURCES)
   add_library(quilla60_reference SHARED ${TPP_REFERENCE_SOURCES} $<TARGET_OBJECTS:quilla_registry>)
-  target_include_directories(quilla60_reference PRIVATE $<TARGET_PROPERTY:quilla_objects,INCLUDE_DIRECTORIES>)
-  target_compile_options(quilla60_reference PRIVATE $<TARGET_PROPERTY:quilla_objects,COMPILE_OPTIONS>)
-  target_compile_definitions(quilla60_reference PRIVATE $<TARGET_PROPERTY:quilla_objects,COMPILE_DEFINITIONS>
-    TPP_REFERENCE_PATHS=1)
+  target_link_libraries(quilla60_reference PRIVATE quilla_build)
+  target_compile_definitions(quilla60_reference PRIVATE TPP_REFERENCE_PATHS=1)
   target_link_options(quilla60_reference PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/interface/quilla60.map -Wl,--no-undefined)
   get_target_property(TPP_REFERENCE_DEPENDS quilla_objects MANUALLY_ADDED_DEPENDENCIES)
   if(TPP_REFERENCE_DEPENDS)

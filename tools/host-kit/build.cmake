@@ -3,4 +3,4 @@
 add_library(tpp_host_kit STATIC
   ${CMAKE_SOURCE_DIR}/tools/host-kit/module_loader.cpp
   ${CMAKE_SOURCE_DIR}/tools/host-kit/visible.cpp)
-target_link_libraries(tpp_host_kit PUBLIC ${CMAKE_DL_LIBS})
+target_link_libraries(tpp_host_kit PUBLIC tpp_options ${CMAKE_DL_LIBS})

@@ -1,6 +1,7 @@
 # The minimal C host of the README, built against the library like any engine's own code, so
 # that the example in the README keeps compiling and working.
 add_executable(minimal_host ${CMAKE_SOURCE_DIR}/tools/minimal-host/minimal_host.c)
+target_link_libraries(minimal_host PRIVATE tpp_options)
 if(WIN32)
   add_dependencies(minimal_host quilla60_import)
   target_link_libraries(minimal_host PRIVATE ${TPP_IMPORT_LIBRARY})

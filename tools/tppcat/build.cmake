@@ -2,9 +2,12 @@
 # It includes only the public header and never links the internal library.
 
 # CLI11 and nlohmann-json are header-only; their folders are copied into the build tree so that
-# the cross compiler never sees the build machine's whole /usr/include.
-find_path(TPP_CLI11_INCLUDE CLI/CLI.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-find_path(TPP_JSON_INCLUDE nlohmann/json.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+# the cross compiler never sees the build machine's whole include folder.
+# They are the build machine's, found where its other packages are (the host compiler's prefix).
+get_filename_component(TPP_HOST_PREFIX ${TPP_HOST_CXX} DIRECTORY)
+get_filename_component(TPP_HOST_PREFIX ${TPP_HOST_PREFIX} DIRECTORY)
+find_path(TPP_CLI11_INCLUDE CLI/CLI.hpp HINTS ${TPP_HOST_PREFIX}/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_path(TPP_JSON_INCLUDE nlohmann/json.hpp HINTS ${TPP_HOST_PREFIX}/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(TPPCAT_INCLUDE ${CMAKE_BINARY_DIR}/tppcat-include)
 file(COPY ${TPP_CLI11_INCLUDE}/CLI DESTINATION ${TPPCAT_INCLUDE})
 file(COPY ${TPP_JSON_INCLUDE}/nlohmann DESTINATION ${TPPCAT_INCLUDE})
@@ -12,6 +15,7 @@ file(COPY ${TPP_JSON_INCLUDE}/nlohmann DESTINATION ${TPPCAT_INCLUDE})
 add_executable(tppcat
   ${CMAKE_SOURCE_DIR}/tools/tppcat/charset.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/decode.cpp
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/end_reason.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/file_identity.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/host.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/html_page.cpp
@@ -19,6 +23,7 @@ add_executable(tppcat
   ${CMAKE_SOURCE_DIR}/tools/tppcat/module_loader.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/output_sink.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/page_layout.cpp
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/page_rows.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/progress.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/render.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/session.cpp
@@ -34,6 +39,7 @@ add_dependencies(tppcat quilla60)
 set(TPPCAT_TEST_OUTPUT ${CMAKE_BINARY_DIR}/tppcat-tests)
 foreach(variant tppcat_fake_module tppcat_fake_incomplete)
   add_library(${variant} SHARED ${CMAKE_SOURCE_DIR}/tools/tppcat/tests/fake_module.cpp)
+  target_link_libraries(${variant} PRIVATE tpp_options)
   set_target_properties(${variant} PROPERTIES PREFIX ""
                         LIBRARY_OUTPUT_DIRECTORY ${TPPCAT_TEST_OUTPUT}
                         RUNTIME_OUTPUT_DIRECTORY ${TPPCAT_TEST_OUTPUT})

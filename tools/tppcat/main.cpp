@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,8 +40,9 @@ Output for a person: each message with its length, its text (code page 437 shown
 control bytes as <DC1>, <SI>, <LF>, ...), its in-band sequences and its events with their
 positions (@n counts from the message's first event, as buffer 1 does) and their raw source and
 output positions. --json writes JSON Lines for scripts (one object per message, one a line);
---html writes a page to look at in a browser instead. -o FILE writes to a temporary file beside
-FILE and renames it when complete, so a failed run leaves FILE as it was.
+--html writes a page to look at in a browser instead: each message's source beside its output.
+-o FILE writes to a temporary file beside FILE and renames it when complete, so a failed run
+leaves FILE as it was.
 
 User dictionary: one entry a line, WORD<TAB>ANSWER[<TAB>RESULT]; "#" starts a comment line.
 Escapes in WORD and ANSWER: \t \n \r \e (ESC) \\ \xHH. An answer "\x10/word\x10/" (0x10, a byte,
@@ -51,7 +51,8 @@ second, the text, three bytes) in spell mode 2, any other second byte mode 3. RE
 default, 1), not-found (-1), stop (0) or a number: what the callback returns for the word.
 
 Exit status: 0 success, 2 bad option, 3 input, dictionary, conversion or output error, 4 library cannot be
-loaded, lacks an export or refuses to open or a command, 5 the module gave an answer it never should.)";
+loaded, lacks an export or refuses to open or a command, 5 the module gave an answer it never should.
+A reader of the output that stops early (tppcat big.txt | head) ends tppcat quietly, as SIGPIPE does.)";
 
 struct Options {
     std::vector<std::string> inputs, commandLineTexts;
@@ -151,8 +152,7 @@ void RefuseOutputOverInput(const Options &options, const std::vector<std::string
 std::unique_ptr<MessageOutput> MakeOutput(const Options &options, OutputSink &sink) {
     if (options.html)
         return std::unique_ptr<MessageOutput>(
-            new HtmlPage(sink, options.readMode.empty() ? "sentence (default)" : options.readMode,
-                         options.mask.empty() ? "0xfff9 (default)" : options.mask));
+            new HtmlPage(sink, options.readMode, options.mask.empty() ? "0xfff9 (default)" : options.mask));
     Renderer::Form form = !options.json ? Renderer::kHuman : options.brief ? Renderer::kBriefJson : Renderer::kJson;
     return std::unique_ptr<MessageOutput>(new Renderer(sink, form));
 }
@@ -166,6 +166,60 @@ int ShowVersion(const std::string &library, OutputSink &sink) {
     return kExitOk;
 }
 
+std::unique_ptr<UserDictionary> LoadDictionary(const Options &options) {
+    if (options.userDictionary.empty()) return nullptr;
+    std::string name = "user dictionary " + options.userDictionary;
+    std::string text = ReadFile(options.userDictionary, name);
+    if (options.utf8) text = ConvertUtf8(text, name);
+    return std::unique_ptr<UserDictionary>(new UserDictionary(ParseUserDictionary(text, name)));
+}
+
+// The texts of a run, each with the name its output and its errors give it.
+struct Texts {
+    std::vector<std::string> names, bytes;
+    size_t totalBytes = 0;
+};
+
+// The -t texts, then the files; each converted from UTF-8 with --utf8.
+Texts LoadTexts(const Options &options, const std::vector<std::string> &inputs) {
+    Texts texts;
+    for (size_t i = 0; i < options.commandLineTexts.size(); ++i) {
+        texts.names.push_back(options.commandLineTexts.size() == 1 ? "-t" : "-t " + std::to_string(i + 1));
+        texts.bytes.push_back(options.commandLineTexts[i]);
+    }
+    for (const std::string &input : inputs) {
+        texts.names.push_back(InputName(input));
+        texts.bytes.push_back(ReadFile(input, texts.names.back()));
+    }
+    for (size_t i = 0; i < texts.bytes.size(); ++i) {
+        if (options.utf8) texts.bytes[i] = ConvertUtf8(texts.bytes[i], texts.names[i]);
+        texts.totalBytes += texts.bytes[i].size();
+    }
+    return texts;
+}
+
+// Each text through the module, its messages to the output; a module's fault names the text.
+void RunTexts(const Texts &texts, Session &session, const Host &host, MessageOutput &output, Progress &progress) {
+    size_t bytesBefore = 0;
+    for (size_t i = 0; i < texts.bytes.size(); ++i) {
+        output.BeginText(texts.names[i], texts.bytes[i]);
+        size_t messages = 0;
+        try {
+            session.RunText(texts.bytes[i], [&](const Message &message) {
+                output.WriteMessage(message);
+                ++messages;
+                progress.Update(bytesBefore + host.Served(), session.Stats().messages);
+            });
+        } catch (const OutputError &) {
+            throw;
+        } catch (const ToolError &error) {
+            throw ToolError(error.status, texts.names[i] + ": " + error.what());
+        }
+        output.EndText(messages);
+        bytesBefore += texts.bytes[i].size();
+    }
+}
+
 int Run(const Options &options) {
     std::string library = options.library.empty() ? DefaultLibraryPath() : options.library;
     std::vector<std::string> inputs = options.inputs;
@@ -177,60 +231,29 @@ int Run(const Options &options) {
     }
 
     // Everything that can be checked without the module is checked before it is loaded.
-    std::unique_ptr<UserDictionary> dictionary;
-    if (!options.userDictionary.empty()) {
-        std::string name = "user dictionary " + options.userDictionary;
-        std::string text = ReadFile(options.userDictionary, name);
-        if (options.utf8) text = ConvertUtf8(text, name);
-        dictionary.reset(new UserDictionary(ParseUserDictionary(text, name)));
-    }
+    std::unique_ptr<UserDictionary> dictionary = LoadDictionary(options);
     SessionSettings settings;
     settings.readMode = options.readMode;
     if (!options.mask.empty()) {
         settings.setMask = true;
         settings.mask = ParseMask(options.mask);
     }
-    std::vector<std::string> names, texts;
-    for (size_t i = 0; i < options.commandLineTexts.size(); ++i)
-        names.push_back(options.commandLineTexts.size() == 1 ? "-t" : "-t " + std::to_string(i + 1));
-    texts = options.commandLineTexts;
-    for (const std::string &input : inputs) {
-        names.push_back(InputName(input));
-        texts.push_back(ReadFile(input, names.back()));
-    }
-    size_t totalBytes = 0;
-    for (size_t i = 0; i < texts.size(); ++i) {
-        if (options.utf8) texts[i] = ConvertUtf8(texts[i], names[i]);
-        totalBytes += texts[i].size();
-    }
+    Texts texts = LoadTexts(options, inputs);
     OutputSink sink(options.output);
     std::unique_ptr<MessageOutput> output = MakeOutput(options, sink);
 
     ModuleExports module = LoadModule(library);
-    ReaderOptions reader{options.piece, options.stall};
-    Host host(reader, dictionary.get(), options.trace ? stderr : nullptr);
+    Host host(ReaderOptions{options.piece, options.stall}, dictionary.get(), options.trace ? stderr : nullptr);
     Session session(module, host);
     session.Open(settings);
-    Progress progress(!options.quiet && !options.trace && Progress::StandardErrorIsTerminal(), totalBytes);
-    size_t bytesBefore = 0;
-    for (size_t i = 0; i < texts.size(); ++i) {
-        const std::string &name = names[i];
-        output->BeginText(name, texts[i]);
-        size_t messages = 0;
-        try {
-            session.RunText(texts[i], [&](const Message &message) {
-                output->WriteMessage(message);
-                ++messages;
-                progress.Update(bytesBefore + host.Served(), session.Stats().messages);
-            });
-        } catch (const OutputError &) {
-            throw;
-        } catch (const ToolError &error) {
-            sink.FlushIfInteractive();
-            throw ToolError(error.status, name + ": " + error.what());
-        }
-        output->EndText(messages);
-        bytesBefore += texts[i].size();
+    Progress progress(!options.quiet && !options.trace && Progress::StandardErrorIsTerminal(), texts.totalBytes);
+    try {
+        RunTexts(texts, session, host, *output, progress);
+    } catch (const OutputError &) {
+        throw;
+    } catch (const ToolError &) {
+        sink.FlushIfInteractive();  // what came before the fault, then its message
+        throw;
     }
     session.Close();
     output->Finish();
@@ -240,12 +263,7 @@ int Run(const Options &options) {
     return kExitOk;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-    PrepareStreams();
-    Options options;
-    CLI::App app{"Shows what the QUILLA60 module makes of a text: its messages, their text and events.", "tppcat"};
+void DefineOptions(CLI::App &app, Options &options) {
     app.footer(kFooter);
     app.allow_windows_style_options(false);  // "/path/to/file" is a file on every platform
     CLI::Option *files = app.add_option("FILE", options.inputs, "Texts to read, each one text; - or none: standard input")
@@ -281,24 +299,37 @@ int main(int argc, char **argv) {
     app.add_flag("--trace", options.trace, "Every reader answer and dictionary question on standard error");
     app.add_flag("-q,--quiet", options.quiet, "No progress line (shown on a terminal for texts of 4 MB or more)");
     app.add_flag("--version", options.version, "This program's version and the module's banner");
+}
+
+int ReportError(const std::exception &error, int status) {
+    std::fflush(stdout);
+    if (*error.what()) std::fprintf(stderr, "tppcat: %s\n", error.what());
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    PrepareStreams();
+    Options options;
+    CLI::App app{"Shows what the QUILLA60 module makes of a text: its messages, their text and events.", "tppcat"};
+    DefineOptions(app, options);
     try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp &) {
-        std::cout << app.help() << std::flush;
-        return kExitOk;
-    } catch (const CLI::ParseError &error) {
-        std::fprintf(stderr, "tppcat: %s (see tppcat --help)\n", error.what());
-        return kExitUsage;
-    }
-    try {
+        try {
+            app.parse(argc, argv);
+        } catch (const CLI::CallForHelp &) {
+            OutputSink sink("");
+            sink.Write(app.help());
+            sink.Commit();
+            return kExitOk;
+        } catch (const CLI::ParseError &error) {
+            std::fprintf(stderr, "tppcat: %s (see tppcat --help)\n", error.what());
+            return kExitUsage;
+        }
         return Run(options);
     } catch (const ToolError &error) {
-        std::fflush(stdout);
-        if (*error.what()) std::fprintf(stderr, "tppcat: %s\n", error.what());
-        return error.status;
+        return ReportError(error, error.status);
     } catch (const std::exception &error) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "tppcat: %s\n", error.what());
-        return 1;
+        return ReportError(error, 1);
     }
 }

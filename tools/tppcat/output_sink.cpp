@@ -102,6 +102,32 @@ bool ReplaceWith(const std::string &temporary, const std::string &target, std::s
     reason = std::strerror(errno);
     return false;
 }
+
+// The temporary file that an interrupt (Ctrl-C, kill, a closed terminal) removes before the
+// program ends as the signal would have ended it.
+// A signal that was ignored when the program started (nohup, a background job) stays ignored.
+char interruptedTemporary[4096];
+const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+bool ignored[3];
+
+void RemoveTemporaryAndEnd(int signal) {
+    if (interruptedTemporary[0]) unlink(interruptedTemporary);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void RemoveOnInterrupt(const std::string &temporary) {
+    if (temporary.size() >= sizeof interruptedTemporary) return;
+    for (int i = 0; i < 3; ++i) ignored[i] = std::signal(kInterrupts[i], SIG_IGN) == SIG_IGN;
+    std::memcpy(interruptedTemporary, temporary.c_str(), temporary.size() + 1);
+    for (int i = 0; i < 3; ++i)
+        if (!ignored[i]) std::signal(kInterrupts[i], RemoveTemporaryAndEnd);
+}
+
+void KeepOnInterrupt() {
+    for (int i = 0; i < 3; ++i) std::signal(kInterrupts[i], ignored[i] ? SIG_IGN : SIG_DFL);
+    interruptedTemporary[0] = '\0';
+}
 #endif
 
 }  // namespace
@@ -133,16 +159,35 @@ OutputSink::OutputSink(const std::string &path) {
                 temporary_.clear();
                 throw OutputError(kExitInput, name_ + ": cannot create a file beside it: " + std::strerror(error));
             }
+#if !defined(_WIN32)
+            RemoveOnInterrupt(temporary_);
+#endif
     }
 }
 
 OutputSink::~OutputSink() {
     if (file_ && !toStdout_) std::fclose(file_);
-    if (!temporary_.empty()) std::remove(temporary_.c_str());
+    if (temporary_.empty()) return;
+    std::remove(temporary_.c_str());
+#if !defined(_WIN32)
+    KeepOnInterrupt();
+#endif
+}
+
+// Whether the failed write met a pipe whose reader has gone: EPIPE, or on Windows the system's
+// own errors for it, which the C library reports as EINVAL for a pipe.
+static bool ReaderGone(int error) {
+#if defined(_WIN32)
+    DWORD last = GetLastError();
+    if (last == ERROR_NO_DATA || last == ERROR_BROKEN_PIPE) return true;
+    if (error == EINVAL && GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)))) == FILE_TYPE_PIPE)
+        return true;
+#endif
+    return error == EPIPE;
 }
 
 void OutputSink::Fail(int error) {
-    if (toStdout_ && error == EPIPE) {
+    if (toStdout_ && ReaderGone(error)) {
 #if !defined(_WIN32)
         // The reader has gone (tppcat big.txt | head): end as the default SIGPIPE ends a program.
         std::signal(SIGPIPE, SIG_DFL);
@@ -178,4 +223,7 @@ void OutputSink::Commit() {
     if (!ReplaceWith(temporary_, target_, reason))
         throw OutputError(kExitInput, name_ + ": cannot rename the finished file into place: " + reason);
     temporary_.clear();
+#if !defined(_WIN32)
+    KeepOnInterrupt();
+#endif
 }

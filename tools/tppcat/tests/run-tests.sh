@@ -106,14 +106,19 @@ check_files() {
     done
     cmp -s examples/hello.txt "$folder/text.txt" || fail "a refused output changed the input"
     grep -qF "word" "$folder/dictionary.tsv" || fail "a refused output changed the user dictionary"
-    # The file on standard output (tppcat a.txt >>a.txt) is refused too.
-    $runner "$tool" "$folder/text.txt" >>"$folder/text.txt" 2>"$scratch/err" </dev/null && fail "standard output over its input: exit 0"
-    grep -qF "standard output: is the input $folder/text.txt" "$scratch/err" || fail "standard output over its input: $(cat "$scratch/err")"
-    cmp -s examples/hello.txt "$folder/text.txt" || fail "standard output over its input changed the input"
+    # The file on standard output (tppcat a.txt >>a.txt) is refused too. (Not under Wine, which
+    # gives no file identity for a standard handle that it made of a Unix file.)
+    if [ -z "$runner" ]; then
+        "$tool" "$folder/text.txt" >>"$folder/text.txt" 2>"$scratch/err" </dev/null && fail "standard output over its input: exit 0"
+        grep -qF "standard output: is the input $folder/text.txt" "$scratch/err" ||
+            fail "standard output over its input: $(cat "$scratch/err")"
+        cmp -s examples/hello.txt "$folder/text.txt" || fail "standard output over its input changed the input"
+    fi
     # The old --html OUT.html form: the page's name is now an input, and an existing text is never replaced.
     expect_error 3 "output $folder/text.txt: is the input" --html -o "$folder/text.txt" "$folder/text.txt"
 
-    # -o in each form gives what standard output gives, and a replaced file keeps its mode.
+    # -o in each form gives what standard output gives, and a replaced file keeps its mode (where
+    # files have modes: not on Windows).
     for form in "" --json --html; do
         echo "old" >"$folder/out"
         chmod 640 "$folder/out"
@@ -122,7 +127,8 @@ check_files() {
         # shellcheck disable=SC2086
         tppcat $form examples/hello.txt >"$folder/stdout" || fail "$form to standard output: exit status $?"
         cmp -s "$folder/out" "$folder/stdout" || fail "-o $form differs from standard output"
-        [ "$(stat -c %a "$folder/out")" = 640 ] || fail "-o $form: the replaced file's mode is $(stat -c %a "$folder/out")"
+        [ -n "$runner" ] || [ "$(stat -c %a "$folder/out")" = 640 ] ||
+            fail "-o $form: the replaced file's mode is $(stat -c %a "$folder/out")"
     done
     # A run that fails after it started writing leaves the old file as it was, and no temporary file.
     for form in "" --json --html; do
@@ -134,6 +140,27 @@ check_files() {
         TPPCAT_FAKE=status=42 expect_error 5 "stdGetMessage returned 42" $form --lib "$fake" -o "$folder/new" examples/hello.txt
         [ -e "$folder/new" ] && fail "a failed run with -o $form left a new file"
     done
+    # An interrupt while the output is written (the input served a byte at a time, so that the run
+    # takes long enough) leaves the old file and no temporary file. (A background job of a script
+    # starts with SIGINT ignored, which tppcat keeps: SIGTERM and SIGHUP here.)
+    if [ -z "$runner" ]; then
+        cp examples/tour.txt "$folder/slow.txt"
+        for _ in $(seq 12); do cat "$folder/slow.txt" "$folder/slow.txt" >"$folder/twice.txt"; mv "$folder/twice.txt" "$folder/slow.txt"; done
+        for signal in TERM HUP; do
+            echo "old" >"$folder/out"
+            "$tool" --piece 1 --stall -o "$folder/out" "$folder/slow.txt" </dev/null 2>"$scratch/err" &
+            local pid=$!
+            for _ in $(seq 100); do
+                [ -n "$(find "$folder" -name 'out.tppcat-*')" ] && break
+                sleep 0.01
+            done
+            kill -s "$signal" "$pid"
+            local status=0
+            { wait "$pid"; } 2>/dev/null || status=$?
+            [ "$status" -gt 128 ] || fail "SIG$signal: tppcat ended with status $status, not by the signal"
+            [ "$(cat "$folder/out")" = old ] || fail "SIG$signal while writing changed the old file"
+        done
+    fi
     local left
     left=$(find "$folder" -name '*.tppcat-*')
     [ -z "$left" ] || fail "temporary files left behind: $left"
