@@ -42,7 +42,7 @@ constexpr int32_t kSpellingBit = 1;
 constexpr int32_t kTerminatorBit = 2;
 
 class TextScanner : public yyFlexLexer {
-    friend class yyFlexLexer;  // the generated matcher's walks keep matchResume
+    friend class yyFlexLexer;  // the skeleton's walks (scanner/flex.skl) keep matchResume
 
 public:
     TextScanner();
