@@ -33,12 +33,13 @@ constexpr int kGiveUpAfterFailures = 8;    // failure statuses in a row while fa
 enum class Inside { Nothing, GetMessage, OtherExport };
 
 // One case's host: the test host's tracking allocator and events behind checking wrappers,
-// and a reader and a user dictionary that follow the case. It drives the module api and, given
-// a record, notes there what every export call gave.
+// and a reader and a user dictionary that follow the case, serving text (the case's served text,
+// made once by the caller, and kept by it while the host lives). It drives the module api and, given a record, notes there what every
+// export call gave.
 class FuzzHost {
 public:
-    FuzzHost(const FuzzCase &fuzzCase, const ModuleApi &api, HostRecord *record = nullptr)
-        : api_(api), record_(record), case_(fuzzCase), text_(fuzzCase.ServedText()) {
+    FuzzHost(const FuzzCase &fuzzCase, const std::string &text, const ModuleApi &api, HostRecord *record = nullptr)
+        : api_(api), record_(record), case_(fuzzCase), text_(&text) {
         for (int i = 0; i < TPP_TABLE_SIZE; ++i) {
             hostCallbacks_[i] = host_.callbacks[i];
             hostUserData_[i] = host_.userData[i];
@@ -56,20 +57,27 @@ public:
 
     TestHost &Host() { return host_; }
     const ModuleApi &Api() const { return api_; }
+    bool Recording() const { return record_ != nullptr; }
     void Note(const std::string &call, const HostMessage &result) {
         if (record_) record_->push_back({call, result});
     }
     void Note(const std::string &call, int32_t status) {
+        if (!record_) return;
         HostMessage result;
         result.status = status;
         Note(call, result);
     }
-    const std::string &Text() const { return text_; }
+    const std::string &Text() const { return *text_; }
     long AnsweredBytes() const { return answeredBytes_; }
+    // What the module asked of the reader: the calls and the room offered at each.
+    void NoteReaderRequests() {
+        Note("reader calls", static_cast<int32_t>(readerCalls_));
+        Note("digest of the reader's requests", static_cast<int32_t>(requestDigest_));
+    }
 
-    // A new text from its start, without answers planned for the last one.
+    // A new text from its start, without answers planned for the last one; text outlives the host.
     void Serve(const std::string &text) {
-        text_ = text;
+        text_ = &text;
         position_ = 0;
         pauseNext_ = emptyNext_ = false;
     }
@@ -114,6 +122,8 @@ private:
         FuzzHost &self = From(user);
         Require(self.inside_ == Inside::GetMessage, "the reader called outside stdGetMessage");
         Require(*count >= 0 && *count <= 8192, "the reader asked for a count above 8192", *count);
+        ++self.readerCalls_;
+        self.requestDigest_ = (self.requestDigest_ ^ static_cast<uint32_t>(*count)) * 16777619u;
         if (self.pauseNext_) {
             self.pauseNext_ = false;
             return TPP_READ_NO_INPUT;
@@ -123,15 +133,15 @@ private:
             *count = 0;
             return 0;
         }
-        if (self.position_ >= self.text_.size()) {
+        if (self.position_ >= self.text_->size()) {
             *count = 100;  // a count beside -5 means nothing
             return TPP_READ_END;
         }
-        size_t n = self.text_.size() - self.position_;
+        size_t n = self.text_->size() - self.position_;
         uint8_t piece = self.case_.pieces[self.pieceIndex_++ % 4];
         if (piece && piece < n) n = piece;
         if (n > static_cast<size_t>(*count)) n = static_cast<size_t>(*count);
-        std::memcpy(buffer, self.text_.data() + self.position_, n);
+        std::memcpy(buffer, self.text_->data() + self.position_, n);
         self.position_ += n;
         *count = static_cast<int32_t>(n);
         return static_cast<int32_t>(self.pieceIndex_ % 3);  // any status but -2 and -5 is success
@@ -184,8 +194,10 @@ private:
     TestHost host_;
     const ModuleApi &api_;
     HostRecord *record_;
+    long readerCalls_ = 0;
+    uint32_t requestDigest_ = 2166136261u;  // of the room offered at each reader call, in order
     const FuzzCase &case_;
-    std::string text_;
+    const std::string *text_;
     size_t position_ = 0, pieceIndex_ = 0;
     bool pauseNext_ = false, emptyNext_ = false, dictionaryOn_ = true;
     long answeredBytes_ = 0;
@@ -282,9 +294,12 @@ int32_t GetMessage(FuzzHost &fuzz, int32_t handle, Buffers buffers, std::string 
         for (int32_t i = 0; i < size; ++i)
             Require(counts[i] == expected[static_cast<size_t>(i)], "buffer 1 miscounts the events at a position", i);
     }
-    HostMessage received = CopyMessage(status, record, size, events);
-    if (description) *description = Describe(received);
-    fuzz.Note("stdGetMessage, buffers " + std::to_string(static_cast<int>(buffers)), received);
+    // The copy only where it is described or recorded.
+    if (description || fuzz.Recording()) {
+        HostMessage received = CopyMessage(status, record, size, events);
+        if (description) *description = Describe(received);
+        if (fuzz.Recording()) fuzz.Note("stdGetMessage, buffers " + std::to_string(static_cast<int>(buffers)), received);
+    }
     host.FreeEvents(events);
     for (MessageSlot &slot : record.slots) host.HostFree(slot.data);
     return status;
@@ -295,6 +310,7 @@ int32_t Command(FuzzHost &fuzz, int32_t handle, std::vector<const char *> argv, 
     int32_t status = fuzz.Export(Inside::OtherExport, [&] {
         return fuzz.Api().command(handle, static_cast<int32_t>(argv.size()), argv.data(), outLength, out);
     });
+    if (!fuzz.Recording()) return status;
     std::string call = "stdCommand";
     for (const char *word : argv) call += std::string(" ") + word;
     HostMessage result;
@@ -366,7 +382,7 @@ std::vector<std::string> ReadCheckText(FuzzHost &fuzz, int32_t handle, Buffers b
 // The check text as a fresh instance of the module reads it, once per module.
 std::vector<std::string> ReadCheckTextFresh(const ModuleApi &api) {
     static const FuzzCase plain;
-    FuzzHost fuzz(plain, api);
+    FuzzHost fuzz(plain, plain.ServedText(), api);
     int32_t handle = fuzz.Open();
     Require(handle > 0, "no instance for the reference reading", handle);
     std::vector<std::string> messages = ReadCheckText(fuzz, handle, Buffers::Module);
@@ -412,10 +428,14 @@ void CloseAndCheck(FuzzHost &fuzz, int32_t handle) {
 //   0 get   1 get after a "no text now" answer   2 get with the other buffer policy
 //   3 command   4 malformed get   5 stdSetResources   6 close mid-text and open anew
 //   7 get after a reader answer of 0 bytes
-// After the script the text is read to its end; then the check text, then stdClose.
-void RunFuzzCase(const FuzzCase &fuzzCase, const ModuleApi &api, HostRecord *record) {
+// After the script the text is read to its end; then the check text, then stdClose. text is the
+// case's served text. True when an allocation or reallocation failure struck: else the case ran
+// as it would have without them.
+namespace {
+
+bool RunServedCase(const FuzzCase &fuzzCase, const std::string &text, const ModuleApi &api, HostRecord *record) {
     const std::vector<std::string> &reference = CheckReference(api);
-    FuzzHost fuzz(fuzzCase, api, record);
+    FuzzHost fuzz(fuzzCase, text, api, record);
     TestHost &host = fuzz.Host();
     bool sticky = (fuzzCase.failAllocationAt && (fuzzCase.sticky & 1)) ||
                   (fuzzCase.failReallocationAt && (fuzzCase.sticky & 2)) || (fuzzCase.failEventAt && (fuzzCase.sticky & 4));
@@ -425,7 +445,7 @@ void RunFuzzCase(const FuzzCase &fuzzCase, const ModuleApi &api, HostRecord *rec
         Require(handle == TPP_E_OPEN, "stdOpen returned neither a handle nor -1", handle);
         Require(host.FailureReached(), "stdOpen failed without an allocation failure");
         Require(host.LiveBlocks() == 0, "a failed stdOpen left blocks live", static_cast<long>(host.LiveBlocks()));
-        return;
+        return true;
     }
     Require(handle <= 64, "a handle above 64", handle);
     if (fuzzCase.failReallocationAt)
@@ -478,7 +498,7 @@ void RunFuzzCase(const FuzzCase &fuzzCase, const ModuleApi &api, HostRecord *rec
                     Require(host.FailureReached(), "stdOpen failed without an allocation failure");
                     Require(host.LiveBlocks() == 0, "a failed stdOpen left blocks live",
                             static_cast<long>(host.LiveBlocks()));
-                    return;
+                    return true;
                 }
                 Require(handle <= 64, "a handle above 64", handle);
                 continue;
@@ -500,9 +520,9 @@ void RunFuzzCase(const FuzzCase &fuzzCase, const ModuleApi &api, HostRecord *rec
     }
     Require(ReadCheckText(fuzz, handle, policy) == reference, "the check text reads differently after this case");
     CloseAndCheck(fuzz, handle);
+    fuzz.NoteReaderRequests();
+    return host.FailureReached();
 }
-
-namespace {
 
 // Bounds on what the case's text costs the reference build: its longest token (a token lies
 // within a run of blanks, within a run of anything else, or, a long tag's rest, between the
@@ -549,15 +569,12 @@ TextCost CostOfText(const std::string &text) {
     return cost;
 }
 
-}  // namespace
-
 // The reference build reads one piece a refill, and every refill matches the token it is in
 // again from its start; so does every "no text now" answer and every NUL. A case costs it about
 // (refills + pauses + NULs) times its longest token, and the squares of its runs (CostOfText):
 // cases above kReferenceSteps are left to the normal build, whose cost is linear.
-bool ReferenceWithinReach(const FuzzCase &fuzzCase) {
+bool WithinReach(const FuzzCase &fuzzCase, const std::string &text) {
     constexpr double kReferenceSteps = 4e6;
-    std::string text = fuzzCase.ServedText();
     size_t piece = 8192;
     for (uint8_t size : fuzzCase.pieces)
         if (size) piece = std::min<size_t>(piece, size);
@@ -568,6 +585,63 @@ bool ReferenceWithinReach(const FuzzCase &fuzzCase) {
     return (refills + pauses + nuls) * static_cast<double>(cost.longest + 1) + cost.runSquares / 2 <= kReferenceSteps;
 }
 
+// The comparison on a case whose served text is text. fastRecord, when given, is the normal
+// library's record of the case itself; it stands for the compared case's when no allocation or
+// reallocation failure struck in it (fastFailed false) and the failures that were set did not
+// make the case give up otherwise (sticky), since the compared case then runs the same calls.
+std::string CompareServed(const FuzzCase &fuzzCase, const std::string &text, HostRecord *fastRecord,
+                          bool fastFailed) {
+    if (!WithinReach(fuzzCase, text)) return "";
+    FuzzCase compared = ComparedCase(fuzzCase);
+    bool memorySticky = (fuzzCase.failAllocationAt && (fuzzCase.sticky & 1)) ||
+                        (fuzzCase.failReallocationAt && (fuzzCase.sticky & 2));
+    bool sameSticky = !memorySticky || (fuzzCase.failEventAt && (fuzzCase.sticky & 4));
+    bool same = compared.failAllocationAt == fuzzCase.failAllocationAt &&
+                compared.failReallocationAt == fuzzCase.failReallocationAt;
+    HostRecord fast, reference;
+    if (fastRecord && (same || (!fastFailed && sameSticky)))
+        fast = std::move(*fastRecord);
+    else
+        RunServedCase(compared, text, Module(), &fast);
+    RunServedCase(compared, text, ReferenceModule(), &reference);
+    return FirstDifference(fast, reference);
+}
+
+// True when this process compared the same compared case before (by a 64-bit hash of its
+// encoding, which fixes every call and answer of both builds): about half of libFuzzer's
+// mutations leave it as it was, among them every change of the failure counts alone, which the
+// compared case leaves out. The hashes stand in one table allocated once, emptied when half
+// full: a block allocated in a case and kept after it would make libFuzzer run the case again
+// to look for a leak.
+bool ComparedBefore(const FuzzCase &fuzzCase) {
+    constexpr size_t kSlots = size_t{1} << 19;
+    static std::vector<uint64_t> slots(kSlots, 0);  // 0: empty
+    static size_t used = 0;
+    uint64_t hash = 14695981039346656037u;
+    for (char c : EncodeFuzzCase(ComparedCase(fuzzCase))) hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211u;
+    if (hash == 0) hash = 1;
+    if (used >= kSlots / 2) {
+        std::fill(slots.begin(), slots.end(), 0);
+        used = 0;
+    }
+    for (size_t i = hash % kSlots;; i = (i + 1) % kSlots) {
+        if (slots[i] == hash) return true;
+        if (slots[i] == 0) {
+            slots[i] = hash;
+            ++used;
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
+void RunFuzzCase(const FuzzCase &fuzzCase, const ModuleApi &api, HostRecord *record) {
+    RunServedCase(fuzzCase, fuzzCase.ServedText(), api, record);
+}
+
+bool ReferenceWithinReach(const FuzzCase &fuzzCase) { return WithinReach(fuzzCase, fuzzCase.ServedText()); }
+
 FuzzCase ComparedCase(const FuzzCase &fuzzCase) {
     FuzzCase compared = fuzzCase;
     compared.failAllocationAt = 0;
@@ -576,22 +650,15 @@ FuzzCase ComparedCase(const FuzzCase &fuzzCase) {
 }
 
 std::string CompareBothWays(const FuzzCase &fuzzCase, HostRecord *fastRecord) {
-    if (!ReferenceWithinReach(fuzzCase)) return "";
-    FuzzCase compared = ComparedCase(fuzzCase);
-    HostRecord fast, reference;
-    if (fastRecord && compared.failAllocationAt == fuzzCase.failAllocationAt &&
-        compared.failReallocationAt == fuzzCase.failReallocationAt)
-        fast = std::move(*fastRecord);
-    else
-        RunFuzzCase(compared, Module(), &fast);
-    RunFuzzCase(compared, ReferenceModule(), &reference);
-    return FirstDifference(fast, reference);
+    return CompareServed(fuzzCase, fuzzCase.ServedText(), fastRecord, true);
 }
 
 void RunFuzzCaseBothWays(const FuzzCase &fuzzCase) {
+    std::string text = fuzzCase.ServedText();
     HostRecord fast;
-    RunFuzzCase(fuzzCase, Module(), &fast);
-    std::string difference = CompareBothWays(fuzzCase, &fast);
+    bool failed = RunServedCase(fuzzCase, text, Module(), &fast);
+    if (ComparedBefore(fuzzCase)) return;
+    std::string difference = CompareServed(fuzzCase, text, &fast, failed);
     if (difference.empty()) return;
     std::fprintf(stderr, "fuzz: the fast paths and the reference build differ: %s\n", difference.c_str());
     std::fflush(stderr);
