@@ -43,47 +43,47 @@ char *TextScanner::MatchCertainTokens(char *&start, int &rule) {
 // run matcher decides it after the refill instead. Only once for a token: where it already
 // stands at the buffer's front, the run outgrows a refill, and the automaton walks it.
 inline bool TextScanner::RefillBeforeRun(const char *start) const {
-    return !wordRun.to && start != BufferStart() && BufferReadsOn() && !rules.waitingForInput;
+    return !wordRun.to && start != BufferStart() && BufferReadsOn() && !waitingForInput;
 }
 
 // The action of a word or sentence word of a run where its outcome is plain, as OnWord and
 // OnSentenceWord have it with the token set up: marked, emitted and, for a sentence word, tested
 // for a sentence end. False leaves the token to its action (a user dictionary to consult, a word
-// too long to keep, a rules.chunk full before it).
+// too long to keep, a chunk full before it).
 inline bool TextScanner::ApplyPlainWord(int rule, char *start, int32_t length) {
-    if (rules.dictionaryHook.lookup || length > kLongestWord || rules.chunk.MustEndBefore(static_cast<uint32_t>(length)))
+    if (dictionaryHook.lookup || length > kLongestWord || chunk.MustEndBefore(static_cast<uint32_t>(length)))
         return false;
-    rules.chunk.MarkWord(length);
-    rules.chunk.EmitText(start, static_cast<uint32_t>(length));
-    if (rule == kSentenceWordRule && rules.EndsSentence(start, static_cast<int16_t>(length)))
+    chunk.MarkWord(length);
+    chunk.EmitText(start, static_cast<uint32_t>(length));
+    if (rule == kSentenceWordRule && EndsSentence(start, static_cast<int16_t>(length)))
         BecomeCandidate(kCandidateState);
-    rules.chunk.srcPos += length;
+    chunk.srcPos += length;
     return true;
 }
 
 // The action of a one-byte token (OneByteRule) at start where its outcome is plain, as the rule's
 // action has it with the token set up: the bytes it takes (0 for one put back), or -1 to leave
-// the token to its action (the rules.chunk is full before it, or the action has more to do).
+// the token to its action (the chunk is full before it, or the action has more to do).
 inline int TextScanner::ApplyOneByteToken(int rule, const char *start) {
     switch (rule) {
         case kClosingMarkRule:  // OnClosingMark after a colon: CancelCandidate
-            if (!rules.colonEnd) return -1;
+            if (!colonEnd) return -1;
             [[fallthrough]];
         case kCancelRule:  // CancelCandidate: the byte is put back
-            rules.chunk.CommitPending();
+            chunk.CommitPending();
             SetStartCondition(kNormalState);
             return 0;
         case kPunctuationRule:  // OnPunctuation in the normal state
-            if (rules.chunk.MustEndBefore(1)) return -1;
-            rules.chunk.EmitText(start, 1);
-            rules.colonEnd = *start == ':' || *start == ';';
-            rules.chunk.srcPos += 1;
+            if (chunk.MustEndBefore(1)) return -1;
+            chunk.EmitText(start, 1);
+            colonEnd = *start == ':' || *start == ';';
+            chunk.srcPos += 1;
             BecomeCandidate(kCandidateState);
             return 1;
         case kTerminatorPunctuationRule:  // EmitToken of a byte that is no NUL
-            if (rules.chunk.MustEndBefore(1)) return -1;
-            rules.chunk.EmitText(start, 1);
-            rules.chunk.srcPos += 1;
+            if (chunk.MustEndBefore(1)) return -1;
+            chunk.EmitText(start, 1);
+            chunk.srcPos += 1;
             return 1;
         default:
             return -1;

@@ -1,9 +1,9 @@
-// RuleActions' tag actions: opening a tag, the short and long tags' markers and values, the
+// TextScanner's tag actions: opening a tag, the short and long tags' markers and values, the
 // tags that change the scanner's state or end the chunk.
 #include <cstdint>
 #include <cstring>
 
-#include "scanner/rule_actions.h"
+#include "scanner/text_scanner.h"
 
 namespace {
 
@@ -12,16 +12,16 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-Marker *RuleActions::AddTagMarker(int32_t kind, uint32_t value) {
-    Marker *marker = chunk.Add(chunk.currentMarkers, kind, tagSrcStart, chunk.srcPos + Length() - tagSrcStart, tagOutStart,
+Marker *TextScanner::AddTagMarker(int32_t kind, uint32_t value) {
+    Marker *marker = chunk.Add(chunk.currentMarkers, kind, tagSrcStart, chunk.srcPos + yyleng - tagSrcStart, tagOutStart,
                          chunk.outPos - tagOutStart, value);
     if (marker) chunk.tagMarker = marker;
     return marker;
 }
 
 // The first run of digits in the token, saturated at 32 bits, within the tag's limit.
-uint32_t RuleActions::TagNumber(TagLimit limit) const {
-    const char *p = Text();
+uint32_t TextScanner::TagNumber(Limit limit) const {
+    const char *p = yytext;
     while (*p && !IsDigit(*p)) ++p;
     uint32_t n = 0;
     for (; IsDigit(*p); ++p) {
@@ -44,10 +44,10 @@ uint32_t RuleActions::TagNumber(TagLimit limit) const {
 }
 
 // Speaker number 1..9 with the gender of the letter before the digits.
-uint32_t RuleActions::SpeakerValue() const {
-    const char *p = Text();
+uint32_t TextScanner::SpeakerValue() const {
+    const char *p = yytext;
     while (*p && !IsDigit(*p)) ++p;
-    char gender = p > Text() ? p[-1] : '\0';
+    char gender = p > yytext ? p[-1] : '\0';
     uint32_t value = TagNumber(kOneToNine);
     if (gender == 'F' || gender == 'f') value += kSpeakerFemale;
     if (gender == 'M' || gender == 'm') value += kSpeakerMale;
@@ -56,7 +56,7 @@ uint32_t RuleActions::SpeakerValue() const {
 
 // --- tag rules ---
 
-void RuleActions::OpenShortTag(int returnState) {
+void TextScanner::OpenShortTag(int returnState) {
     tagOutStart = chunk.outPos;
     tagSrcStart = chunk.srcPos;
     Consume();
@@ -65,7 +65,7 @@ void RuleActions::OpenShortTag(int returnState) {
     SetStartCondition(kShortTagState);
 }
 
-void RuleActions::OpenLongTag(int returnState) {
+void TextScanner::OpenLongTag(int returnState) {
     tagOutStart = chunk.outPos;
     tagSrcStart = chunk.srcPos;
     Consume();
@@ -78,10 +78,10 @@ void RuleActions::OpenLongTag(int returnState) {
 // The whole tag goes to the user dictionary; only the spell-mode markers of its answer count.
 // The answer gives no text, so they stand where the tag does, with no output length, and keep
 // the markers in output order.
-void RuleActions::OnPronunciationTag() {
+void TextScanner::OnPronunciationTag() {
     Marker *lastBefore = chunk.currentMarkers ? chunk.currentMarkers->tail : nullptr;
     uint32_t ignored = 0;
-    if (LookUp(Text(), static_cast<uint32_t>(Length()), ignored) && chunk.currentMarkers) {
+    if (LookUp(yytext, static_cast<uint32_t>(yyleng), ignored) && chunk.currentMarkers) {
         for (Marker *m = lastBefore ? lastBefore->next : chunk.currentMarkers->head; m; m = m->next) {
             m->outStart = chunk.outPos;
             m->outLen = 0;
@@ -90,19 +90,19 @@ void RuleActions::OnPronunciationTag() {
     Consume();
 }
 
-void RuleActions::ShortTag(int32_t kind, uint32_t value) {
+void TextScanner::ShortTag(int32_t kind, uint32_t value) {
     AddTagMarker(kind, value);
     Consume();
     SetStartCondition(tagReturnState);
 }
 
-void RuleActions::LongTag(int32_t kind, uint32_t value) {
+void TextScanner::LongTag(int32_t kind, uint32_t value) {
     AddTagMarker(kind, value);
     Consume();
     SetStartCondition(kTagRestState);
 }
 
-int RuleActions::OnForcedEnd() {  // rule 6: ESC E
+int TextScanner::OnForcedEnd() {  // rule 6: ESC E
     Consume();
     if (!chunk.HasText()) {
         SetStartCondition(tagReturnState);
@@ -114,14 +114,14 @@ int RuleActions::OnForcedEnd() {  // rule 6: ESC E
     return ReadingResult();
 }
 
-void RuleActions::OnContinue() {  // rule 7: ESC C cancels a candidate sentence end
+void TextScanner::OnContinue() {  // rule 7: ESC C cancels a candidate sentence end
     if (tagReturnState == kCandidateState || tagReturnState == kCandidateBlankState) chunk.EmitText(" ", 1);
     Consume();
     chunk.CommitPending();
     SetStartCondition(readState);
 }
 
-int RuleActions::OnRegionTag() {  // rule 8: ESC /+ and ESC /~
+int TextScanner::OnRegionTag() {  // rule 8: ESC /+ and ESC /~
     bool plus = LastByte() == '+';
     AddTagMarker(MK_SPELLMODE, plus ? 2 : 3);
     Consume();
@@ -131,7 +131,7 @@ int RuleActions::OnRegionTag() {  // rule 8: ESC /+ and ESC /~
     return kScanSentenceEnd;
 }
 
-int RuleActions::OnSpellingToggle() {  // rule 9: ESC /
+int TextScanner::OnSpellingToggle() {  // rule 9: ESC /
     readState ^= kSpellingBit;
     Marker *toggle = AddTagMarker(MK_SPELLMODE, static_cast<uint32_t>(readState & kSpellingBit));
     Consume();
@@ -142,7 +142,7 @@ int RuleActions::OnSpellingToggle() {  // rule 9: ESC /
     return kScanSentenceEnd;
 }
 
-int RuleActions::OnReadMode() {  // rule 12: ESC Mn
+int TextScanner::OnReadMode() {  // rule 12: ESC Mn
     uint32_t mode = TagNumber(kAtMostThree);
     if (mode == 2) readState &= ~kTerminatorBit;
     if (mode == 3) readState |= kTerminatorBit;
@@ -154,7 +154,7 @@ int RuleActions::OnReadMode() {  // rule 12: ESC Mn
     return kScanSentenceEnd;
 }
 
-void RuleActions::OnResetTag(bool longForm) {  // rules 19 and 38
+void TextScanner::OnResetTag(bool longForm) {  // rules 19 and 38
     if (spellOn != 0) {
         AddTagMarker(MK_SPELL, 0);
         spellOn = 0;
@@ -170,10 +170,10 @@ void RuleActions::OnResetTag(bool longForm) {  // rules 19 and 38
     SetStartCondition(longForm ? kTagRestState : tagReturnState);
 }
 
-int RuleActions::OnModeSwitch(bool longForm) {  // rules 28 and 46
-    char *name = Text() + 1;
+int TextScanner::OnModeSwitch(bool longForm) {  // rules 28 and 46
+    char *name = yytext + 1;
     if (longForm) {
-        name = std::strchr(Text(), '=') + 1;
+        name = std::strchr(yytext, '=') + 1;
         while (!IsAsciiLetter(*name)) ++name;
     }
     for (char *c = name; *c; ++c)
@@ -183,7 +183,7 @@ int RuleActions::OnModeSwitch(bool longForm) {  // rules 28 and 46
         return kKeepScanning;
     }
     // Without memory for the name the tag is dropped like an ignored one, and the chunk goes on.
-    auto *copy = static_cast<char *>(Allocate(chunk.resources, static_cast<uint32_t>(Length())));
+    auto *copy = static_cast<char *>(Allocate(chunk.resources, static_cast<uint32_t>(yyleng)));
     Marker *marker = copy ? AddTagMarker(MK_MODE, 0) : nullptr;
     if (!marker) {
         if (copy) Release(chunk.resources, copy);
@@ -202,19 +202,19 @@ int RuleActions::OnModeSwitch(bool longForm) {  // rules 28 and 46
     return kScanInputEnd;
 }
 
-void RuleActions::IgnoreTag(bool longForm) {
+void TextScanner::IgnoreTag(bool longForm) {
     if (longForm) tagFlag = false;
     Consume();
     SetStartCondition(longForm ? kTagRestState : tagReturnState);
 }
 
-void RuleActions::OnUnknownShortTag() {  // rule 29: only the ESC is dropped
+void TextScanner::OnUnknownShortTag() {  // rule 29: only the ESC is dropped
     PutBack();
     SetStartCondition(tagReturnState);
 }
 
 // Rules 47 to 50: only a change of the state makes a marker; a repeat clears the tag flag.
-void RuleActions::OnStateTag(int32_t kind, int32_t &state, int32_t value) {
+void TextScanner::OnStateTag(int32_t kind, int32_t &state, int32_t value) {
     if (state != value) {
         AddTagMarker(kind, static_cast<uint32_t>(value));
         state = value;
@@ -225,21 +225,21 @@ void RuleActions::OnStateTag(int32_t kind, int32_t &state, int32_t value) {
     SetStartCondition(kTagRestState);
 }
 
-void RuleActions::OnSpellTag(int32_t value) { OnStateTag(MK_SPELL, spellOn, value); }  // rules 47, 48
-void RuleActions::OnPronTag(int32_t value) { OnStateTag(MK_PRON, pronOn, value); }     // rules 49, 50
+void TextScanner::OnSpellTag(int32_t value) { OnStateTag(MK_SPELL, spellOn, value); }  // rules 47, 48
+void TextScanner::OnPronTag(int32_t value) { OnStateTag(MK_PRON, pronOn, value); }     // rules 49, 50
 
-void RuleActions::CloseEmptyTag() {  // rule 60
+void TextScanner::CloseEmptyTag() {  // rule 60
     Consume();
     SetStartCondition(tagReturnState);
 }
 
-void RuleActions::OnUnknownTagName() {  // rule 61
+void TextScanner::OnUnknownTagName() {  // rule 61
     tagFlag = false;
     Consume();
     SetStartCondition(kTagRestState);
 }
 
-void RuleActions::CloseLongTag() {  // rule 62: the tag's marker spans it up to this backslash
+void TextScanner::CloseLongTag() {  // rule 62: the tag's marker spans it up to this backslash
     if (tagFlag && chunk.tagMarker) {
         chunk.tagMarker->srcLen = chunk.srcPos + 1 - tagSrcStart;
         chunk.tagMarker->outLen = chunk.outPos - tagOutStart;

@@ -1,4 +1,4 @@
-// TextScanner: the scan call, the reset operations and input refills.
+// TextScanner: the scan call, the reset operations, input refills and the helpers the actions share.
 #include "scanner/text_scanner.h"
 
 #include <cstdint>
@@ -11,46 +11,83 @@ struct ScannerFailure {};
 
 }  // namespace
 
-TextScanner::TextScanner()
-    : yyFlexLexer(nullptr, nullptr), rules(LexerLink(yy_start, matchResume, &KeepOnlyIn, this)) {}
+TextScanner::TextScanner() : yyFlexLexer(nullptr, nullptr) {}
 
-TextScanner::~TextScanner() = default;
+TextScanner::~TextScanner() {
+    chunk.Release();
+    ReleaseAnswerBuffer(answer, chunk.resources);
+}
 
 int TextScanner::Scan(ScanTarget &scanTarget) {
-    rules.target = &scanTarget;
+    target = &scanTarget;
     int result;
     try {
-        rules.BeginChunk();
+        int state = StartCondition();
+        uint32_t region = state == kPlusRegionState ? 2 : state == kTildeRegionState ? 3 : 0;
+        chunk.Begin(ChunkModes{spellOn, pronOn, (readState & kSpellingBit) != 0, region});
         result = ScanBufferedPlainText();
         if (result == kKeepScanning) result = yylex();
     } catch (...) {
         DiscardRawInput();
         result = kScanFailed;
     }
-    rules.target = nullptr;
+    target = nullptr;
     return result;
 }
 
 void TextScanner::InstallResources(const ResourceTable &table) {
-    rules.chunk.resources = table;
-    rules.dictionaryHook.lookup = Callback<TppUserDictionaryFn>(table, TPP_USER_DICTIONARY);
-    rules.dictionaryHook.userData = table.userData[TPP_USER_DICTIONARY];
+    chunk.resources = table;
+    dictionaryHook.lookup = Callback<TppUserDictionaryFn>(table, TPP_USER_DICTIONARY);
+    dictionaryHook.userData = table.userData[TPP_USER_DICTIONARY];
 }
 
 void TextScanner::SetInput(InputStream *stream) {
     inputStream = stream;
     DiscardRawInput();
-    rules.waitingForInput = false;
+    waitingForInput = false;
     inputEnded = false;
 }
 
 void TextScanner::Reset(bool fullReset) {
     DiscardRawInput();
-    rules.Reset(fullReset);
+    if (fullReset) {
+        SetStartCondition(kNormalState);
+        readState = 0;
+        spellOn = 0;
+        pronOn = 0;
+    } else {
+        // The modes survive; a tag or a sentence-end decision half read does not, since the
+        // next text starts afresh.
+        int state = StartCondition();
+        if (state > kTerminatorSpellingState && state < kPlusRegionState) SetStartCondition(readState);
+    }
+    tagSrcStart = tagOutStart = 0;
+    colonEnd = false;
+    chunk.Reset();
 }
 
-void TextScanner::ApplyReadSettings(int32_t spellMode, int32_t spellOn, int32_t pronOn, int32_t readMode) {
-    rules.ApplyReadSettings(spellMode, spellOn, pronOn, readMode);
+void TextScanner::ApplyReadSettings(int32_t spellMode, int32_t carriedSpellOn, int32_t carriedPronOn,
+                                    int32_t readMode) {
+    bool terminator = static_cast<uint32_t>(readMode) > 2;
+    switch (spellMode) {
+        case 0:
+        case 1:
+            readState = spellMode | (terminator ? kTerminatorBit : 0);
+            SetStartCondition(readState);
+            break;
+        case 2:
+            readState = 0;
+            SetStartCondition(kPlusRegionState);
+            break;
+        case 3:
+            readState = 0;
+            SetStartCondition(kTildeRegionState);
+            break;
+        default:
+            break;
+    }
+    spellOn = carriedSpellOn;
+    pronOn = carriedPronOn;
 }
 
 // --- input ---
@@ -70,7 +107,7 @@ void TextScanner::LexerError(const char *) { throw ScannerFailure{}; }
 // the refill's move of a token already at the buffer's front is skipped, and the walk resumes
 // where it stopped (MatchResume).
 int32_t TextScanner::FetchInput(char *buffer, int32_t capacity) {
-    rules.waitingForInput = false;
+    waitingForInput = false;
     if (!inputStream || inputStream->AtEnd() || inputStream->NoReader()) {
         inputEnded = true;
         return 0;
@@ -81,7 +118,39 @@ int32_t TextScanner::FetchInput(char *buffer, int32_t capacity) {
         if (inputStream->AtEnd())
             inputEnded = true;
         else
-            rules.waitingForInput = true;
+            waitingForInput = true;
     }
     return total;
+}
+
+// Ends a chunk that is full before the current token, as a forced end would; the token is read
+// again in the next chunk, in the same state (a sentence-end decision is given up first).
+int TextScanner::EndChunkEarly() {
+    PutBack();
+    if (IsDecisionState(StartCondition())) {
+        chunk.CommitPending();
+        SetStartCondition(readState);
+    }
+    chunk.End(kEndForced, *target);
+    return ReadingResult();
+}
+
+// --- helpers of the actions ---
+
+// "Emit the token", ending the chunk first when it is full. A token longer than any chunk can
+// hold (a spelled run without blanks) goes in pieces: the rest is matched again.
+int TextScanner::EmitToken() {
+    if (chunk.MustEndBefore(static_cast<uint32_t>(yyleng))) return EndChunkEarly();
+    if (static_cast<uint32_t>(yyleng) > kChunkHardLimit) KeepOnly(static_cast<int>(kChunkSoftLimit));
+    chunk.Emit(yytext, static_cast<uint32_t>(yyleng));
+    Consume();
+    return kKeepScanning;
+}
+
+bool TextScanner::LookUp(const char *token, uint32_t length, uint32_t &answerLength) {
+    // Most hosts have none: no call for every word (the lookup itself gives up without one).
+    if (kFastPaths && !dictionaryHook.lookup) return false;
+    chunk.onlyWordMarkers = false;  // an answer may make markers of any kind
+    UserDictionaryContext context{dictionaryHook, &chunk.resources, chunk.currentMarkers, chunk.srcPos, chunk.outPos};
+    return LookupUserDictionary(context, token, length, answer, answerLength);
 }

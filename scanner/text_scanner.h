@@ -1,5 +1,4 @@
-// TextScanner: the flex-generated tokenizer, an adapter between flex and the rules' actions
-// (RuleActions): the scan call, input refills, and the matchers on the buffered bytes.
+// TextScanner: the flex-generated tokenizer, its rule actions and the state they share beside the chunk.
 #pragma once
 
 // The generated scanner has included FlexLexer.h already, in its own way.
@@ -19,8 +18,28 @@
 #include "scanner/input_stream.h"
 #include "scanner/match_resume.h"
 #include "scanner/plain_text.h"
-#include "scanner/rule_actions.h"
 #include "scanner/scanner.h"
+
+// The scanner's start conditions; the rules file declares its states in this order.
+enum ScanState : int {
+    kNormalState = 0,              // sentences end at sentence punctuation
+    kSpellingState = 1,            // spelling on
+    kTerminatorState = 2,          // terminator read mode: sentences end at line ends
+    kTerminatorSpellingState = 3,  // terminator read mode with spelling on
+    kCandidateState = 4,           // a sentence-final token was read
+    kCandidateBlankState = 5,      // ... and blank space after it
+    kSpelledPunctuationState = 6,  // punctuation read while spelling
+    kSpelledBlankState = 7,        // ... and blank space after it
+    kShortTagState = 8,            // after ESC
+    kLongTagState = 9,             // the name of a long tag, after ESC and a backslash
+    kTagRestState = 10,            // the rest of a long tag, up to its closing backslash
+    kPlusRegionState = 11,         // a /+ region, copied unchanged
+    kTildeRegionState = 12         // a /~ region, copied unchanged
+};
+
+// The bits of the read state: spelling is on; the read mode is terminator.
+constexpr int32_t kSpellingBit = 1;
+constexpr int32_t kTerminatorBit = 2;
 
 class TextScanner : public yyFlexLexer {
     friend class yyFlexLexer;  // the skeleton's walks (scanner/flex.skl) keep matchResume
@@ -43,7 +62,7 @@ public:
     void ApplyReadSettings(int32_t spellMode, int32_t spellOn, int32_t pronOn, int32_t readMode);
     // Takes a block of capacity bytes from the table (a chunk's, handed over before) to hold the
     // next chunk's text; false, and the block stays the caller's, when the chunk has storage.
-    bool ReuseStorage(char *text, uint32_t capacity) { return rules.chunk.ReuseStorage(text, capacity); }
+    bool ReuseStorage(char *text, uint32_t capacity) { return chunk.ReuseStorage(text, capacity); }
     // True once the input stream has reported the end of the text.
     bool InputEnded() const { return inputEnded; }
     // The current start condition (a ScanState), as flex's YY_START reads it from yy_start. Inline,
@@ -58,6 +77,7 @@ protected:
 
 private:
     static constexpr int32_t kReadPiece = 8192;  // the most bytes one call of the host's reader asks
+    enum Limit { kOneToNine, kAtMostNine, kAtMostThree, kPauseRange, kUnlimited };
 
     int yylex() override;
     int32_t FetchInput(char *buffer, int32_t capacity);
@@ -70,7 +90,6 @@ private:
     }
     void PutBack();            // the whole token goes back to the input
     void KeepOnly(int length);  // the token's first length bytes stay, the rest goes back
-    static void KeepOnlyIn(void *lexer, int length);  // KeepOnly for the actions' LexerLink
     void DiscardRawInput();
     // The raw-input buffer as the matchers beside the automaton see it. Between two tokens flex
     // keeps the byte after the last one in yy_hold_char and a NUL in its place.
@@ -93,7 +112,6 @@ private:
         yy_hold_char = start[length];
         start[length] = '\0';
         yy_c_buf_p = start + length;
-        rules.SetToken(start, length);
     }
     // The automaton goes on at position, as after a token that ended there.
     void ResumeAutomatonAt(char *position) {
@@ -109,25 +127,104 @@ private:
     char *MatchCertainTokens(char *&start, int &rule);
     int ApplyOneByteToken(int rule, const char *start);
 
-    // RuleActions::BecomeCandidate on the lexer's own start condition, for the loops here.
-    void BecomeCandidate(int state) {
-        rules.chunk.HoldMarkersAside();
-        SetStartCondition(state);
-    }
+    int EndChunkEarly();
+    int ReadingResult() const { return readState < 2 ? kScanSentenceEnd : kScanLineEnd; }
+
+    // --- helpers of the actions ---
+    void Consume() { chunk.srcPos += yyleng; }
+    int EmitToken();
+    int EmitPunctuation() { return EmitToken(); }  // rule 106, named apart for the certain tokens
+    Marker *AddTagMarker(int32_t kind, uint32_t value);
+    bool LookUp(const char *token, uint32_t length, uint32_t &answerLength);
+    int HandleWord();  // kKeepScanning, or the chunk was ended before the word
+    bool EndsSentence();
+    bool EndsSentence(char *token, int16_t length);
     bool ApplyPlainWord(int rule, char *start, int32_t length);
     bool RefillBeforeRun(const char *start) const;
+    // Opens a candidate sentence end: markers of the tags met until it is decided wait aside.
+    void BecomeCandidate(int state) {
+        chunk.HoldMarkersAside();
+        SetStartCondition(state);
+    }
+    uint32_t TagNumber(Limit limit) const;
+    uint32_t SpeakerValue() const;
+    uint32_t LastByte() const { return static_cast<unsigned char>(yytext[yyleng - 1]); }
+    static bool IsDecisionState(int state) { return state >= kCandidateState && state <= kSpelledBlankState; }
 
-    // --- the matchers on the buffered bytes ---
+    // --- text rules ---
+    int OnSentenceWord();
+    int OnPunctuation();
+    int OnWord();
+    int OnParagraphEnd();
+    int OnBlank();
     // Plain prose through the plain-text matcher (scanner/plain_text.h): the words and blanks
     // after a word or blank while they are buffered, and the same at the start of a scan call.
     int ScanPlainText();
     int ScanBufferedPlainText();
-    void DropLineFeeds();     // rule 108, with the rest of the run of line feeds
-    void DropAny();           // rule 107, with the rest of a run of NUL bytes
-    void TerminatorBlanks();  // the blanks after rule 104's, while buffered
+    int OnLineEnd();
+    int OnTerminatorBlank();
+    void Drop() { Consume(); }
+    void DropLineFeeds();  // rule 108, with the rest of the run of line feeds
+    void DropAny();        // rule 107, with the rest of a run of NUL bytes
+    int TerminatorBlanks();  // the blanks after rule 104's, while buffered
 
-    // --- the lexer's state beside flex's ---
+    // --- decision rules ---
+    int OnCandidateParagraphEnd();
+    void OnCandidateBlank();
+    int OnClosingMark();
+    void CancelCandidate();
+    int OnBlankParagraphEnd();
+    int SentenceEnd();
+    int NoSentenceEnd();
+    void OnSpelledBlank();
+    void ResumeSpelling();
+    int EndSpelledSentence();
+
+    // --- spell regions ---
+    void CloseRegion();
+    int OnInputEnd();
+    int OnInputEndInCandidate();
+    int OnInputEndInRegion();
+
+    // --- tag rules ---
+    void OpenShortTag(int returnState);
+    void OpenLongTag(int returnState);
+    void OnPronunciationTag();
+    void ShortTag(int32_t kind, uint32_t value);
+    void LongTag(int32_t kind, uint32_t value);
+    int OnForcedEnd();
+    void OnContinue();
+    int OnRegionTag();
+    int OnSpellingToggle();
+    int OnReadMode();
+    void OnResetTag(bool longForm);
+    int OnModeSwitch(bool longForm);
+    void IgnoreTag(bool longForm);
+    void OnUnknownShortTag();
+    void OnStateTag(int32_t kind, int32_t &state, int32_t value);
+    void OnSpellTag(int32_t value);
+    void OnPronTag(int32_t value);
+    void CloseEmptyTag();
+    void OnUnknownTagName();
+    void CloseLongTag();
+
+    // --- the chunk and the scanner's own state ---
+    ChunkAssembly chunk;
+    UserDictionaryHook dictionaryHook{};
+    bool colonEnd = false;
+    bool tagFlag = false;
+    int32_t tagSrcStart = 0;
+    int32_t tagOutStart = 0;
+    int32_t readState = 0;
+    int32_t tagReturnState = 0;
+    int32_t spellOn = 0;
+    int32_t pronOn = 0;
+
+    // --- beside it ---
+    AnswerBuffer answer{};          // replacements from the user dictionary
+    ScanTarget *target = nullptr;   // of the running scan call
     InputStream *inputStream = nullptr;
+    bool waitingForInput = false;
     bool inputEnded = false;
     MatchResume matchResume;  // where the matcher stopped inside the current token
     BlankRun blankRun;        // the plain-text matcher's last run of blanks, until the next refill
@@ -135,7 +232,6 @@ private:
     // The run matcher met a run that goes on past the buffered bytes: the matcher refills before
     // walking the token, and the token is matched again from its start with the bytes read.
     bool runRefill = false;
-    RuleActions rules;  // the actions, and the chunk with the state they share
 };
 
 // Tokens whose rule is certain from the buffered bytes, found without the automaton: the

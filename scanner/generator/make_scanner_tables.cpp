@@ -86,7 +86,7 @@ ByteSet ClassDefinition(const std::map<std::string, std::string> &definitions, c
 
 struct Rule {
     int number;          // flex's action number: the rule's place in the rules section
-    std::string action;  // the first name the action calls or reads
+    std::string action;  // the first member the action calls
 };
 
 // The rules section's rules, one a line, in order; each line's comment opens with its number,
@@ -106,13 +106,8 @@ std::vector<Rule> Rules(const std::string &section) {
         size_t at = line.find_first_not_of(" ", open + 1);
         for (const char *wrapper : {"MAY_RETURN(", "return "})
             if (line.compare(at, std::string(wrapper).size(), wrapper) == 0) at += std::string(wrapper).size();
-        // The called name, without the object it is called on (rules.OnWord: OnWord).
-        size_t end = at;
-        while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '_' ||
-                                     line[end] == '.'))
-            ++end;
-        std::string call = line.substr(at, end - at);
-        rules.push_back({number, call.substr(call.rfind('.') + 1)});
+        size_t end = line.find_first_of("(;", at);
+        rules.push_back({number, line.substr(at, end - at)});
     }
     return rules;
 }
