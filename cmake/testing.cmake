@@ -60,6 +60,12 @@ tpp_unit_tests(scanner
   scanner/tests/tag_test.cpp)
 # The plain-text matcher's test reads the flex definitions out of scanner/scanner.l.
 target_compile_definitions(scanner_tests PRIVATE TPP_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+# The table generator and the skeleton's version check stop the build where they should.
+if(NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME scanner_build_guards
+           COMMAND bash ${CMAKE_SOURCE_DIR}/scanner/tests/build_guards.sh ${TPP_SCANNER_TABLES_GENERATOR}
+                   ${CMAKE_SOURCE_DIR} ${FLEX_EXECUTABLE})
+endif()
 tpp_unit_tests(dictionaries
   dictionaries/tests/packed_dictionary_test.cpp
   dictionaries/tests/user_dictionary_test.cpp)

@@ -434,6 +434,7 @@ struct Lookahead {
     WalkedModes walked;     // of every marker walked
 };
 
+// A fast path's: CutMessage calls it only where the fast paths are on.
 Lookahead LookAhead(const Pending &pending, uint32_t candidate, Marker *tail, bool onlyWordMarkers) {
     Lookahead ahead{true, candidate, nullptr, 0, false, nullptr, 0, {}};
     if (pending.head) ahead.inBand += IsInBandKind(pending.head->kind);
@@ -459,7 +460,7 @@ Lookahead LookAhead(const Pending &pending, uint32_t candidate, Marker *tail, bo
         if (position != 0) pastFront = true;
         ahead.last = m;
         // A word marker, the commonest, is no boundary, no spell mode and no sequence.
-        if (kFastPaths && m->kind == MK_WORD) continue;
+        if (m->kind == MK_WORD) continue;
         if (!boundary && pastFront && IsBoundaryKind(m->kind)) {
             ahead.end = position;
             boundary = true;
@@ -750,7 +751,7 @@ MessageCut DetachMessage(ReadSettings &settings, const Pending &pending, MarkerL
 }  // namespace
 
 MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLength, MarkerList &markers,
-                      const ResourceTable &resources, WhiteWalkMemo *memo, bool onlyWordMarkers) {
+                      const ResourceTable &resources, WhiteWalkMemo *memo, const ChunkSummary &chunk) {
     Pending pending{text, textLength, markers.head};
     // The memo is a fast path's; the general path walks the white space for every message.
     if (memo && (!kFastPaths || !pending.head)) {
@@ -761,7 +762,7 @@ MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLen
         if (Marker *stop = StopMarkerAtFront(pending)) return CutAtStopMarker(settings, markers, stop, resources, memo);
 
     uint32_t candidate = CandidateLength(settings, pending, memo);
-    Lookahead ahead = kFastPaths ? LookAhead(pending, candidate, markers.tail, onlyWordMarkers) : Lookahead{};
+    Lookahead ahead = kFastPaths ? LookAhead(pending, candidate, markers.tail, chunk.onlyWordMarkers) : Lookahead{};
     uint32_t length;
     Budget budget(pending);
     if (ahead.valid) {

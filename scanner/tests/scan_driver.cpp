@@ -74,7 +74,7 @@ void ScanDriver::Start(const std::string &text, const std::vector<size_t> &piece
 int ScanDriver::ScanOnce(std::string *rendered) {
     TextBuffer *text = CreateTextBuffer(table);
     MarkerList markers{};
-    ScanTarget target{text, &markers};
+    ScanTarget target{text, &markers, {}};
     int result = scanner->Scan(target);
     if (result != kScanWaiting) {
         std::string chunk = text && text->text ? std::string(text->text + text->readPos, Remaining(text)) : "";
