@@ -17,7 +17,7 @@ struct PendingText {
     char *text;
     uint32_t length;
     uint32_t readPos;
-    uint32_t capacity;  // bytes of text's block when it came from the scan's buffer; else 0
+    uint32_t capacity;    // bytes of text's block when it came from the scan's buffer; else 0
     WhiteWalkMemo white;  // the segmenter's, between the messages of this chunk
     // What the scanner knew of the chunk; its word-marker claim holds until the first cut, which
     // restates the modes in front of the rest.

@@ -93,8 +93,7 @@ Marker *DetachLeftovers(MarkerList &markers) {
 // pronunciation states are restated (or meaningless) without text.
 bool CarriesMoreThanModes(const MarkerList &markers) {
     for (const Marker *m = markers.head ? markers.head->next : nullptr; m; m = m->next)
-        if (m->kind != MK_WORD && m->kind != MK_SPELLMODE && m->kind != MK_SPELL && m->kind != MK_PRON)
-            return true;
+        if (m->kind != MK_WORD && m->kind != MK_SPELLMODE && m->kind != MK_SPELL && m->kind != MK_PRON) return true;
     return false;
 }
 
@@ -127,8 +126,7 @@ MessageResult NextChunk(TppInstance &instance) {
     // The used text's block goes back to the scanner to hold the next chunk, which then needs
     // no allocation and seldom a reallocation.
     PendingText &used = instance.pending;
-    if (used.text && !instance.scanner.ReuseStorage(used.text, used.capacity))
-        Release(resources, used.text);
+    if (used.text && !instance.scanner.ReuseStorage(used.text, used.capacity)) Release(resources, used.text);
     instance.pending = PendingText{};
     FreeMarkerList(instance.markers, resources);
     // The buffer the scan fills, a record of this call's; its storage becomes the pending text.

@@ -26,16 +26,16 @@ struct MessageCut {
 // kept is false.
 struct WhiteWalkMemo {
     bool kept;
-    const char *text;         // the text, its length and the head's outStart that the walk saw
+    const char *text;  // the text, its length and the head's outStart that the walk saw
     uint32_t length;
     int32_t headOut;
-    uint32_t whiteEnd;        // how far the white space was followed, and whether it may go on
+    uint32_t whiteEnd;  // how far the white space was followed, and whether it may go on
     bool whiteGoesOn;
-    Marker *first;            // the first of the markers whose findings are kept, or null
-    Marker *end;              // the first marker past the white space, or null
-    const Marker *readMode;   // the last MK_READMODE or MK_RST from first on, or null
-    const Marker *spellOn;    // the last MK_SPELL from first on, or null
-    bool stretchFlips;        // an odd number of MK_SPELLMODE from first on
+    Marker *first;           // the first of the markers whose findings are kept, or null
+    Marker *end;             // the first marker past the white space, or null
+    const Marker *readMode;  // the last MK_READMODE or MK_RST from first on, or null
+    const Marker *spellOn;   // the last MK_SPELL from first on, or null
+    bool stretchFlips;       // an odd number of MK_SPELLMODE from first on
 };
 
 // text: the pending text from the read position, textLength bytes (NUL after them).

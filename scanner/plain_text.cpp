@@ -141,9 +141,9 @@ struct RunClasses {
     uint8_t of[256];
     constexpr RunClasses() : of() {
         for (unsigned c = 0; c < 256; ++c)
-            of[c] = IsWordByte(c)                         ? (IsClosingMark(c) ? kClosingMark : kMarkByte)
+            of[c] = IsWordByte(c)                           ? (IsClosingMark(c) ? kClosingMark : kMarkByte)
                     : kPlainClasses.of[c] == kSentencePunct ? kRunPunct
-                                                     : kEndsRun;
+                                                            : kEndsRun;
     }
 };
 constexpr RunClasses kRun;
@@ -202,8 +202,7 @@ struct WordCursor {
 // bytes as they are, so a block goes in with one copy, and each word costs a marker from the
 // pool's free list and a few bit operations on the block's lanes rather than a search of its
 // own. Stops, with nothing of the word taken, at anything else (the caller's step takes it).
-void TakeWordBlocks(WordCursor &at, const char *end, char *stored, uint32_t limit, MarkerList &list,
-                    MarkerPool &pool) {
+void TakeWordBlocks(WordCursor &at, const char *end, char *stored, uint32_t limit, MarkerList &list, MarkerPool &pool) {
 #if defined(__SSE2__)
     Marker *tail = list.tail;
     while (end - at.start > 32 && at.have + 33 < limit) {
@@ -339,11 +338,11 @@ namespace {
 
 // The word's marker: from the pool's free list where the word opens one and the list has a
 // record; else through the chunk, with the members that reads and changes.
-[[gnu::always_inline]] inline void MarkLoopWord(ChunkAssembly &chunk, MarkerPool *pool, bool wordStart,
-                                                WordCursor &at, int32_t length) {
-    Marker *record =
-        pool && wordStart ? AppendFreeMarker(*chunk.currentMarkers, *pool, MK_WORD, at.src, length, at.out, length)
-                          : nullptr;
+[[gnu::always_inline]] inline void MarkLoopWord(ChunkAssembly &chunk, MarkerPool *pool, bool wordStart, WordCursor &at,
+                                                int32_t length) {
+    Marker *record = pool && wordStart
+                         ? AppendFreeMarker(*chunk.currentMarkers, *pool, MK_WORD, at.src, length, at.out, length)
+                         : nullptr;
     if (record) {
         at.open = record;
         return;
@@ -384,8 +383,7 @@ inline void CopyWordAndSpace(char *to, const char *start, uint32_t length, bool 
 // word's end is found without a bound check.
 char *ScanWordsAndBlanks(ChunkAssembly &chunk, char *start, char *const end) {
     TextBuffer *text = chunk.chunkText;
-    if (!text || !text->text || text->readPos != 0 || ClassAt(end) == kWordByte ||
-        ClassAt(start) != kWordByte)
+    if (!text || !text->text || text->readPos != 0 || ClassAt(end) == kWordByte || ClassAt(start) != kWordByte)
         return start;
     // The fields that the loop changes, in locals: the copies into the text buffer are byte
     // stores, after which the compiler would load every member again.

@@ -20,12 +20,12 @@ struct PlainClasses {
     uint8_t of[256];
     constexpr PlainClasses() : of() {
         for (unsigned c = 0; c < 256; ++c)
-            of[c] = IsWordByte(c)                                                         ? kWordByte
-                    : IsSentencePunct(c)                                                  ? kSentencePunct
-                    : IsSpaceByte(c)                                                      ? kSpaceByte
-                    : c == '\n'                                                           ? kLineFeed
-                    : c == '\r'                                                           ? kReturn
-                                                                                          : kOtherByte;
+            of[c] = IsWordByte(c)        ? kWordByte
+                    : IsSentencePunct(c) ? kSentencePunct
+                    : IsSpaceByte(c)     ? kSpaceByte
+                    : c == '\n'          ? kLineFeed
+                    : c == '\r'          ? kReturn
+                                         : kOtherByte;
     }
 };
 inline constexpr PlainClasses kPlainClasses;

@@ -88,7 +88,7 @@ private:
         if (state != StartCondition()) matchResume.Forget();
         yy_start = 1 + 2 * state;
     }
-    void PutBack();            // the whole token goes back to the input
+    void PutBack();             // the whole token goes back to the input
     void KeepOnly(int length);  // the token's first length bytes stay, the rest goes back
     void DiscardRawInput();
     // The raw-input buffer as the matchers beside the automaton see it. Between two tokens flex
@@ -96,9 +96,9 @@ private:
     bool HoldsBufferedText() const;  // bytes not matched yet, and no token put back for a pause
     bool PauseHoldsToken() const;    // the next token is put back: the host has nothing now
     char *BufferStart() const;
-    char *BufferEnd() const;      // the end of the bytes read (flex's end-of-buffer NUL)
-    bool BufferEndsText() const;  // no byte follows the buffered ones: the text ends there
-    bool BufferReadsOn() const;   // a refill will ask the host for more
+    char *BufferEnd() const;                        // the end of the bytes read (flex's end-of-buffer NUL)
+    bool BufferEndsText() const;                    // no byte follows the buffered ones: the text ends there
+    bool BufferReadsOn() const;                     // a refill will ask the host for more
     char NextByte() const { return yy_hold_char; }  // the first byte not matched yet
     // The first byte not matched yet, given back its value.
     char *ResumeBuffered() {
@@ -164,8 +164,8 @@ private:
     int OnLineEnd();
     int OnTerminatorBlank();
     void Drop() { Consume(); }
-    void DropLineFeeds();  // rule 108, with the rest of the run of line feeds
-    void DropAny();        // rule 107, with the rest of a run of NUL bytes
+    void DropLineFeeds();    // rule 108, with the rest of the run of line feeds
+    void DropAny();          // rule 107, with the rest of a run of NUL bytes
     int TerminatorBlanks();  // the blanks after rule 104's, while buffered
 
     // --- decision rules ---
@@ -221,8 +221,8 @@ private:
     int32_t pronOn = 0;
 
     // --- beside it ---
-    AnswerBuffer answer{};          // replacements from the user dictionary
-    ScanTarget *target = nullptr;   // of the running scan call
+    AnswerBuffer answer{};         // replacements from the user dictionary
+    ScanTarget *target = nullptr;  // of the running scan call
     InputStream *inputStream = nullptr;
     bool waitingForInput = false;
     bool inputEnded = false;
