@@ -137,5 +137,13 @@ if(NOT CMAKE_CROSSCOMPILING)
   add_test(NAME layers COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-layers ${CMAKE_SOURCE_DIR})
 endif()
 
+# The module's sources are laid out as .clang-format says (Debian's clang-format, which
+# scripts/setup installs).
+find_program(TPP_CLANG_FORMAT clang-format NO_CMAKE_FIND_ROOT_PATH)
+if(NOT CMAKE_CROSSCOMPILING AND TPP_CLANG_FORMAT)
+  add_test(NAME format COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-format ${CMAKE_SOURCE_DIR})
+  set_tests_properties(format PROPERTIES ENVIRONMENT CLANG_FORMAT=${TPP_CLANG_FORMAT})
+endif()
+
 # The normal library against its reference build.
 include(tests/reference/tests.cmake)
