@@ -31,8 +31,9 @@ struct EventTime {
 class SampleSink {
 public:
     virtual ~SampleSink() = default;
-    // False stops the speech with an error (a write failed).
+    // False stops the speech with an error (a write failed); Problem then says why.
     virtual bool Write(const int16_t *samples, size_t count) = 0;
+    virtual std::string Problem() const { return "the audio could not be written"; }
 };
 
 // How to find libespeak-ng. Empty fields: the system's library and espeak-ng's own data folder.

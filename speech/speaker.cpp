@@ -113,6 +113,7 @@ int EspeakSpeaker::Collect(short *wav, int count, espeak_EVENT *events) {
             continue;
         }
         event.textPosition = e->text_position;
+        event.length = e->length;
         event.ms = e->audio_position;
         if (self->collecting_) self->collecting_->push_back(event);
     }
@@ -165,7 +166,7 @@ bool EspeakSpeaker::Synthesise(const Piece &piece, std::vector<SynthEvent> &even
                                          espeakCHARS_UTF8 | espeakSSML, nullptr, nullptr);
     collecting_ = nullptr;
     if (sinkFailed_) {
-        error = "the audio could not be written";
+        error = sink_->Problem();
         return false;
     }
     if (result != EE_OK) {
@@ -215,7 +216,7 @@ bool EspeakSpeaker::SpeakMessage(const std::string &text, const std::vector<Mess
             if (ok) timing.AddPiece(piece, synthEvents, start, ElapsedMs() - start);
         } else {
             ok = piece.type == Piece::Type::Silence ? Silence(piece.ms) : Tone(piece);
-            if (!ok) error = "the audio could not be written";
+            if (!ok) error = sink_->Problem();
             if (ok && piece.type == Piece::Type::Silence) timing.AddSilence(piece, start);
         }
         if (!ok) return false;

@@ -51,6 +51,8 @@ bool MemorySink::Write(const int16_t *samples, size_t count) {
     return true;
 }
 
+std::string MemorySink::Problem() const { return "the speech is too long for a WAV file (4 GB)"; }
+
 std::string WavBytes(const std::vector<int16_t> &samples, int sampleRate) {
     if (samples.size() * 2 > kMaxDataBytes) return "";
     std::string out = Header(samples.size(), sampleRate);
@@ -87,14 +89,17 @@ bool WavFile::Create(const std::string &path, int sampleRate, std::string &error
 }
 
 bool WavFile::Write(const int16_t *samples, size_t count) {
-    if (failed_ || !file_ || (samples_ + count) * 2 > kMaxDataBytes) {
+    if (failed_ || !file_) return false;
+    if ((samples_ + count) * 2 > kMaxDataBytes) {
         failed_ = true;
+        problem_ = "the speech is too long for a WAV file (4 GB)";
         return false;
     }
     std::string bytes;
     AppendSamples(bytes, samples, count);
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
         failed_ = true;
+        problem_ = "cannot write " + path_ + ": " + std::strerror(errno);
         return false;
     }
     samples_ += count;
@@ -116,7 +121,7 @@ bool WavFile::Commit(std::string &error) {
         temporary_.clear();
         return true;
     }
-    error = "cannot write " + path_ + ": " + std::strerror(errno);
+    error = !problem_.empty() ? problem_ : "cannot write " + path_ + ": " + std::strerror(errno);
     return false;
 }
 

@@ -14,6 +14,7 @@ namespace speech {
 class MemorySink : public SampleSink {
 public:
     bool Write(const int16_t *samples, size_t count) override;
+    std::string Problem() const override;
     const std::vector<int16_t> &Samples() const { return samples_; }
 
 private:
@@ -34,6 +35,7 @@ public:
 
     bool Create(const std::string &path, int sampleRate, std::string &error);
     bool Write(const int16_t *samples, size_t count) override;
+    std::string Problem() const override { return problem_; }
     // Writes the header's lengths and renames the file into place.
     bool Commit(std::string &error);
 
@@ -43,6 +45,7 @@ private:
     int sampleRate_ = 0;
     uint64_t samples_ = 0;
     bool failed_ = false;
+    std::string problem_;
 };
 
 }  // namespace speech

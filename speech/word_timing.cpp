@@ -24,7 +24,8 @@ void MessageTiming::AddPiece(const Piece &piece, const std::vector<SynthEvent> &
                 times_[index].startMs = times_[index].endMs = at;
             continue;
         }
-        if (event.type != SynthEvent::Type::Word) continue;
+        // espeak-ng also reports empty words at punctuation after a clause: not words of the text.
+        if (event.type != SynthEvent::Type::Word || event.length <= 0) continue;
         // The owner of the first owned character from where the word starts.
         int owner = -1;
         for (size_t c = event.textPosition > 0 ? event.textPosition - 1 : 0; c < piece.owners.size(); ++c) {
@@ -35,14 +36,9 @@ void MessageTiming::AddPiece(const Piece &piece, const std::vector<SynthEvent> &
             if (c > static_cast<size_t>(event.textPosition) + 8) break;  // markup: no word of the message
         }
         if (owner < 0 || static_cast<size_t>(owner) >= plan_.words.size()) continue;
-        // It lasts until the next word or clause end of espeak-ng, or the end of the piece.
-        double until = startMs + lengthMs;
-        for (size_t j = i + 1; j < events.size(); ++j) {
-            if (events[j].type != SynthEvent::Type::Mark) {
-                until = startMs + std::min(events[j].ms, lengthMs);
-                break;
-            }
-        }
+        // It lasts until espeak-ng's next event (a word, a mark before one, a clause end), or to
+        // the end of the piece.
+        double until = i + 1 < events.size() ? startMs + std::min(events[i + 1].ms, lengthMs) : startMs + lengthMs;
         EventTime &time = times_[plan_.words[owner]];
         if (time.startMs < 0 || at < time.startMs) time.startMs = at;
         time.endMs = std::max(time.endMs, until);

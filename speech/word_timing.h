@@ -15,6 +15,7 @@ struct SynthEvent {
     enum class Type { Word, Mark, End };
     Type type = Type::Word;
     int textPosition = 0;  // characters from the start of the SSML, from 1
+    int length = 0;        // of a word, in characters
     double ms = 0;         // from the start of the piece
     std::string name;      // of a mark
 };

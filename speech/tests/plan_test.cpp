@@ -167,19 +167,20 @@ TEST(Timing, WordsGetEspeakTimesAndMissingOnesTheNext) {
     // "One " starts at character 8 of the SSML, "two" at 12, "six" after the mark; espeak-ng
     // reports no word for "two" here and puts the mark late.
     size_t six = plan.pieces[0].ssml.find("six") + 1;
-    std::vector<SynthEvent> synth = {{SynthEvent::Type::Word, 8, 0, ""},
-                                     {SynthEvent::Type::Mark, 0, 700, "3"},
-                                     {SynthEvent::Type::Word, static_cast<int>(six), 600, ""},
-                                     {SynthEvent::Type::End, 0, 900, ""}};
+    std::vector<SynthEvent> synth = {{SynthEvent::Type::Word, 8, 4, 0, ""},
+                                     {SynthEvent::Type::Mark, 0, 0, 700, "3"},
+                                     {SynthEvent::Type::Word, static_cast<int>(six), 3, 600, ""},
+                                     {SynthEvent::Type::Word, static_cast<int>(six) + 3, 0, 880, ""},
+                                     {SynthEvent::Type::End, 0, 0, 900, ""}};
     MessageTiming timing(plan, events);
     timing.AddPiece(plan.pieces[0], synth, 1000, 1000);
     std::vector<EventTime> times = timing.Finish(2000);
     EXPECT_EQ(times[1].startMs, 1000);
-    EXPECT_EQ(times[1].endMs, 1600);
+    EXPECT_EQ(times[1].endMs, 1700);  // at the mark, espeak-ng's next event
     EXPECT_EQ(times[2].startMs, 1600);  // unreported: the time of what follows
     EXPECT_EQ(times[3].startMs, 1600);  // the bookmark no later than its word
     EXPECT_EQ(times[4].startMs, 1600);
-    EXPECT_EQ(times[4].endMs, 1900);
+    EXPECT_EQ(times[4].endMs, 1880);  // at the empty word after it, which is no word of its own
     EXPECT_EQ(times[0].startMs, -1);
 }
 
@@ -187,7 +188,7 @@ TEST(Timing, TimesNeverGoBackwards) {
     VoiceSettings settings;
     std::vector<MessageEvent> events = {Header(), At(2, 0, 0x30), At(2, 2, 0x30)};
     MessagePlan plan = PlanMessage("a b", events, "", settings);
-    std::vector<SynthEvent> synth = {{SynthEvent::Type::Word, 8, 300, ""}, {SynthEvent::Type::Word, 10, 100, ""}};
+    std::vector<SynthEvent> synth = {{SynthEvent::Type::Word, 8, 1, 300, ""}, {SynthEvent::Type::Word, 10, 1, 100, ""}};
     MessageTiming timing(plan, events);
     timing.AddPiece(plan.pieces[0], synth, 0, 400);
     std::vector<EventTime> times = timing.Finish(400);

@@ -1,6 +1,6 @@
 // Test host of the speech back end: runs a text through the module with every event on, speaks
 // each message, and writes the WAV and a JSON account of every event with its times.
-// Usage: speak_text [--dict FILE] TEXT OUT.wav OUT.json
+// Usage: speak_text [--dict FILE] TEXT OUT.wav OUT.json; OUT.wav "-" counts the samples only.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,6 +82,12 @@ std::string Latin(const std::string &bytes) {  // JSON wants UTF-8: each byte as
     return out;
 }
 
+// Counts the samples and keeps none: for texts whose audio would fill gigabytes.
+class CountingSink : public speech::SampleSink {
+public:
+    bool Write(const int16_t *, size_t) override { return true; }
+};
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -114,7 +120,9 @@ int main(int argc, char **argv) {
         return 4;
     }
     speech::WavFile wav;
-    if (!wav.Create(argv[first + 1], speaker->SampleRate(), error)) {
+    CountingSink counter;
+    bool counting = std::strcmp(argv[first + 1], "-") == 0;
+    if (!counting && !wav.Create(argv[first + 1], speaker->SampleRate(), error)) {
         std::cerr << "speak_text: " << error << "\n";
         return 3;
     }
@@ -138,7 +146,10 @@ int main(int argc, char **argv) {
         return 4;
     }
 
-    speaker->BeginText(host.text, wav);
+    if (counting)
+        speaker->BeginText(host.text, counter);
+    else
+        speaker->BeginText(host.text, wav);
     nlohmann::ordered_json report;
     report["sampleRate"] = speaker->SampleRate();
     report["messages"] = nlohmann::ordered_json::array();
@@ -184,7 +195,7 @@ int main(int argc, char **argv) {
         return 5;
     }
     report["ms"] = speaker->ElapsedMs();
-    if (!wav.Commit(error)) {
+    if (!counting && !wav.Commit(error)) {
         std::cerr << "speak_text: " << error << "\n";
         return 3;
     }
