@@ -19,10 +19,11 @@ add_library(tpp_speech STATIC
   ${CMAKE_SOURCE_DIR}/speech/word_timing.cpp)
 target_link_libraries(tpp_speech PUBLIC ${CMAKE_DL_LIBS})
 
-# The pieces and times of hand-made messages, without espeak-ng.
-add_executable(speech_plan_tests ${CMAKE_SOURCE_DIR}/speech/tests/plan_test.cpp)
-target_link_libraries(speech_plan_tests PRIVATE tpp_speech gtest_main)
-tpp_register_test(speech_plan_tests speech_plan_tests)
+# The pieces and times of hand-made messages and the WAV file, without espeak-ng.
+add_executable(speech_unit_tests ${CMAKE_SOURCE_DIR}/speech/tests/plan_test.cpp
+               ${CMAKE_SOURCE_DIR}/speech/tests/wav_test.cpp)
+target_link_libraries(speech_unit_tests PRIVATE tpp_speech gtest_main)
+tpp_register_test(speech_unit_tests speech_unit_tests)
 
 # Texts spoken through the module and espeak-ng; the WAV and the times checked by a script.
 add_executable(speech_speak_text ${CMAKE_SOURCE_DIR}/speech/tests/speak_text.cpp)

@@ -26,14 +26,13 @@ void MessageTiming::AddPiece(const Piece &piece, const std::vector<SynthEvent> &
         }
         // espeak-ng also reports empty words at punctuation after a clause: not words of the text.
         if (event.type != SynthEvent::Type::Word || event.length <= 0) continue;
-        // The owner of the first owned character from where the word starts.
+        // The owner of the character the word starts at, or of the first text after markup there.
         int owner = -1;
         for (size_t c = event.textPosition > 0 ? event.textPosition - 1 : 0; c < piece.owners.size(); ++c) {
             if (piece.owners[c] >= 0) {
                 owner = piece.owners[c];
                 break;
             }
-            if (c > static_cast<size_t>(event.textPosition) + 8) break;  // markup: no word of the message
         }
         if (owner < 0 || static_cast<size_t>(owner) >= plan_.words.size()) continue;
         // It lasts until espeak-ng's next event (a word, a mark before one, a clause end), or to
