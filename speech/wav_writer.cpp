@@ -1,6 +1,7 @@
 // The RIFF header of 16-bit mono PCM, and the in-memory and file sinks.
 #include "speech/wav_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -45,13 +46,15 @@ void AppendSamples(std::string &out, const int16_t *samples, size_t count) {
 
 }  // namespace
 
+MemorySink::MemorySink(size_t limit, std::string tooLong)
+    : limit_(std::min<uint64_t>(limit, kMaxDataBytes / 2)),
+      tooLong_(tooLong.empty() ? "the speech is too long for a WAV file (4 GB)" : std::move(tooLong)) {}
+
 bool MemorySink::Write(const int16_t *samples, size_t count) {
-    if ((samples_.size() + count) * 2 > kMaxDataBytes) return false;
+    if (samples_.size() + count > limit_) return false;
     samples_.insert(samples_.end(), samples, samples + count);
     return true;
 }
-
-std::string MemorySink::Problem() const { return "the speech is too long for a WAV file (4 GB)"; }
 
 std::string WavBytes(const std::vector<int16_t> &samples, int sampleRate) {
     if (samples.size() * 2 > kMaxDataBytes) return "";

@@ -10,15 +10,19 @@
 
 namespace speech {
 
-// The samples kept in memory.
+// The samples kept in memory, up to a limit (a WAV file's 4 GB at most).
 class MemorySink : public SampleSink {
 public:
+    // limit: the most samples kept; what a longer speech is refused with.
+    explicit MemorySink(size_t limit = SIZE_MAX, std::string tooLong = "");
     bool Write(const int16_t *samples, size_t count) override;
-    std::string Problem() const override;
+    std::string Problem() const override { return tooLong_; }
     const std::vector<int16_t> &Samples() const { return samples_; }
 
 private:
     std::vector<int16_t> samples_;
+    size_t limit_;
+    std::string tooLong_;
 };
 
 // A whole WAV file's bytes for samples; empty when they are too many for the format (4 GB).

@@ -95,5 +95,14 @@ TEST_F(WavFileTest, UnwritableFolderIsAnError) {
     EXPECT_NE(error.find("missing/out.wav"), std::string::npos) << error;
 }
 
+TEST(MemorySink, RefusesSamplesPastItsLimit) {
+    MemorySink sink(4, "too long for the page");
+    const int16_t samples[] = {1, 2, 3};
+    EXPECT_TRUE(sink.Write(samples, 3));
+    EXPECT_FALSE(sink.Write(samples, 2));
+    EXPECT_EQ(sink.Samples().size(), 3u);
+    EXPECT_EQ(sink.Problem(), "too long for the page");
+}
+
 }  // namespace
 }  // namespace speech
