@@ -63,15 +63,16 @@ void PlanBuilder::StartPiece() {
 void PlanBuilder::Flush() {
     if (!pieceOpen_) return;
     SayAs(false);
-    pieceOpen_ = false;
     if (pieceHasContent_ || !piece_.marks.empty()) {
         Markup("</speak>");
         plan_.pieces.push_back(std::move(piece_));
     }
+    pieceOpen_ = false;
     piece_ = Piece();
 }
 
 void PlanBuilder::Markup(const char *text) {
+    StartPiece();
     for (const char *c = text; *c; ++c) {
         piece_.ssml += *c;
         piece_.owners.push_back(-1);

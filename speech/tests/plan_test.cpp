@@ -94,6 +94,18 @@ TEST(Plan, SpelledRegionIsReadFromTheSourceCharacters) {
     EXPECT_NE(piece.ssml.find("is ready."), std::string::npos);
 }
 
+TEST(Plan, SpelledRegionAfterASettingChangeStartsAPieceOfItsOwn) {
+    VoiceSettings settings;
+    std::string source = "\x1b" "R7\x1b\\SPELL=ON\\AB";
+    std::string text = "\x0fS '?J 'bi  \x0fS ";
+    MessagePlan plan = PlanMessage(text, {Header(), At(16, 0, 0x00370004), At(8, 3, 9), At(2, 3, 0x30, 14, 2)},
+                                   source, settings);
+    ASSERT_EQ(plan.pieces.size(), 1u);
+    EXPECT_EQ(plan.pieces[0].settings.rate, 7);
+    EXPECT_EQ(Body(plan.pieces[0]), "<mark name=\"2\"/> <say-as interpret-as=\"characters\">AB</say-as>  ");
+    EXPECT_EQ(plan.pieces[0].marks, (std::vector<size_t>{2}));
+}
+
 TEST(Plan, SpellModeStretchIsSpelledByEspeak) {
     VoiceSettings settings;
     MessagePlan plan = PlanMessage("Spell  \x11/ ABC \x11/  now.", {Header(), At(2, 0, 0x30), At(2, 18, 0x30)}, "", settings);
