@@ -29,6 +29,8 @@ private:
     void Character(uint32_t codePoint, int owner);
     void Text(uint32_t codePoint);
     void SayAs(bool open);
+    void Prosody();
+    void OpenProsody();
     void SourceWords(bool spelled);
     void CloseRegions();
 
@@ -44,7 +46,7 @@ private:
     // In-band states: DC1 "/" (the engine spells the text), DC1 "/~" (a stretch in the
     // engine's notation), SI "S" (SPELL=ON: the text holds character names in that notation).
     bool spellChars_ = false, notation_ = false, spellRegion_ = false;
-    bool sayAsOpen_ = false;
+    bool sayAsOpen_ = false, prosodyOpen_ = false, prosodyDue_ = false;
     std::vector<int> regionWords_;
     std::vector<size_t> regionMarks_;
     std::string regionBytes_;
@@ -63,6 +65,8 @@ void PlanBuilder::StartPiece() {
 void PlanBuilder::Flush() {
     if (!pieceOpen_) return;
     SayAs(false);
+    if (prosodyOpen_) Markup("</prosody>");
+    prosodyOpen_ = prosodyDue_ = false;
     if (pieceHasContent_ || !piece_.marks.empty()) {
         Markup("</speak>");
         plan_.pieces.push_back(std::move(piece_));
@@ -105,6 +109,7 @@ void PlanBuilder::SayAs(bool open) {
 
 // A character of the message text, spelled inside a DC1 "/" stretch.
 void PlanBuilder::Text(uint32_t c) {
+    OpenProsody();
     SayAs(spellChars_);
     Character(c, word_);
 }
@@ -112,6 +117,7 @@ void PlanBuilder::Text(uint32_t c) {
 // The words of a region from the source text: spelled by espeak-ng's character names, or read.
 void PlanBuilder::SourceWords(bool spelled) {
     SayAs(false);
+    OpenProsody();
     for (size_t mark : regionMarks_) {
         Markup(("<mark name=\"" + std::to_string(mark) + "\"/>").c_str());
         piece_.marks.push_back(mark);
@@ -162,10 +168,12 @@ void PlanBuilder::ApplyHeader(uint32_t value, bool hasWords, const std::string &
     (void)text;
 }
 
+// Rate and volume change inside a piece, as SSML prosody relative to the piece's own settings,
+// so that the sentence keeps its intonation; a pitch or character change starts a new piece.
 void PlanBuilder::ApplyProsody(uint32_t value) {
     uint32_t setting = value & 0xFFFF, level = value >> 16;
     int digit = level >= '0' && level <= '9' ? static_cast<int>(level - '0') : -1;
-    Flush();
+    VoiceSettings before = settings_;
     switch (setting) {
         case 1: if (level >= 1 && level <= 9) settings_.volume = static_cast<int>(level); break;
         case 2: if (digit > 0) settings_.pitch = digit; break;
@@ -173,6 +181,32 @@ void PlanBuilder::ApplyProsody(uint32_t value) {
         case 0x10: if (level <= kLoud) settings_.character = static_cast<int>(level); break;
         default: break;  // the S setting has no counterpart in espeak-ng
     }
+    if (settings_ == before || !pieceOpen_) return;
+    if (settings_.pitch != piece_.settings.pitch || settings_.character != piece_.settings.character) {
+        Flush();
+        return;
+    }
+    SayAs(false);
+    Prosody();
+}
+
+// Closes the prosody element in force; the next text opens one for the settings then in force.
+void PlanBuilder::Prosody() {
+    if (prosodyOpen_) Markup("</prosody>");
+    prosodyOpen_ = false;
+    prosodyDue_ = true;
+}
+
+// Opens the prosody element due, where the settings differ from the piece's.
+void PlanBuilder::OpenProsody() {
+    if (!prosodyDue_ || !pieceOpen_) return;
+    prosodyDue_ = false;
+    EspeakParameters base = MapSettings(piece_.settings, ""), now = MapSettings(settings_, "");
+    if (base.wordsPerMinute == now.wordsPerMinute && base.volume == now.volume) return;
+    std::string element = "<prosody rate=\"" + std::to_string(100 * now.wordsPerMinute / base.wordsPerMinute) +
+                          "%\" volume=\"" + std::to_string(100 * now.volume / base.volume) + "%\">";
+    Markup(element.c_str());
+    prosodyOpen_ = true;
 }
 
 void PlanBuilder::ApplyEvent(size_t index) {

@@ -54,20 +54,38 @@ TEST(Plan, PauseSplitsTheTextWithASilenceOfItsLength) {
     EXPECT_EQ(Body(plan.pieces[2]), "two");
 }
 
-TEST(Plan, ProsodyChangesTheSettingsOfTheFollowingText) {
+TEST(Plan, RateAndVolumeChangeInsideThePiece) {
+    VoiceSettings settings;
+    MessagePlan plan = PlanMessage("One two three four",
+                                   {Header(), At(2, 0, 0x30), At(16, 4, 0x00370004), At(2, 4, 0x30),
+                                    At(16, 8, 0x00020001), At(2, 8, 0x30), At(16, 14, 0x00350004),
+                                    At(16, 14, 0x00050001), At(2, 14, 0x30)},
+                                   "", settings);
+    ASSERT_EQ(plan.pieces.size(), 1u);
+    // Rate 7 is 252 words a minute against 175; volume 2 is 40 against 100.
+    EXPECT_EQ(Body(plan.pieces[0]), "One <prosody rate=\"144%\" volume=\"100%\">two "
+                                    "</prosody><prosody rate=\"144%\" volume=\"40%\">three </prosody>four");
+    EXPECT_EQ(Owned(plan.pieces[0], 1), "two ");
+    EXPECT_EQ(Owned(plan.pieces[0], 3), "four");
+    EXPECT_EQ(plan.pieces[0].settings.rate, 5);
+    // The settings carry over into the next message, which starts with them as its own.
+    EXPECT_EQ(settings.rate, 5);
+    MessagePlan next = PlanMessage("Five", {Header(), At(16, 0, 0x00360004), At(2, 0, 0x30)}, "", settings);
+    ASSERT_EQ(next.pieces.size(), 1u);
+    EXPECT_EQ(Body(next.pieces[0]), "Five");
+    EXPECT_EQ(next.pieces[0].settings.rate, 6);
+}
+
+TEST(Plan, PitchAndCharacterStartANewPiece) {
     VoiceSettings settings;
     MessagePlan plan = PlanMessage("One two three",
-                                   {Header(), At(2, 0, 0x30), At(16, 4, 0x00370004), At(2, 4, 0x30),
-                                    At(16, 8, 0x00020001), At(16, 8, 0x00030010), At(2, 8, 0x30)},
+                                   {Header(), At(2, 0, 0x30), At(16, 4, 0x00370002), At(2, 4, 0x30),
+                                    At(16, 8, 0x00030010), At(2, 8, 0x30)},
                                    "", settings);
     ASSERT_EQ(plan.pieces.size(), 3u);
-    EXPECT_EQ(plan.pieces[0].settings.rate, 5);
-    EXPECT_EQ(plan.pieces[1].settings.rate, 7);
-    EXPECT_EQ(plan.pieces[2].settings.volume, 2);
+    EXPECT_EQ(plan.pieces[1].settings.pitch, 7);
     EXPECT_EQ(plan.pieces[2].settings.character, kWhisper);
-    // The settings carry over into the next message.
-    EXPECT_EQ(settings.rate, 7);
-    EXPECT_EQ(settings.volume, 2);
+    EXPECT_EQ(Body(plan.pieces[2]), "three");
 }
 
 TEST(Plan, BookmarkIsAMarkBeforeItsWord) {
@@ -96,12 +114,12 @@ TEST(Plan, SpelledRegionIsReadFromTheSourceCharacters) {
 
 TEST(Plan, SpelledRegionAfterASettingChangeStartsAPieceOfItsOwn) {
     VoiceSettings settings;
-    std::string source = "\x1b" "R7\x1b\\SPELL=ON\\AB";
+    std::string source = "\x1b" "I7\x1b\\SPELL=ON\\AB";
     std::string text = "\x0fS '?J 'bi  \x0fS ";
-    MessagePlan plan = PlanMessage(text, {Header(), At(16, 0, 0x00370004), At(8, 3, 9), At(2, 3, 0x30, 14, 2)},
+    MessagePlan plan = PlanMessage(text, {Header(), At(16, 0, 0x00370002), At(8, 3, 9), At(2, 3, 0x30, 14, 2)},
                                    source, settings);
     ASSERT_EQ(plan.pieces.size(), 1u);
-    EXPECT_EQ(plan.pieces[0].settings.rate, 7);
+    EXPECT_EQ(plan.pieces[0].settings.pitch, 7);
     EXPECT_EQ(Body(plan.pieces[0]), "<mark name=\"2\"/> <say-as interpret-as=\"characters\">AB</say-as>  ");
     EXPECT_EQ(plan.pieces[0].marks, (std::vector<size_t>{2}));
 }
