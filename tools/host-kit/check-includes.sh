@@ -24,7 +24,7 @@ check() {
   done < <(find "$folder" -path "$folder/tests" -prune -o \( -name '*.cpp' -o -name '*.h' \) -type f -print0)
 }
 check tools/host-kit 'tools/host-kit'
-check tools/tppcat 'tools/host-kit|tools/tppcat'
+check tools/tppcat 'tools/host-kit|tools/tppcat|speech'
 check speech 'speech'
 [ $status -eq 0 ] && echo "includes: $checked includes of the host kit, tppcat and speech checked, all public"
 exit $status
