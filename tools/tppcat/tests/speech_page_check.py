@@ -142,7 +142,7 @@ def json_words(tppcat):
 def main():
     output, tppcat = sys.argv[1], sys.argv[2:]
     os.makedirs(output, exist_ok=True)
-    wav_path = os.path.join(output, "tour.wav")
+    wav_path, frames = os.path.join(output, "tour.wav"), -1
     run = subprocess.run(tppcat + ["--speak", "-o", wav_path, TOUR], capture_output=True)
     if run.returncode == 4 and b"espeak-ng" in run.stderr:
         print("skipped: " + run.stderr.decode().strip())
@@ -152,6 +152,17 @@ def main():
             check(w.getnchannels() == 1 and w.getsampwidth() == 2 and w.getnframes() > w.getframerate() * 5,
                   "--speak -o: not a WAV of the tour")
             frames = w.getnframes()
+        # The same WAV on standard output, written once complete.
+        streamed = subprocess.run(tppcat + ["--speak", TOUR], capture_output=True)
+        if check(streamed.returncode == 0, "--speak to standard output: exit %d" % streamed.returncode):
+            with wave.open(io.BytesIO(streamed.stdout), "rb") as w:
+                check(w.getnframes() == frames, "--speak on standard output differs from -o's WAV")
+    # Without espeak-ng: an error that names the package, and no output file.
+    missing = os.path.join(output, "missing.wav")
+    env = dict(os.environ, QUILLA60_ESPEAK_LIBRARY="/nonexistent/libespeak-ng.so.1")
+    run = subprocess.run(tppcat + ["--speak", "-o", missing, TOUR], capture_output=True, env=env)
+    check(run.returncode == 4 and b"libespeak-ng1" in run.stderr and not os.path.exists(missing),
+          "without espeak-ng: exit %d, %r" % (run.returncode, run.stderr))
     words = json_words(tppcat)
 
     page = os.path.join(output, "tour-speech.html")
