@@ -34,7 +34,6 @@ SpokenOutput::SpokenOutput(SpeechAudio audio, std::unique_ptr<MessageOutput> inn
 SpokenOutput::~SpokenOutput() = default;
 
 void SpokenOutput::BeginText(const std::string &inputName, const std::string &source) {
-    inputName_ = inputName;
     speech::SampleSink *sink = wavFile_.get();
     if (audio_ == SpeechAudio::kDiscarded) {
         sink = discard_.get();
@@ -83,5 +82,3 @@ void SpokenOutput::Finish() {
         sink_.Write(speech::WavBytes(memory_ ? memory_->Samples() : none, speaker_->SampleRate()));
     }
 }
-
-double SpokenOutput::SpokenMs() const { return speaker_->ElapsedMs(); }

@@ -34,9 +34,6 @@ public:
     void EndText(size_t messages) override;
     void Finish() override;
 
-    // Milliseconds of speech made so far in the current text, for the progress line.
-    double SpokenMs() const;
-
 private:
     SpeechAudio audio_;
     std::unique_ptr<MessageOutput> inner_;
@@ -46,5 +43,4 @@ private:
     std::unique_ptr<speech::WavFile> wavFile_;
     std::unique_ptr<speech::MemorySink> memory_;
     std::unique_ptr<speech::SampleSink> discard_;
-    std::string inputName_;
 };
