@@ -35,7 +35,8 @@ else()
   set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "libquilla60-${TPP_ABI_VERSION} (>= ${PROJECT_VERSION})")
   # The loader's cache is refreshed by dpkg's ldconfig trigger. CPack would add maintainer scripts
   # that call ldconfig themselves unless the package names its own postinst and postrm: these
-  # two names stand for scripts that the package does not have, and CPack skips a missing file.
+  # two names stand for scripts that the package does not have, and CPack skips a missing file
+  # (with a warning in its log that names both).
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
       ${CMAKE_SOURCE_DIR}/cmake/debian/triggers
       ${CMAKE_BINARY_DIR}/debian/no-script/postinst ${CMAKE_BINARY_DIR}/debian/no-script/postrm)
