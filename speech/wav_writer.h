@@ -42,6 +42,8 @@ public:
     std::string Problem() const override { return problem_; }
     // Writes the header's lengths and renames the file into place.
     bool Commit(std::string &error);
+    // The temporary file's name until the commit, for a host that removes it on an interrupt.
+    const std::string &TemporaryPath() const { return temporary_; }
 
 private:
     std::string path_, temporary_;

@@ -26,12 +26,15 @@ SpokenOutput::SpokenOutput(SpeechAudio audio, std::unique_ptr<MessageOutput> inn
     if (audio_ == SpeechAudio::kWavFile) {
         wavFile_.reset(new speech::WavFile);
         if (!wavFile_->Create(wavPath, speaker_->SampleRate(), error)) throw ToolError(kExitInput, "output " + error);
+        RemoveFileOnInterrupt(wavFile_->TemporaryPath());
     } else if (audio_ == SpeechAudio::kDiscarded) {
         discard_.reset(new Discard);
     }
 }
 
-SpokenOutput::~SpokenOutput() = default;
+SpokenOutput::~SpokenOutput() {
+    if (wavFile_) KeepFilesOnInterrupt();  // the file is renamed into place, or removed with wavFile_
+}
 
 void SpokenOutput::BeginText(const std::string &inputName, const std::string &source) {
     speech::SampleSink *sink = wavFile_.get();

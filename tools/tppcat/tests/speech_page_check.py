@@ -10,10 +10,12 @@ import io
 import json
 import os
 import re
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import wave
 import zlib
 
@@ -139,6 +141,26 @@ def json_words(tppcat):
     return words
 
 
+def interrupted(output, tppcat):
+    """A run stopped by SIGTERM while it speaks leaves neither the WAV nor its temporary file."""
+    with open("examples/sentences.txt", "rb") as f:
+        prose = f.read()
+    text = os.path.join(output, "long.txt")
+    with open(text, "wb") as f:
+        f.write(prose * (1 + 500000 // len(prose)))  # about ten hours of speech
+    target = os.path.join(output, "interrupted.wav")
+    run = subprocess.Popen(tppcat + ["--speak", "-o", target, text], stderr=subprocess.PIPE)
+    deadline = time.time() + 20
+    while time.time() < deadline and not [n for n in os.listdir(output) if n.startswith("interrupted.wav.")]:
+        time.sleep(0.05)
+    time.sleep(0.3)
+    run.send_signal(signal.SIGTERM)
+    run.wait(timeout=60)
+    left = [n for n in os.listdir(output) if n.startswith("interrupted.wav")]
+    check(run.returncode == -signal.SIGTERM, "interrupted: exit %s" % run.returncode)
+    check(not left, "an interrupted --speak -o left %s" % left)
+
+
 def main():
     output, tppcat = sys.argv[1], sys.argv[2:]
     os.makedirs(output, exist_ok=True)
@@ -163,6 +185,7 @@ def main():
     run = subprocess.run(tppcat + ["--speak", "-o", missing, TOUR], capture_output=True, env=env)
     check(run.returncode == 4 and b"libespeak-ng1" in run.stderr and not os.path.exists(missing),
           "without espeak-ng: exit %d, %r" % (run.returncode, run.stderr))
+    interrupted(output, tppcat)
     words = json_words(tppcat)
 
     page = os.path.join(output, "tour-speech.html")
