@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Checks that the host kit and tppcat see the module only as an engine does: their sources
-# include the public header, the kit, and (for tppcat) tppcat's own files, nothing else of the
-# tree. Usage: check-includes.sh [SOURCE_DIR]; non-zero, with one line per include outside them.
+# Checks that the host kit, tppcat and the speech back end see the module only as an engine does:
+# their sources include the public header, the kit, and (for tppcat and speech) their own files,
+# nothing else of the tree. Usage: check-includes.sh [SOURCE_DIR]; non-zero, with one line per include outside them.
 set -euo pipefail
 cd "${1:-$(dirname "$0")/../..}"
 
@@ -24,6 +24,7 @@ check() {
   done < <(find "$folder" -path "$folder/tests" -prune -o \( -name '*.cpp' -o -name '*.h' \) -type f -print0)
 }
 check tools/host-kit 'tools/host-kit'
-check tools/tppcat 'tools/host-kit|tools/tppcat'
-[ $status -eq 0 ] && echo "includes: $checked includes of the host kit and tppcat checked, all public"
+check tools/tppcat 'tools/host-kit|tools/tppcat|speech'
+check speech 'speech'
+[ $status -eq 0 ] && echo "includes: $checked includes of the host kit, tppcat and speech checked, all public"
 exit $status

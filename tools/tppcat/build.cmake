@@ -13,6 +13,7 @@ file(COPY ${TPP_CLI11_INCLUDE}/CLI DESTINATION ${TPPCAT_INCLUDE})
 file(COPY ${TPP_JSON_INCLUDE}/nlohmann DESTINATION ${TPPCAT_INCLUDE})
 
 add_executable(tppcat
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/base64.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/charset.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/decode.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/end_reason.cpp
@@ -30,6 +31,18 @@ add_executable(tppcat
   ${CMAKE_SOURCE_DIR}/tools/tppcat/user_dictionary_file.cpp)
 target_include_directories(tppcat SYSTEM PRIVATE ${TPPCAT_INCLUDE})
 target_link_libraries(tppcat PRIVATE tpp_host_kit)
+# --speak, where the speech back end is built (native, with libespeak-ng-dev).
+if(TARGET tpp_speech)
+  target_sources(tppcat PRIVATE ${CMAKE_SOURCE_DIR}/tools/tppcat/speech_output.cpp)
+  target_link_libraries(tppcat PRIVATE tpp_speech)
+  target_compile_definitions(tppcat PRIVATE TPPCAT_SPEECH=1)
+  # The WAV, the times in --json, and the spoken page in headless Chromium at a given time
+  # (its page checks skipped without Chromium, all of it without espeak-ng at run time).
+  add_test(NAME tppcat_speech COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/tppcat/tests/speech_page_check.py
+                                      ${CMAKE_BINARY_DIR}/tppcat-speech $<TARGET_FILE:tppcat>
+           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+  set_tests_properties(tppcat_speech PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+endif()
 # --version prints the project's version, the one the packages and the manual page carry.
 target_compile_definitions(tppcat PRIVATE TPPCAT_VERSION="${PROJECT_VERSION}")
 add_dependencies(tppcat quilla60)

@@ -10,6 +10,9 @@
 
 #include <CLI/CLI.hpp>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
@@ -26,6 +29,9 @@
 #include "tools/tppcat/progress.h"
 #include "tools/tppcat/render.h"
 #include "tools/tppcat/session.h"
+#if defined(TPPCAT_SPEECH)
+#include "tools/tppcat/speech_output.h"
+#endif
 #include "tools/tppcat/tool_error.h"
 #include "tools/tppcat/user_dictionary_file.h"
 
@@ -44,6 +50,12 @@ output positions. --json writes JSON Lines for scripts (one object per message, 
 -o FILE writes to a temporary file beside FILE and renames it when complete, so a failed run
 leaves FILE as it was.
 
+--speak speaks the texts with espeak-ng (Debian's libespeak-ng1 and espeak-ng-data), with every
+event on unless --mask says otherwise: alone it writes the speech as a WAV file (16-bit mono);
+with --html the page plays it, lights up each word and its message as it is spoken and plays
+from a word clicked (PAGE.html#t=MS opens it at MS milliseconds); with --json each word and pause
+gains "start" and "end", each bookmark "time", in milliseconds of the audio.
+
 User dictionary: one entry a line, WORD<TAB>ANSWER[<TAB>RESULT]; "#" starts a comment line.
 Escapes in WORD and ANSWER: \t \n \r \e (ESC) \\ \xHH. An answer "\x10/word\x10/" (0x10, a byte,
 the text, two bytes) puts the text in spell mode 1; "\x11/+word\x11/+" (0x11, two bytes with "+"
@@ -57,7 +69,7 @@ A reader of the output that stops early (tppcat big.txt | head) ends tppcat quie
 struct Options {
     std::vector<std::string> inputs, commandLineTexts;
     bool json = false, brief = false, html = false, utf8 = false, stats = false, trace = false, version = false;
-    bool stall = false, quiet = false;
+    bool stall = false, quiet = false, speak = false;
     std::string output, readMode, mask, userDictionary, library;
     size_t piece = 0;
 };
@@ -149,12 +161,42 @@ void RefuseOutputOverInput(const Options &options, const std::vector<std::string
                                         "; nothing was read or written");
 }
 
-std::unique_ptr<MessageOutput> MakeOutput(const Options &options, OutputSink &sink) {
-    if (options.html)
-        return std::unique_ptr<MessageOutput>(
-            new HtmlPage(sink, options.readMode, options.mask.empty() ? "0xfff9 (default)" : options.mask));
+// --speak alone with -o FILE: the WAV is written as the speech comes, under its own temporary
+// name; a device or a pipe named by -o, and standard output, get it through the output sink.
+bool SpeakToWavFile(const Options &options) {
+    if (!options.speak || options.html || options.json || options.output.empty() || options.output == "-") return false;
+#if defined(_WIN32)
+    return false;
+#else
+    struct stat info;
+    return stat(options.output.c_str(), &info) != 0 || S_ISREG(info.st_mode);
+#endif
+}
+
+std::unique_ptr<MessageOutput> MakeForm(const Options &options, OutputSink &sink, HtmlPage *&page) {
+    if (options.html) {
+        std::string mask = !options.mask.empty() ? options.mask : options.speak ? "0xffff (--speak)" : "0xfff9 (default)";
+        page = new HtmlPage(sink, options.readMode, mask);
+        return std::unique_ptr<MessageOutput>(page);
+    }
+    if (options.speak && !options.json) return nullptr;  // the WAV alone
     Renderer::Form form = !options.json ? Renderer::kHuman : options.brief ? Renderer::kBriefJson : Renderer::kJson;
     return std::unique_ptr<MessageOutput>(new Renderer(sink, form));
+}
+
+std::unique_ptr<MessageOutput> MakeOutput(const Options &options, OutputSink &sink) {
+    HtmlPage *page = nullptr;
+    std::unique_ptr<MessageOutput> form = MakeForm(options, sink, page);
+    if (!options.speak) return form;
+#if defined(TPPCAT_SPEECH)
+    SpeechAudio audio = options.html   ? SpeechAudio::kPage
+                        : options.json ? SpeechAudio::kDiscarded
+                        : SpeakToWavFile(options) ? SpeechAudio::kWavFile
+                                                  : SpeechAudio::kWavStream;
+    return std::unique_ptr<MessageOutput>(new SpokenOutput(audio, std::move(form), page, sink, options.output));
+#else
+    throw ToolError(kExitUsage, "--speak: this tppcat is built without speech, which needs libespeak-ng on Linux");
+#endif
 }
 
 int ShowVersion(const std::string &library, OutputSink &sink) {
@@ -220,6 +262,8 @@ void RunTexts(const Texts &texts, Session &session, const Host &host, MessageOut
     }
 }
 
+const size_t kSpokenProgressFrom = 100000;
+
 int Run(const Options &options) {
     std::string library = options.library.empty() ? DefaultLibraryPath() : options.library;
     std::vector<std::string> inputs = options.inputs;
@@ -238,15 +282,23 @@ int Run(const Options &options) {
         settings.setMask = true;
         settings.mask = ParseMask(options.mask);
     }
+    // Speech pairs its times with the word events: --speak turns them on (and all events, unless
+    // --mask says which).
+    if (options.speak) {
+        settings.mask = settings.setMask ? settings.mask | TPP_EVENT_WORD : 0xffff;
+        settings.setMask = true;
+    }
     Texts texts = LoadTexts(options, inputs);
-    OutputSink sink(options.output);
+    OutputSink sink(SpeakToWavFile(options) ? "" : options.output);
     std::unique_ptr<MessageOutput> output = MakeOutput(options, sink);
 
     ModuleExports module = LoadModule(library);
     Host host(ReaderOptions{options.piece, options.stall}, dictionary.get(), options.trace ? stderr : nullptr);
     Session session(module, host);
     session.Open(settings);
-    Progress progress(!options.quiet && !options.trace && Progress::StandardErrorIsTerminal(), texts.totalBytes);
+    // Speech takes about a second for every 20 KB of prose, so a spoken run shows its line sooner.
+    Progress progress(!options.quiet && !options.trace && Progress::StandardErrorIsTerminal(), texts.totalBytes,
+                      options.speak ? kSpokenProgressFrom : Progress::kShownFrom);
     try {
         RunTexts(texts, session, host, *output, progress);
     } catch (const OutputError &) {
@@ -278,6 +330,9 @@ void DefineOptions(CLI::App &app, Options &options) {
         ->needs(json);
     app.add_flag("--html", options.html, "One self-contained HTML page of the texts, to look at in a browser")
         ->excludes(json);
+    app.add_flag("--speak", options.speak,
+                 "Speak the texts with espeak-ng: a WAV file of the speech; with --html a page that plays it word "
+                 "by word; with --json the times of the words and bookmarks");
     app.add_option("-o,--output", options.output,
                    "Write to FILE (replaced only once complete; never one of the inputs) instead of standard output")
         ->type_name("FILE");

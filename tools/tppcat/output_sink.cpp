@@ -152,6 +152,11 @@ void KeepOnInterrupt() {
 
 }  // namespace
 
+#if !defined(_WIN32)
+void RemoveFileOnInterrupt(const std::string &temporary) { RemoveOnInterrupt(temporary); }
+void KeepFilesOnInterrupt() { KeepOnInterrupt(); }
+#endif
+
 OutputSink::OutputSink(const std::string &path) {
     if (path.empty() || path == "-") {
         name_ = "standard output";

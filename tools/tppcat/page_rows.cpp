@@ -202,10 +202,53 @@ void AppendOutput(std::string &out, const Message &message) {
     eventsUpTo(INT64_MAX);
 }
 
-// The source bytes [start, end): each byte in the colour of the message it belongs to.
-void AppendSource(std::string &out, const std::string &source, const PageLayout &layout, size_t start, size_t end) {
+// A word that --speak gave times: its source bytes [start, end), its message's number.
+struct SpokenWord {
+    size_t start = 0, end = 0;
+    double startMs = 0, endMs = 0;
+    size_t message = 0;
+};
+
+// The timed words of the text in source order, each after the one before it.
+std::vector<SpokenWord> SpokenWords(const std::vector<Message> &messages, size_t sourceSize) {
+    std::vector<SpokenWord> words;
+    for (const Message &message : messages)
+        for (const DeliveredEvent &event : message.events) {
+            if (event.kind != TPP_EVENT_WORD || event.startMs < 0 || event.srcLen <= 0 || event.srcStart < 0) continue;
+            size_t start = static_cast<size_t>(event.srcStart), end = start + static_cast<size_t>(event.srcLen);
+            if (end > sourceSize || (!words.empty() && start < words.back().end)) continue;
+            words.push_back({start, end, event.startMs, event.endMs, message.number});
+        }
+    return words;
+}
+
+// The source bytes [start, end): each byte in the colour of the message it belongs to; a spoken
+// word inside a span of its own that the page's player lights up.
+void AppendSource(std::string &out, const std::string &source, const PageLayout &layout, size_t start, size_t end,
+                  const std::vector<SpokenWord> &words, size_t &nextWord) {
     std::string open;
+    size_t wordEnd = 0;
+    bool inWord = false;
+    auto closeRun = [&]() {
+        if (!open.empty()) out += "</span>";
+        open.clear();
+    };
     for (size_t at = start; at < end; ++at) {
+        if (inWord && at == wordEnd) {
+            closeRun();
+            out += "</span>";
+            inWord = false;
+        }
+        while (nextWord < words.size() && words[nextWord].start < at) ++nextWord;
+        if (!inWord && nextWord < words.size() && words[nextWord].start == at) {
+            const SpokenWord &word = words[nextWord++];
+            char times[64];
+            std::snprintf(times, sizeof times, "data-s=\"%.1f\" data-e=\"%.1f\"", word.startMs, word.endMs);
+            closeRun();
+            out += std::string("<span class=\"sw\" ") + times + " data-m=\"" + std::to_string(word.message) + "\">";
+            wordEnd = word.end;
+            inWord = true;
+        }
         int32_t owner = layout.owner[at];
         std::string cls = owner < 0 ? "" : "c" + std::to_string(static_cast<size_t>(owner) % kColours);
         if (layout.tagBytes[at]) cls += cls.empty() ? "t" : " t";
@@ -216,7 +259,8 @@ void AppendSource(std::string &out, const std::string &source, const PageLayout 
         }
         AppendSourceByte(out, static_cast<unsigned char>(source[at]), at + 1 == end);
     }
-    if (!open.empty()) out += "</span>";
+    closeRun();
+    if (inWord) out += "</span>";
 }
 
 const char *ReasonClass(EndReason::Kind kind) {
@@ -259,7 +303,8 @@ void AppendTextRows(const std::string &source, const std::vector<Message> &messa
            "(Windows-1252)</div><div class=\"o\">output, as the engine gets it (code page 437)</div></div>\n";
     // Each source byte shows once: a row runs from where the last one stopped to its message's
     // end; the last row takes the rest of the text.
-    size_t shown = 0;
+    size_t shown = 0, nextWord = 0;
+    std::vector<SpokenWord> words = SpokenWords(messages, source.size());
     for (size_t m = 0; m < messages.size(); ++m) {
         const Message &message = messages[m];
         size_t end = m + 1 == messages.size() ? source.size() : std::max(shown, layout.spans[m].end);
@@ -272,10 +317,12 @@ void AppendTextRows(const std::string &source, const std::vector<Message> &messa
             cls += (event.value & 0xFF) == TPP_MESSAGE_ORDINARY ? " ev hd" : " ev hd sp";
             break;
         }
-        out += "<div class=\"m\"><div class=\"g\">";
+        // A spoken text's rows carry their message's number, for the player to light them up.
+        out += words.empty() ? "<div class=\"m\">" : "<div class=\"m\" data-m=\"" + std::to_string(message.number) + "\">";
+        out += "<div class=\"g\">";
         AppendMark(out, cls, details, std::to_string(message.number));
         out += "</div><div class=\"s\">";
-        AppendSource(out, source, layout, shown, end);
+        AppendSource(out, source, layout, shown, end, words, nextWord);
         out += "</div><div class=\"o\">";
         AppendOutput(out, message);
         out += std::string("<span class=\"") + ReasonClass(reasons[m].kind) + "\">" + EscapeHtml(reasons[m].words) +
@@ -284,7 +331,7 @@ void AppendTextRows(const std::string &source, const std::vector<Message> &messa
     }
     if (messages.empty() && !source.empty()) {
         out += "<div class=\"m\"><div class=\"g\"></div><div class=\"s\">";
-        AppendSource(out, source, layout, 0, source.size());
+        AppendSource(out, source, layout, 0, source.size(), words, nextWord);
         out += "</div><div class=\"o\"><span class=\"why uk\">no message</span></div></div>\n";
     }
 }

@@ -141,6 +141,13 @@ void Renderer::WriteJson(const Message &message) {
         item["value"] = event.value;
         item["description"] = meaning.words;
         for (auto &field : meaning.fields.items()) item[field.key()] = field.value();
+        // With --speak: a bookmark's time, a word's or a pause's start and end, in milliseconds.
+        if (event.startMs >= 0 && event.kind == TPP_EVENT_BOOKMARK) {
+            item["time"] = event.startMs;
+        } else if (event.startMs >= 0) {
+            item["start"] = event.startMs;
+            item["end"] = event.endMs;
+        }
         events.push_back(item);
     }
     object["events"] = events;

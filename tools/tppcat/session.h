@@ -14,6 +14,7 @@
 struct DeliveredEvent {
     int32_t kind = 0, srcStart = 0, srcLen = 0, outStart = 0, outLen = 0;
     uint32_t value = 0;
+    double startMs = -1, endMs = -1;  // with --speak: where a word, pause or bookmark lies in the audio
 };
 
 struct Message {
