@@ -3,7 +3,7 @@
 if(WIN32)
   return()
 endif()
-find_path(TPP_ESPEAK_INCLUDE espeak-ng/speak_lib.h PATHS /usr/include NO_DEFAULT_PATH)
+find_path(TPP_ESPEAK_INCLUDE espeak-ng/speak_lib.h)
 if(NOT TPP_ESPEAK_INCLUDE)
   message(WARNING "espeak-ng/speak_lib.h not found (Debian package libespeak-ng-dev): the speech back end is left out")
   return()
@@ -17,7 +17,7 @@ add_library(tpp_speech STATIC
   ${CMAKE_SOURCE_DIR}/speech/voice_settings.cpp
   ${CMAKE_SOURCE_DIR}/speech/wav_writer.cpp
   ${CMAKE_SOURCE_DIR}/speech/word_timing.cpp)
-target_link_libraries(tpp_speech PUBLIC ${CMAKE_DL_LIBS})
+target_link_libraries(tpp_speech PUBLIC tpp_options ${CMAKE_DL_LIBS})
 
 # The pieces and times of hand-made messages and the WAV file, without espeak-ng.
 add_executable(speech_unit_tests ${CMAKE_SOURCE_DIR}/speech/tests/plan_test.cpp
