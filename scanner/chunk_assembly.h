@@ -118,8 +118,8 @@ struct ChunkAssembly {
         }
     }
     // Appends a marker to list; the new marker, or null when it could not be had.
-    Marker *Add(MarkerList *list, int32_t kind, int32_t srcStart, int32_t srcLen, int32_t outStart,
-                int32_t outLen, uint32_t value) {
+    Marker *Add(MarkerList *list, int32_t kind, int32_t srcStart, int32_t srcLen, int32_t outStart, int32_t outLen,
+                uint32_t value) {
         if (!list || AppendMarker(*list, resources, kind, srcStart, srcLen, outStart, outLen, value) != 0)
             return nullptr;
         if (kind == MK_SPELL && value == 1) madeSpellOn = true;
@@ -151,11 +151,11 @@ struct ChunkAssembly {
     int32_t outPos = 0;
     ResourceTable resources{};  // every allocation of the scanner goes through this copy
 
-    bool open = false;              // Begin has run and the chunk is not handed over yet
-    Marker *chunkMarker = nullptr;  // the open chunk's MK_CHUNK marker, null if it could not be had
-    bool onlyWordMarkers = false;   // the open chunk's markers behind chunkMarker are word markers
-    Marker *tagMarker = nullptr;    // the last marker the current tag appended
+    bool open = false;                // Begin has run and the chunk is not handed over yet
+    Marker *chunkMarker = nullptr;    // the open chunk's MK_CHUNK marker, null if it could not be had
+    bool onlyWordMarkers = false;     // the open chunk's markers behind chunkMarker are word markers
+    Marker *tagMarker = nullptr;      // the last marker the current tag appended
     Marker *pendingToggle = nullptr;  // the spelling toggle that ended the last chunk, carried over
-    bool madeSpellOn = false;  // an MK_SPELL marker of value 1 was made; never cleared, since
-                               // markers may be carried from chunk to chunk
+    bool madeSpellOn = false;         // an MK_SPELL marker of value 1 was made; never cleared, since
+                                      // markers may be carried from chunk to chunk
 };

@@ -13,8 +13,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 Marker *TextScanner::AddTagMarker(int32_t kind, uint32_t value) {
-    Marker *marker = chunk.Add(chunk.currentMarkers, kind, tagSrcStart, chunk.srcPos + yyleng - tagSrcStart, tagOutStart,
-                         chunk.outPos - tagOutStart, value);
+    Marker *marker = chunk.Add(chunk.currentMarkers, kind, tagSrcStart, chunk.srcPos + yyleng - tagSrcStart,
+                               tagOutStart, chunk.outPos - tagOutStart, value);
     if (marker) chunk.tagMarker = marker;
     return marker;
 }

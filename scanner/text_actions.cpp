@@ -347,8 +347,8 @@ int TextScanner::ScanPlainText() {
         }
         SetToken(start, length);
         int result = match.kind == PlainToken::kSentenceWord ? OnSentenceWord()
-                     : match.kind == PlainToken::kWord        ? OnWord()
-                                                              : OnBlank();
+                     : match.kind == PlainToken::kWord       ? OnWord()
+                                                             : OnBlank();
         if (result != kKeepScanning) return result;
         start = ResumeBuffered();
     }

@@ -22,7 +22,8 @@ std::map<std::string, std::string> Definitions(const std::string &definitions) {
     std::istringstream lines(definitions);
     for (std::string line; std::getline(lines, line);) {
         size_t nameEnd = line.find_first_of(" \t");
-        if (line.empty() || !std::isupper(static_cast<unsigned char>(line[0])) || nameEnd == std::string::npos) continue;
+        if (line.empty() || !std::isupper(static_cast<unsigned char>(line[0])) || nameEnd == std::string::npos)
+            continue;
         size_t pattern = line.find_first_not_of(" \t", nameEnd);
         if (pattern != std::string::npos) found[line.substr(0, nameEnd)] = line.substr(pattern);
     }
@@ -150,7 +151,8 @@ std::string Header(const std::string &rulesFile) {
         return true;
     };
     for (const Rule &rule : rules)
-        if (uses[rule.action] == 1 && isName(rule.action)) out << "constexpr int kRule" << rule.action << " = " << rule.number << ";\n";
+        if (uses[rule.action] == 1 && isName(rule.action))
+            out << "constexpr int kRule" << rule.action << " = " << rule.number << ";\n";
     out << "constexpr int kRuleCount = " << rules.size() << ";\n";
     return out.str();
 }
@@ -170,7 +172,8 @@ int main(int argc, char **argv) {
             out << header;
             if (!out.flush()) throw std::runtime_error("cannot write " + temporary);
         }
-        if (std::rename(temporary.c_str(), argv[2]) != 0) throw std::runtime_error(std::string("cannot write ") + argv[2]);
+        if (std::rename(temporary.c_str(), argv[2]) != 0)
+            throw std::runtime_error(std::string("cannot write ") + argv[2]);
     } catch (const std::exception &failure) {
         std::fprintf(stderr, "make_scanner_tables: %s: %s\n", argv[1], failure.what());
         return 1;
