@@ -50,6 +50,15 @@ else
 fi
 expected="$expected lib/cmake/quilla60/quilla60-config.cmake lib/cmake/quilla60/quilla60-config-version.cmake
           lib/pkgconfig/quilla60.pc share/doc/quilla60/README.md share/man/man1/tppcat.1"
+# The Python package, where the build has it, in the prefix's site-packages.
+python_dir=$(sed -n 's/^QUILLA60_PYTHON_INSTALL_DIR:STRING=//p' "$build/CMakeCache.txt")
+python=$(sed -n 's/^_Python3_EXECUTABLE:INTERNAL=//p' "$build/CMakeCache.txt")
+if grep -qx 'QUILLA60_PYTHON:BOOL=ON' "$build/CMakeCache.txt"; then
+    extension=$(cd "$build/python/quilla60" && ls _quilla60*.so)
+    for file in __init__.py __init__.pyi __main__.py _types.py py.typed "$extension"; do
+        expected="$expected $python_dir/quilla60/$file"
+    done
+fi
 installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 wanted=$(tr -s ' \n' '\n' <<<"$expected" | grep -v '^$' | LC_ALL=C sort)
 if [ "$installed" != "$wanted" ]; then
@@ -95,6 +104,15 @@ else
 fi
 diff -u tools/tppcat/tests/expected/hello.txt "$scratch/tppcat.out" >"$scratch/diff" ||
     { fail "the installed tppcat differs from the expected output:"; head -n 20 "$scratch/diff"; }
+
+# The installed Python package finds the installed module by itself.
+if [ -n "$python_dir" ] && grep -qx 'QUILLA60_PYTHON:BOOL=ON' "$build/CMakeCache.txt"; then
+    got=$(env -u LD_LIBRARY_PATH PYTHONPATH="$prefix/$python_dir" "$python" -c \
+          'import quilla60; print([m.text for m in quilla60.read("Dr. Smith left. He said yes.")]); print(quilla60._quilla60._library_path())' 2>&1)
+    [ "$(head -n 1 <<<"$got")" = "['Dr. Smith left.', 'He said yes.']" ] ||
+        fail "the installed Python package: $(head -c 300 <<<"$got")"
+    [[ "$(tail -n 1 <<<"$got")" == "$prefix"/* ]] || fail "the installed Python package loaded $(tail -n 1 <<<"$got")"
+fi
 
 # The packages, made from this build by CPack and opened as a user would open them.
 if ! cpack --config "$build/CPackConfig.cmake" -B "$scratch/packages" >"$scratch/cpack.log" 2>&1; then

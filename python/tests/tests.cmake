@@ -1,0 +1,6 @@
+# The Python package's tests with pytest, against the package in the build tree.
+add_test(NAME python_package
+         COMMAND ${Python3_EXECUTABLE} -m pytest -q -p no:cacheprovider ${CMAKE_SOURCE_DIR}/python/tests
+         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+set_tests_properties(python_package PROPERTIES ENVIRONMENT "PYTHONPATH=${TPP_PYTHON_TREE};PYTHONDONTWRITEBYTECODE=1"
+                     TIMEOUT 600)
