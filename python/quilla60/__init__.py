@@ -84,9 +84,10 @@ class Instance(_quilla60._Instance):
     block); quilla60.Error with status OPEN when all are in use.
     """
 
-    def __init__(self, reader=None, *, read_mode="sentence", event_mask=None, user_dictionary=None, ssml=False):
+    def __init__(self, reader=None, *, read_mode="sentence", event_mask=None, user_dictionary=None, ssml=False,
+                 _ahead=1):
         _check_ssml(ssml)
-        super().__init__(reader, _read_mode(read_mode), _event_mask(event_mask), user_dictionary)
+        super().__init__(reader, _read_mode(read_mode), _event_mask(event_mask), user_dictionary, _ahead)
 
     def __iter__(self):
         return self
@@ -142,8 +143,9 @@ def read(text, *, read_mode="sentence", event_mask=None, user_dictionary=None, s
     """
     if not isinstance(text, (str, bytes, bytearray, memoryview)):
         raise TypeError("text must be str or bytes, not %s" % type(text).__name__)
+    # Nobody can change the settings between its messages, so several come from each call.
     instance = Instance(text, read_mode=read_mode, event_mask=event_mask, user_dictionary=user_dictionary,
-                        ssml=ssml)
+                        ssml=ssml, _ahead=32)
     return _messages(instance)
 
 

@@ -49,8 +49,9 @@ uint32_t MaskFrom(py::handle mask) {
 
 }  // namespace
 
-Instance::Instance(py::object reader, const std::string &readMode, py::object eventMask, py::object dictionary)
-    : table_(this), feed_(std::make_unique<TextFeed>()) {
+Instance::Instance(py::object reader, const std::string &readMode, py::object eventMask, py::object dictionary,
+                   int ahead)
+    : table_(this), feed_(std::make_unique<TextFeed>()), ahead_limit_(ahead < 1 ? 1 : ahead > 256 ? 256 : ahead) {
     CheckReadMode(readMode);
     uint32_t mask = eventMask.is_none() ? 0xfff9u : MaskFrom(eventMask);
     feed_->SetReader(std::move(reader));
@@ -107,54 +108,74 @@ int32_t Instance::Command(std::initializer_list<const char *> words, char *out, 
                             outLength, out);
 }
 
+// One stdGetMessage under the lock already held; a message goes to the back of ahead_.
+int32_t Instance::FetchOne() {
+    MessageBuffers buffers{};
+    buffers.count = 2;
+    buffers.slots[0] = {TPP_MESSAGE_BUFFER_SIZE, text_};
+    buffers.slots[1] = {TPP_MESSAGE_BUFFER_SIZE, counts_};
+    OutputEvent *events = nullptr;
+    int32_t status = Module().getMessage(handle_, &buffers, &events);
+    if (status == TPP_OK) {
+        MessageData &data = ahead_.emplace_back();
+        size_t length = buffers.slots[0].size > 0 ? static_cast<size_t>(buffers.slots[0].size) : 0;
+        if (length > TPP_MESSAGE_BUFFER_SIZE) length = TPP_MESSAGE_BUFFER_SIZE;
+        data.raw.assign(text_, length);
+        data.counts.assign(counts_, length);
+        data.hasSource = feed_->TextUnits() != Units::Unknown;
+        for (OutputEvent *event = events; event; event = event->next) {
+            EventData copy;
+            copy.kind = event->kind;
+            copy.srcStart = event->srcStart;
+            copy.srcLen = event->srcLen;
+            copy.outStart = event->outStart;
+            copy.outLen = event->outLen;
+            copy.value = static_cast<uint32_t>(event->value);
+            feed_->Span(copy.srcStart, copy.srcLen, copy.sourceStart, copy.sourceStop);
+            data.events.push_back(copy);
+        }
+    }
+    memory_.ReturnEvents(events);
+    if (status == TPP_E_END) feed_->TextEnded();
+    return status;
+}
+
 py::object Instance::GetMessage() {
     CheckOpen();
-    if (held_) {
-        MessageData data = std::move(*held_);
-        held_.reset();
-        return py::cast(Message(std::move(data)));
-    }
-    MessageData data;
-    int32_t status;
-    std::unique_ptr<py::error_already_set> readerError, dictionaryError;
-    {
-        ModuleCall call;
-        MessageBuffers buffers{};
-        buffers.count = 2;
-        buffers.slots[0] = {TPP_MESSAGE_BUFFER_SIZE, text_};
-        buffers.slots[1] = {TPP_MESSAGE_BUFFER_SIZE, counts_};
-        OutputEvent *events = nullptr;
-        status = Module().getMessage(handle_, &buffers, &events);
-        if (status == TPP_OK) {
-            size_t length = buffers.slots[0].size > 0 ? static_cast<size_t>(buffers.slots[0].size) : 0;
-            if (length > TPP_MESSAGE_BUFFER_SIZE) length = TPP_MESSAGE_BUFFER_SIZE;
-            data.raw.assign(text_, length);
-            data.counts.assign(counts_, length);
-            data.hasSource = feed_->TextUnits() != Units::Unknown;
-            for (OutputEvent *event = events; event; event = event->next) {
-                EventData copy;
-                copy.kind = event->kind;
-                copy.srcStart = event->srcStart;
-                copy.srcLen = event->srcLen;
-                copy.outStart = event->outStart;
-                copy.outLen = event->outLen;
-                copy.value = static_cast<uint32_t>(event->value);
-                feed_->Span(copy.srcStart, copy.srcLen, copy.sourceStart, copy.sourceStop);
-                data.events.push_back(copy);
+    if (ahead_.empty() && !deferred_) {
+        std::unique_ptr<py::error_already_set> readerError, dictionaryError;
+        {
+            ModuleCall call;
+            // Up to `ahead` messages in one call, ending at the first other answer, which is
+            // kept for when they are taken.
+            for (int i = 0; i < ahead_limit_; ++i) {
+                int32_t status = FetchOne();
+                readerError = feed_->TakeError();
+                if (dictionary_) dictionaryError = dictionary_->TakeError();
+                if (status != TPP_OK) {
+                    deferred_ = status;
+                    break;
+                }
+                if (readerError || dictionaryError) break;
             }
         }
-        memory_.ReturnEvents(events);
-        if (status == TPP_E_END) feed_->TextEnded();
-        readerError = feed_->TakeError();
-        if (dictionary_) dictionaryError = dictionary_->TakeError();
+        // What was delivered before the error stays in ahead_ and comes next; a "no input now"
+        // that only the error caused is dropped, an end of text is kept.
+        if (readerError || dictionaryError) {
+            if (deferred_ && *deferred_ == TPP_E_NO_INPUT) deferred_.reset();
+            RaisePending(std::move(readerError), std::move(dictionaryError));
+        }
     }
+    if (!ahead_.empty()) {
+        waiting_ = false;
+        MessageData data = std::move(ahead_.front());
+        ahead_.pop_front();
+        return py::cast(Message(std::move(data)));
+    }
+    int32_t status = *deferred_;
+    deferred_.reset();
     waiting_ = status == TPP_E_NO_INPUT;
-    if (readerError || dictionaryError) {
-        if (status == TPP_OK) held_ = std::move(data);
-        RaisePending(std::move(readerError), std::move(dictionaryError));
-    }
     switch (status) {
-        case TPP_OK: return py::cast(Message(std::move(data)));
         case TPP_E_NO_INPUT: return py::module_::import("quilla60._types").attr("NO_TEXT");
         case TPP_E_END: return py::none();
         default: Refused("getting a message", status);
@@ -180,7 +201,8 @@ void Instance::SetReader(py::object reader) {
     {
         ModuleCall call;
         std::swap(feed, feed_);
-        held_.reset();
+        ahead_.clear();
+        deferred_.reset();
         // What the module still holds of the old text is dropped; the new text starts afresh.
         const char *words[] = {"reset"};
         Module().command(handle_, 1, words, 0, nullptr);
@@ -240,7 +262,8 @@ void Instance::Reset() {
         const char *words[] = {"reset"};
         status = Module().command(handle_, 1, words, 0, nullptr);
         if (status == TPP_OK) feed_->PositionsRestart();
-        held_.reset();
+        ahead_.clear();
+        deferred_.reset();
     }
     waiting_ = false;
     if (status != TPP_OK) Refused("reset", status);
@@ -267,8 +290,8 @@ void BindInstance(py::module_ &module) {
     });
 
     py::class_<Instance>(module, "_Instance")
-        .def(py::init<py::object, const std::string &, py::object, py::object>(), py::arg("reader"),
-             py::arg("read_mode"), py::arg("event_mask"), py::arg("user_dictionary"))
+        .def(py::init<py::object, const std::string &, py::object, py::object, int>(), py::arg("reader"),
+             py::arg("read_mode"), py::arg("event_mask"), py::arg("user_dictionary"), py::arg("ahead") = 1)
         .def("get_message", &Instance::GetMessage,
              "The next message; NO_TEXT when the reader has no text now (ask again later); None at the end "
              "of the text.")

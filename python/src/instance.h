@@ -3,6 +3,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,7 +27,9 @@ struct ModuleError {
 class Instance {
 public:
     // With the GIL: opens an instance with the reader (see TextFeed) and the settings.
-    Instance(py::object reader, const std::string &readMode, py::object eventMask, py::object dictionary);
+    // ahead: messages fetched in one call into the module (1 for an instance the caller drives).
+    Instance(py::object reader, const std::string &readMode, py::object eventMask, py::object dictionary,
+             int ahead = 1);
     ~Instance();
     Instance(const Instance &) = delete;
     Instance &operator=(const Instance &) = delete;
@@ -63,6 +66,7 @@ private:
 
     void CheckOpen() const;
     void FillTable();
+    int32_t FetchOne();
     int32_t Command(std::initializer_list<const char *> words, char *out = nullptr, int32_t outLength = 0);
     void RaisePending(std::unique_ptr<py::error_already_set> readerError,
                       std::unique_ptr<py::error_already_set> dictionaryError);
@@ -76,7 +80,11 @@ private:
     bool waiting_ = false;
     char text_[TPP_MESSAGE_BUFFER_SIZE];
     char counts_[TPP_MESSAGE_BUFFER_SIZE];
-    std::optional<MessageData> held_;  // delivered in a call whose reader raised: given next
+    // Messages fetched but not yet taken, and the answer after them; more than one only when the
+    // caller cannot change the settings between messages (read()).
+    std::deque<MessageData> ahead_;
+    std::optional<int32_t> deferred_;
+    int ahead_limit_ = 1;
 };
 
 // Binds Instance as _Instance, ModuleError's translation and the module functions.
