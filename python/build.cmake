@@ -5,7 +5,6 @@
 if(WIN32 OR CMAKE_CROSSCOMPILING OR TPP_SANITIZE OR TPP_TSAN)
   return()
 endif()
-include(GNUInstallDirs)
 # Debian's interpreter, whose packages (pytest, the .deb's dist-packages) go with it, before any
 # other python3 on the PATH; -DPython3_EXECUTABLE=... names another.
 if(NOT DEFINED Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
@@ -56,13 +55,17 @@ add_custom_command(TARGET tpp_python POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:quilla60> ${TPP_PYTHON_PACKAGE}/$<TARGET_SONAME_FILE_NAME:quilla60>)
 
 # Installed into the prefix's site-packages as Debian lays it out (lib/python3/dist-packages),
-# finding the module in the prefix's library folder by a path relative to itself.
+# finding the module in the prefix's library folder by a path relative to itself. The library
+# folder is settled by the install rules, which come later: these rules run at the end.
 set(QUILLA60_PYTHON_INSTALL_DIR lib/python3/dist-packages CACHE STRING "Where cmake --install puts the Python package")
-file(RELATIVE_PATH TPP_PYTHON_TO_LIB /${QUILLA60_PYTHON_INSTALL_DIR}/quilla60 /${CMAKE_INSTALL_LIBDIR})
-target_compile_definitions(tpp_python PRIVATE
-  QUILLA60_INSTALLED_LIBRARY="${TPP_PYTHON_TO_LIB}/$<TARGET_SONAME_FILE_NAME:quilla60>")
-install(TARGETS tpp_python LIBRARY DESTINATION ${QUILLA60_PYTHON_INSTALL_DIR}/quilla60 COMPONENT python)
-list(TRANSFORM TPP_PYTHON_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/python/quilla60/ OUTPUT_VARIABLE TPP_PYTHON_FILES)
-install(FILES ${TPP_PYTHON_FILES} DESTINATION ${QUILLA60_PYTHON_INSTALL_DIR}/quilla60 COMPONENT python)
+function(tpp_python_install_rules)
+  file(RELATIVE_PATH to_lib /${QUILLA60_PYTHON_INSTALL_DIR}/quilla60 /${CMAKE_INSTALL_LIBDIR})
+  target_compile_definitions(tpp_python PRIVATE
+    QUILLA60_INSTALLED_LIBRARY="${to_lib}/$<TARGET_SONAME_FILE_NAME:quilla60>")
+  install(TARGETS tpp_python LIBRARY DESTINATION ${QUILLA60_PYTHON_INSTALL_DIR}/quilla60 COMPONENT python)
+  list(TRANSFORM TPP_PYTHON_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/python/quilla60/ OUTPUT_VARIABLE files)
+  install(FILES ${files} DESTINATION ${QUILLA60_PYTHON_INSTALL_DIR}/quilla60 COMPONENT python)
+endfunction()
+cmake_language(DEFER CALL tpp_python_install_rules)
 
 include(${CMAKE_SOURCE_DIR}/python/tests/tests.cmake)
