@@ -69,3 +69,12 @@ endfunction()
 cmake_language(DEFER CALL tpp_python_install_rules)
 
 include(${CMAKE_SOURCE_DIR}/python/tests/tests.cmake)
+
+# The wheel, built offline from the package in the build tree: cmake --build --target python_wheel
+# writes build/<preset>/wheel/quilla60-<version>-<tag>.whl, which pip install --no-index installs.
+add_custom_target(python_wheel
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/python/make_wheel.py ${TPP_PYTHON_PACKAGE} ${PROJECT_VERSION}
+          ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/wheel
+  DEPENDS tpp_python
+  COMMENT "Python wheel of quilla60"
+  VERBATIM)
