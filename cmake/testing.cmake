@@ -111,6 +111,7 @@ include(dictionaries/tests.cmake)
 include(registration/tests.cmake)
 include(fuzz/tests.cmake)
 include(tools/tppcat/tests.cmake)
+include(input/tests.cmake)
 include(tests/threads/tests.cmake)
 include(tests/imports/tests.cmake)
 
