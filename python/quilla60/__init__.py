@@ -12,16 +12,17 @@ read() reads one whole text; Instance feeds a text piece by piece as it comes, w
 commands (read mode, event mask, reset). Events carry their place in the caller's text:
 text[event.source] is the word an event stands for.
 
-Text given as str has its characters made into the module's Windows-1252; bytes are read as
-they are (Windows-1252 with the module's control tags).
+Text given as str goes through the input layer, which writes any character the module's
+Windows-1252 lacks as its transliteration, and reads SSML documents when ssml=True; bytes are
+read as they are (Windows-1252 with the module's control tags), or as an SSML document.
 """
 
 from . import _quilla60
 from ._quilla60 import Event, InBand, Message, version
-from ._types import ALL_EVENTS, DEFAULT_EVENT_MASK, NO_TEXT, Error, EventKind, Status
+from ._types import ALL_EVENTS, DEFAULT_EVENT_MASK, NO_TEXT, Error, EventKind, InputError, Status
 
 __all__ = [
-    "ALL_EVENTS", "DEFAULT_EVENT_MASK", "NO_TEXT", "READ_MODES", "Error", "Event", "EventKind", "InBand",
+    "ALL_EVENTS", "DEFAULT_EVENT_MASK", "NO_TEXT", "READ_MODES", "Error", "Event", "EventKind", "InBand", "InputError",
     "Instance", "Message", "Status", "read", "version",
 ]
 
@@ -64,8 +65,7 @@ def _read_mode(mode):
 def _check_ssml(ssml):
     if not isinstance(ssml, bool):
         raise TypeError("ssml must be True or False, not %s" % type(ssml).__name__)
-    if ssml:
-        raise NotImplementedError("SSML needs the input layer, which this build of quilla60 lacks")
+    return ssml
 
 
 class Instance(_quilla60._Instance):
@@ -73,8 +73,8 @@ class Instance(_quilla60._Instance):
 
     reader is the text: a str or bytes (the whole text), an iterable of str or bytes pieces
     (None as a piece means "no text now"), or a callable that returns the next piece, None for
-    "no text now", or an empty piece at the end of the text. A str is made into Windows-1252;
-    bytes are read as they are.
+    "no text now", or an empty piece at the end of the text. A str goes through the input layer
+    (any character; SSML with ssml=True); bytes are read as they are (or as SSML).
 
     Iterating gives the messages until the end of the text, or until the reader has no text
     now; then .waiting is True and iterating again goes on when it has. Once a text has ended,
@@ -86,8 +86,8 @@ class Instance(_quilla60._Instance):
 
     def __init__(self, reader=None, *, read_mode="sentence", event_mask=None, user_dictionary=None, ssml=False,
                  _ahead=1):
-        _check_ssml(ssml)
-        super().__init__(reader, _read_mode(read_mode), _event_mask(event_mask), user_dictionary, _ahead)
+        super().__init__(reader, _read_mode(read_mode), _event_mask(event_mask), user_dictionary, _check_ssml(ssml),
+                         _ahead)
 
     def __iter__(self):
         return self
@@ -135,8 +135,9 @@ class Instance(_quilla60._Instance):
 def read(text, *, read_mode="sentence", event_mask=None, user_dictionary=None, ssml=False):
     """Reads one whole text and returns an iterator of its messages.
 
-    text is a str (any characters Windows-1252 has) or bytes (Windows-1252 as the module reads
-    it, with its control tags). read_mode is "spell", "word", "sentence" or "terminator";
+    text is a str (any Unicode text, through the input layer) or bytes (Windows-1252 as the
+    module reads it, with its control tags); with ssml=True either is an SSML document, and
+    quilla60.InputError follows the last message of a document that is not well-formed. read_mode is "spell", "word", "sentence" or "terminator";
     event_mask an int or a collection of EventKind members or names (None: every kind but word
     events); user_dictionary a dict of words and their replacements, or a callable that takes a
     word and answers its replacement or None.

@@ -42,6 +42,11 @@ class Error(Exception):
             self.status = status
 
 
+class InputError(ValueError):
+    """The input layer ended a text early (an SSML document that is not well-formed, ...): the
+    messages of what came before were delivered; the message says the line, column and fault."""
+
+
 class _NoText:
     """What Instance.get_message() answers when the reader has no text now."""
 

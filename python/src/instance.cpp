@@ -50,11 +50,12 @@ uint32_t MaskFrom(py::handle mask) {
 }  // namespace
 
 Instance::Instance(py::object reader, const std::string &readMode, py::object eventMask, py::object dictionary,
-                   int ahead)
-    : table_(this), feed_(std::make_unique<TextFeed>()), ahead_limit_(ahead < 1 ? 1 : ahead > 256 ? 256 : ahead) {
+                   bool ssml, int ahead)
+    : table_(this), feed_(std::make_unique<TextFeed>()), ssml_(ssml),
+      ahead_limit_(ahead < 1 ? 1 : ahead > 256 ? 256 : ahead) {
     CheckReadMode(readMode);
     uint32_t mask = eventMask.is_none() ? 0xfff9u : MaskFrom(eventMask);
-    feed_->SetReader(std::move(reader));
+    feed_->SetReader(std::move(reader), ssml_);
     if (!dictionary.is_none()) dictionary_ = std::make_unique<UserDictionary>(std::move(dictionary));
     const host_kit::ModuleExports &module = Module();
     FillTable();
@@ -132,8 +133,11 @@ int32_t Instance::FetchOne() {
             copy.outLen = event->outLen;
             copy.value = static_cast<uint32_t>(event->value);
             feed_->Span(copy.srcStart, copy.srcLen, copy.sourceStart, copy.sourceStop);
-            data.events.push_back(copy);
+            if (copy.kind == TPP_EVENT_BOOKMARK) copy.name = feed_->BookmarkName(static_cast<int32_t>(copy.value));
+            data.events.push_back(std::move(copy));
         }
+        // Every later message starts at or after this one's header: the map may forget before it.
+        if (events && events->kind == TPP_EVENT_HEADER) feed_->ForgetBefore(events->srcStart);
     }
     memory_.ReturnEvents(events);
     if (status == TPP_E_END) feed_->TextEnded();
@@ -175,6 +179,15 @@ py::object Instance::GetMessage() {
     int32_t status = *deferred_;
     deferred_.reset();
     waiting_ = status == TPP_E_NO_INPUT;
+    if (status == TPP_E_END) {
+        // The layer ended the text early: what was read before the fault has been delivered.
+        std::string inputError = feed_->TakeInputError();
+        if (!inputError.empty()) {
+            py::object type = py::module_::import("quilla60._types").attr("InputError");
+            PyErr_SetObject(type.ptr(), py::str(inputError).ptr());
+            throw py::error_already_set();
+        }
+    }
     switch (status) {
         case TPP_E_NO_INPUT: return py::module_::import("quilla60._types").attr("NO_TEXT");
         case TPP_E_END: return py::none();
@@ -197,7 +210,7 @@ py::object Instance::Next() {
 void Instance::SetReader(py::object reader) {
     CheckOpen();
     auto feed = std::make_unique<TextFeed>();
-    feed->SetReader(std::move(reader));
+    feed->SetReader(std::move(reader), ssml_);
     {
         ModuleCall call;
         std::swap(feed, feed_);
@@ -290,8 +303,10 @@ void BindInstance(py::module_ &module) {
     });
 
     py::class_<Instance>(module, "_Instance")
-        .def(py::init<py::object, const std::string &, py::object, py::object, int>(), py::arg("reader"),
-             py::arg("read_mode"), py::arg("event_mask"), py::arg("user_dictionary"), py::arg("ahead") = 1)
+        .def(py::init<py::object, const std::string &, py::object, py::object, bool, int>(), py::arg("reader"),
+             py::arg("read_mode"), py::arg("event_mask"), py::arg("user_dictionary"), py::arg("ssml") = false,
+             py::arg("ahead") = 1)
+        .def_property_readonly("ssml", &Instance::Ssml, "Whether the texts are read as SSML documents.")
         .def("get_message", &Instance::GetMessage,
              "The next message; NO_TEXT when the reader has no text now (ask again later); None at the end "
              "of the text.")

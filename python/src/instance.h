@@ -29,7 +29,7 @@ public:
     // With the GIL: opens an instance with the reader (see TextFeed) and the settings.
     // ahead: messages fetched in one call into the module (1 for an instance the caller drives).
     Instance(py::object reader, const std::string &readMode, py::object eventMask, py::object dictionary,
-             int ahead = 1);
+             bool ssml = false, int ahead = 1);
     ~Instance();
     Instance(const Instance &) = delete;
     Instance &operator=(const Instance &) = delete;
@@ -51,6 +51,7 @@ public:
     void Reset();
     void Close();
     bool Closed() const { return handle_ <= 0; }
+    bool Ssml() const { return ssml_; }
     int32_t Handle() const { return handle_; }
     py::tuple Memory() const;  // (live, peak) bytes of working memory the module holds
 
@@ -78,6 +79,7 @@ private:
     int32_t handle_ = 0;
     uint32_t eventMask_ = 0xfff9;
     bool waiting_ = false;
+    bool ssml_ = false;
     char text_[TPP_MESSAGE_BUFFER_SIZE];
     char counts_[TPP_MESSAGE_BUFFER_SIZE];
     // Messages fetched but not yet taken, and the answer after them; more than one only when the

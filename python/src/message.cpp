@@ -70,7 +70,7 @@ namespace {
 bool SameEvent(const EventData &a, const EventData &b) {
     return a.kind == b.kind && a.srcStart == b.srcStart && a.srcLen == b.srcLen && a.outStart == b.outStart &&
            a.outLen == b.outLen && a.value == b.value && a.sourceStart == b.sourceStart &&
-           a.sourceStop == b.sourceStop;
+           a.sourceStop == b.sourceStop && a.name == b.name;
 }
 }  // namespace
 
@@ -137,6 +137,11 @@ void BindMessages(py::module_ &module) {
         .def_property_readonly("out_start", [](const Event &e) { return e.Data().outStart; },
                                "Start in the module's normalised text.")
         .def_property_readonly("out_len", [](const Event &e) { return e.Data().outLen; }, "Length in the normalised text.")
+        .def_property_readonly("name", [](const Event &e) -> py::object {
+            if (e.Data().name.empty()) return py::none();
+            return py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(e.Data().name.data(),
+                static_cast<Py_ssize_t>(e.Data().name.size()), "replace"));
+        }, "The name of an SSML bookmark (<mark name=...>); None for other events.")
         .def_property_readonly("source", &Event::Source,
                                "The span in the caller's text as a slice: code points of a str, bytes of bytes, so "
                                "that text[event.source] is what the event stands for; None without a caller's text.")

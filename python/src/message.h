@@ -16,6 +16,7 @@ struct EventData {
     int32_t kind = 0, srcStart = 0, srcLen = 0, outStart = 0, outLen = 0;
     uint32_t value = 0;
     int64_t sourceStart = 0, sourceStop = 0;
+    std::string name;  // an SSML bookmark's name
 };
 
 struct MessageData {

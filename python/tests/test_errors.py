@@ -110,9 +110,12 @@ def test_bad_dictionary_answers(answer, error):
         list(quilla60.read("Hello world.", user_dictionary=lambda word: answer))
 
 
-def test_str_without_windows_1252_character_is_a_value_error():
+def test_str_that_is_not_unicode_is_a_value_error():
     with pytest.raises(ValueError):
-        quilla60.read("snow \u2603 man")
+        quilla60.read("lone \ud800 surrogate")
+    with quilla60.Instance(["fine. ", "lone \udfff"]) as instance:
+        with pytest.raises(ValueError):
+            list(instance)
 
 
 def test_closed_instance_is_a_value_error():
