@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "python/src/checked.h"
 #include "python/src/module_access.h"
 
 namespace quilla60_py {
@@ -306,27 +307,27 @@ void BindInstance(py::module_ &module) {
         .def(py::init<py::object, const std::string &, py::object, py::object, bool, int>(), py::arg("reader"),
              py::arg("read_mode"), py::arg("event_mask"), py::arg("user_dictionary"), py::arg("ssml") = false,
              py::arg("ahead") = 1)
-        .def_property_readonly("ssml", &Instance::Ssml, "Whether the texts are read as SSML documents.")
-        .def("get_message", &Instance::GetMessage,
+        .def_property_readonly("ssml", Checked(&Instance::Ssml), "Whether the texts are read as SSML documents.")
+        .def("get_message", Checked(&Instance::GetMessage),
              "The next message; NO_TEXT when the reader has no text now (ask again later); None at the end "
              "of the text.")
-        .def("__next__", &Instance::Next)
-        .def_property_readonly("waiting", &Instance::Waiting,
+        .def("__next__", Checked(&Instance::Next))
+        .def_property_readonly("waiting", Checked(&Instance::Waiting),
                                "Whether the last call found the reader without text for now.")
-        .def_property("reader", &Instance::Reader, &Instance::SetReader,
+        .def_property("reader", Checked(&Instance::Reader), Checked(&Instance::SetReader),
                       "The reader; setting it drops what is left of the text in progress and starts a new one.")
-        .def_property("read_mode", &Instance::ReadMode, &Instance::SetReadMode)
-        .def_property("event_mask", &Instance::EventMask, &Instance::SetEventMask)
-        .def_property("user_dictionary", &Instance::Dictionary, &Instance::SetDictionary,
+        .def_property("read_mode", Checked(&Instance::ReadMode), Checked(&Instance::SetReadMode))
+        .def_property("event_mask", Checked(&Instance::EventMask), Checked(&Instance::SetEventMask))
+        .def_property("user_dictionary", Checked(&Instance::Dictionary), Checked(&Instance::SetDictionary),
                       "A dict or callable, or None; the module refuses a change while a text is in progress "
                       "(quilla60.Error, status BUSY).")
-        .def("reset", &Instance::Reset,
+        .def("reset", Checked(&Instance::Reset),
              "Drops what the module holds of the text in progress; reading goes on with the reader's next "
              "piece, in the modes of the last message's end.")
-        .def("close", &Instance::Close, "Closes the instance; closing twice does nothing.")
-        .def_property_readonly("closed", &Instance::Closed, "Whether the instance is closed.")
-        .def_property_readonly("handle", &Instance::Handle, "The module's handle, 1 to 64; 0 once closed.")
-        .def("_memory", &Instance::Memory, "(live, peak) bytes of working memory the module holds.");
+        .def("close", Checked(&Instance::Close), "Closes the instance; closing twice does nothing.")
+        .def_property_readonly("closed", Checked(&Instance::Closed), "Whether the instance is closed.")
+        .def_property_readonly("handle", Checked(&Instance::Handle), "The module's handle, 1 to 64; 0 once closed.")
+        .def("_memory", Checked(&Instance::Memory), "(live, peak) bytes of working memory the module holds.");
 
     module.def(
         "version",

@@ -1,6 +1,8 @@
 // Messages and events for Python, decoded as tppcat decodes them for its JSON.
 #include "python/src/message.h"
 
+#include "python/src/checked.h"
+
 #include "tools/tppcat/decode.h"
 
 namespace quilla60_py {
@@ -123,55 +125,57 @@ bool Message::Equals(const Message &other) const {
 
 void BindMessages(py::module_ &module) {
     py::class_<Event>(module, "Event", "An output event of a message.")
-        .def_property_readonly("kind", &Event::Kind, "The kind, an EventKind member (named as tppcat's kindName).")
-        .def_property_readonly("code", [](const Event &e) { return e.Data().kind; }, "The kind as the module's number.")
-        .def_property_readonly("value", [](const Event &e) { return e.Data().value; }, "The event's value word, unsigned.")
-        .def_property_readonly("setting", &Event::Setting,
+        .def_property_readonly("kind", Checked(&Event::Kind), "The kind, an EventKind member (named as tppcat's kindName).")
+        .def_property_readonly("code", CheckedBy<Event>([](const Event &e) { return e.Data().kind; }), "The kind as the module's number.")
+        .def_property_readonly("value", CheckedBy<Event>([](const Event &e) { return e.Data().value; }), "The event's value word, unsigned.")
+        .def_property_readonly("setting", Checked(&Event::Setting),
                                "The decoded value, as tppcat's JSON has it: {'setting': 'rate', 'level': 5}, ...")
-        .def_property_readonly("description", &Event::Description, "The event in words, as tppcat writes it.")
-        .def_property_readonly("position", &Event::Position,
+        .def_property_readonly("description", Checked(&Event::Description), "The event in words, as tppcat writes it.")
+        .def_property_readonly("position", Checked(&Event::Position),
                                "Position in the message text, counted from the message's first event.")
-        .def_property_readonly("src_start", [](const Event &e) { return e.Data().srcStart; },
+        .def_property_readonly("src_start", CheckedBy<Event>([](const Event &e) { return e.Data().srcStart; }),
                                "Start in the bytes the module read (Windows-1252), since the text began or was reset.")
-        .def_property_readonly("src_len", [](const Event &e) { return e.Data().srcLen; }, "Length in the module's input bytes.")
-        .def_property_readonly("out_start", [](const Event &e) { return e.Data().outStart; },
+        .def_property_readonly("src_len", CheckedBy<Event>([](const Event &e) { return e.Data().srcLen; }), "Length in the module's input bytes.")
+        .def_property_readonly("out_start", CheckedBy<Event>([](const Event &e) { return e.Data().outStart; }),
                                "Start in the module's normalised text.")
-        .def_property_readonly("out_len", [](const Event &e) { return e.Data().outLen; }, "Length in the normalised text.")
-        .def_property_readonly("name", [](const Event &e) -> py::object {
+        .def_property_readonly("out_len", CheckedBy<Event>([](const Event &e) { return e.Data().outLen; }), "Length in the normalised text.")
+        .def_property_readonly("name", CheckedBy<Event>([](const Event &e) -> py::object {
             if (e.Data().name.empty()) return py::none();
             return py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(e.Data().name.data(),
                 static_cast<Py_ssize_t>(e.Data().name.size()), "replace"));
-        }, "The name of an SSML bookmark (<mark name=...>); None for other events.")
-        .def_property_readonly("source", &Event::Source,
+        }), "The name of an SSML bookmark (<mark name=...>); None for other events.")
+        .def_property_readonly("source", Checked(&Event::Source),
                                "The span in the caller's text as a slice: code points of a str, bytes of bytes, so "
                                "that text[event.source] is what the event stands for; None without a caller's text.")
-        .def("__eq__", [](const Event &a, py::object b) {
-            return py::isinstance<Event>(b) && a.Equals(b.cast<const Event &>());
+        .def("__eq__", [](py::handle a, py::handle b) {
+            return py::isinstance<Event>(b) && SelfOf<Event>(a).Equals(SelfOf<Event>(b));
         })
-        .def("__repr__", &Event::Repr);
+        .def("__repr__", Checked(&Event::Repr));
     module.attr("Event").attr("__hash__") = py::none();
 
     py::class_<InBandSequence>(module, "InBand", "An in-band control sequence in a message's text.")
-        .def_readonly("position", &InBandSequence::position, "Position of its control byte in the message text.")
-        .def_property_readonly("raw", [](const InBandSequence &s) { return py::bytes(s.bytes); },
+        .def_property_readonly("position", CheckedBy<InBandSequence>([](const InBandSequence &s) { return s.position; }),
+                               "Position of its control byte in the message text.")
+        .def_property_readonly("raw", CheckedBy<InBandSequence>([](const InBandSequence &s) { return py::bytes(s.bytes); }),
                                "The control byte and its arguments.")
-        .def_property_readonly("text", [](const InBandSequence &s) { return Cp437(s.bytes); }, "The sequence as text.")
-        .def_readonly("meaning", &InBandSequence::meaning, "What it means: 'spell mode', 'spelling toggle', ...")
-        .def("__repr__", [](const InBandSequence &s) {
+        .def_property_readonly("text", CheckedBy<InBandSequence>([](const InBandSequence &s) { return Cp437(s.bytes); }), "The sequence as text.")
+        .def_property_readonly("meaning", CheckedBy<InBandSequence>([](const InBandSequence &s) { return s.meaning; }),
+                               "What it means: 'spell mode', 'spelling toggle', ...")
+        .def("__repr__", CheckedBy<InBandSequence>([](const InBandSequence &s) {
             return "<InBand " + s.meaning + " @" + std::to_string(s.position) + ">";
-        });
+        }));
 
     py::class_<Message>(module, "Message", "One message: a piece of text the engine speaks as a unit, with its events.")
-        .def_property_readonly("text", &Message::Text, "The message text, decoded from code page 437.")
-        .def_property_readonly("raw", &Message::Raw, "The message text as the engine gets it (code page 437 bytes).")
-        .def_property_readonly("counts", &Message::Counts, "Buffer 1: the number of events at each text position.")
-        .def_property_readonly("in_band", &Message::InBand, "The in-band control sequences of the text, as InBand objects.")
-        .def_property_readonly("events", &Message::Events, "The output events, the header first.")
-        .def_property_readonly("header", &Message::Header, "The header event, or None for leftover events of an ended text.")
-        .def("__eq__", [](const Message &a, py::object b) {
-            return py::isinstance<Message>(b) && a.Equals(b.cast<const Message &>());
+        .def_property_readonly("text", Checked(&Message::Text), "The message text, decoded from code page 437.")
+        .def_property_readonly("raw", Checked(&Message::Raw), "The message text as the engine gets it (code page 437 bytes).")
+        .def_property_readonly("counts", Checked(&Message::Counts), "Buffer 1: the number of events at each text position.")
+        .def_property_readonly("in_band", Checked(&Message::InBand), "The in-band control sequences of the text, as InBand objects.")
+        .def_property_readonly("events", Checked(&Message::Events), "The output events, the header first.")
+        .def_property_readonly("header", Checked(&Message::Header), "The header event, or None for leftover events of an ended text.")
+        .def("__eq__", [](py::handle a, py::handle b) {
+            return py::isinstance<Message>(b) && SelfOf<Message>(a).Equals(SelfOf<Message>(b));
         })
-        .def("__repr__", &Message::Repr);
+        .def("__repr__", Checked(&Message::Repr));
     module.attr("Message").attr("__hash__") = py::none();
 }
 

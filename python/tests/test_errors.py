@@ -179,3 +179,41 @@ def test_error_carries_status():
     error = quilla60.Error("refused", -7)
     assert error.status is quilla60.Status.BUSY and str(error) == "refused"
     assert isinstance(error, Exception)
+
+
+def _uninitialised(cls):
+    return cls.__new__(cls)
+
+
+@pytest.mark.parametrize("call", [
+    lambda: _uninitialised(quilla60.Instance).get_message(),
+    lambda: next(_uninitialised(quilla60.Instance)),
+    lambda: _uninitialised(quilla60.Instance).close(),
+    lambda: _uninitialised(quilla60.Instance).read_mode,
+    lambda: setattr(_uninitialised(quilla60.Instance), "reader", "x"),
+    lambda: repr(_uninitialised(quilla60.Instance)),
+    lambda: quilla60.Message(),
+    lambda: quilla60.Event(),
+    lambda: quilla60.InBand(),
+    lambda: _uninitialised(quilla60.Message).text,
+    lambda: _uninitialised(quilla60.Message).events,
+    lambda: _uninitialised(quilla60.Message) == _uninitialised(quilla60.Message),
+    lambda: _uninitialised(quilla60.Event).kind,
+    lambda: _uninitialised(quilla60.Event).source,
+    lambda: _uninitialised(quilla60.InBand).meaning,
+    lambda: quilla60.Message.text.fget(3),
+    lambda: quilla60._quilla60._Instance.get_message(5),
+    lambda: quilla60._quilla60._Instance(1, 2, 3, 4),
+])
+def test_objects_never_initialised_raise_type_error(call):
+    with pytest.raises(TypeError):
+        call()
+
+
+def test_subclass_must_initialise_its_instance():
+    class Forgetful(quilla60.Instance):
+        def __init__(self):
+            pass
+
+    with pytest.raises(TypeError):
+        Forgetful()
