@@ -154,3 +154,16 @@ def test_help_is_readable():
     for name in ("read", "Instance", "Message", "Event", "EventKind", "Error"):
         assert name in page
     assert quilla60.read.__doc__ and quilla60.Instance.__doc__ and quilla60.Message.text.__doc__
+
+
+def test_stub_names_every_public_name():
+    import ast
+    import os
+    stub = os.path.join(os.path.dirname(quilla60.__file__), "__init__.pyi")
+    tree = ast.parse(open(stub, encoding="utf-8").read())
+    names = {node.name for node in tree.body if isinstance(node, (ast.ClassDef, ast.FunctionDef))}
+    names |= {target.id for node in tree.body if isinstance(node, ast.AnnAssign) for target in [node.target]}
+    assert set(quilla60.__all__) <= names
+    members = {node.name for cls in tree.body if isinstance(cls, ast.ClassDef) and cls.name == "Event"
+               for node in cls.body if isinstance(node, ast.FunctionDef)}
+    assert {name for name in dir(quilla60.Event) if not name.startswith("_")} <= members
