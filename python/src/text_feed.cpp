@@ -32,11 +32,38 @@ py::bytes BytesOf(py::handle object) {
     return py::reinterpret_steal<py::bytes>(bytes);
 }
 
+// The Windows-1252 bytes of a plain str that the input layer would hand over unchanged: every
+// character has its byte, and there is no control character but LF, CR and ESC (the layer keeps
+// those in plain text and makes the others spaces). None when the str needs the layer.
+py::object LayerIsIdentity(py::handle text) {
+    PyObject *encoded = PyUnicode_AsEncodedString(text.ptr(), "cp1252", "strict");
+    if (!encoded) {
+        PyErr_Clear();
+        return py::none();
+    }
+    py::object bytes = py::reinterpret_steal<py::object>(encoded);
+    const char *data = PyBytes_AS_STRING(encoded);
+    Py_ssize_t size = PyBytes_GET_SIZE(encoded);
+    for (Py_ssize_t i = 0; i < size; ++i) {
+        auto byte = static_cast<unsigned char>(data[i]);
+        if ((byte < 0x20 && byte != '\n' && byte != '\r' && byte != 0x1B) || byte == 0x7F) return py::none();
+    }
+    return bytes;
+}
+
 }  // namespace
 
 void TextFeed::SetReader(py::object reader, bool ssml) {
     ssml_ = ssml;
-    if (PyUnicode_Check(reader.ptr())) {
+    py::object direct = PyUnicode_Check(reader.ptr()) && !ssml ? LayerIsIdentity(reader) : py::none();
+    if (!direct.is_none()) {
+        // One code point a byte, as the layer would give them: served straight to the module.
+        whole_ = direct;
+        wholeData_ = PyBytes_AS_STRING(direct.ptr());
+        wholeSize_ = static_cast<size_t>(PyBytes_GET_SIZE(direct.ptr()));
+        units_ = Units::CodePoints;
+        layerWanted_ = false;
+    } else if (PyUnicode_Check(reader.ptr())) {
         whole_ = reader;
         wholeData_ = Utf8Of(reader, wholeSize_);
         wholeAscii_ = PyUnicode_IS_ASCII(reader.ptr());
@@ -138,7 +165,7 @@ Answer TextFeed::NextPiece() {
         wholeServed_ = true;
         data_ = wholeData_;
         left_ = wholeSize_;
-        if (units_ == Units::CodePoints) positions_.Append(data_, left_, wholeAscii_);
+        if (layerWanted_ && units_ == Units::CodePoints) positions_.Append(data_, left_, wholeAscii_);
         return Answer::Piece;
     }
     if (ended_) return Answer::End;

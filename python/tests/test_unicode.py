@@ -91,3 +91,22 @@ def test_instance_reads_ssml_pieces():
         assert instance.ssml
         got = [m.text for m in instance]
     assert got == [m.text for m in quilla60.read(SSML, ssml=True)]
+
+
+@pytest.mark.parametrize("text", [
+    "Plain words. And more.",
+    "Café £5, «quoted» €3.\r\nNext line.\nLast.",
+    "Tags \x1bR5fast \x1b\\MRK=3\\here.",
+    "A tab\there and a form\x0cfeed. Ctrl-Z \x1a inside.",
+    "Euro € and a C1 \x81 control. Emoji 🎉 here.",
+    "Non-breaking\u00a0space and \u2019curly\u2019 quotes.",
+])
+def test_a_whole_str_reads_as_its_pieces_do(text):
+    # A whole str that the layer would pass unchanged goes straight to the module; pieces always
+    # go through the layer: both must give the same messages, events and sources.
+    from conftest import signature
+    whole = signature(quilla60.read(text, event_mask=quilla60.ALL_EVENTS))
+    for size in (1, 4, 13):
+        pieces = [text[i:i + size] for i in range(0, len(text), size)]
+        with quilla60.Instance(pieces, event_mask=quilla60.ALL_EVENTS) as instance:
+            assert signature(instance) == whole
