@@ -217,3 +217,13 @@ def test_subclass_must_initialise_its_instance():
 
     with pytest.raises(TypeError):
         Forgetful()
+
+
+def test_abandoned_reads_give_their_instances_back():
+    for _ in range(200):
+        assert next(quilla60.read("First. Second.")).text == "First."
+    unstarted = [quilla60.read("Never read.") for _ in range(10)]
+    del unstarted
+    gc.collect()
+    with quilla60.Instance("Still room.") as instance:
+        assert [m.text for m in instance] == ["Still room."]
