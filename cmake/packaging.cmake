@@ -36,6 +36,10 @@ else()
     set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-quilla60)
     set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
     math(EXPR TPP_PYTHON_NEXT_MINOR "${Python3_VERSION_MINOR} + 1")
+    # Byte-compiled at installation and cleaned at removal, as Debian's Python packages are.
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/debian/python3-quilla60.postinst ${CMAKE_BINARY_DIR}/debian/python/postinst COPYONLY)
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/debian/python3-quilla60.prerm ${CMAKE_BINARY_DIR}/debian/python/prerm COPYONLY)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/debian/python/postinst ${CMAKE_BINARY_DIR}/debian/python/prerm)
     set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "libquilla60-${TPP_ABI_VERSION} (>= ${PROJECT_VERSION}), python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${TPP_PYTHON_NEXT_MINOR})")
   endif()
   # dpkg-shlibdeps finds what the programs link; tppcat loads the module with dlopen, so that
