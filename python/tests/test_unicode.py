@@ -96,6 +96,7 @@ def test_instance_reads_ssml_pieces():
 @pytest.mark.parametrize("text", [
     "Plain words. And more.",
     "Café £5, «quoted» €3.\r\nNext line.\nLast.",
+    "Old\rline ends\r\rand a DEL\x7f too.",
     "Tags \x1bR5fast \x1b\\MRK=3\\here.",
     "A tab\there and a form\x0cfeed. Ctrl-Z \x1a inside.",
     "Euro € and a C1 \x81 control. Emoji 🎉 here.",
