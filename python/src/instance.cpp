@@ -56,8 +56,10 @@ Instance::Instance(py::object reader, const std::string &readMode, py::object ev
       ahead_limit_(ahead < 1 ? 1 : ahead > 256 ? 256 : ahead) {
     CheckReadMode(readMode);
     uint32_t mask = eventMask.is_none() ? 0xfff9u : MaskFrom(eventMask);
-    feed_->SetReader(std::move(reader), ssml_);
-    if (!dictionary.is_none()) dictionary_ = std::make_unique<UserDictionary>(std::move(dictionary));
+    feed_->SetReader(reader, ssml_);
+    if (!dictionary.is_none()) dictionary_ = std::make_unique<UserDictionary>(dictionary);
+    readerObject_ = std::move(reader);
+    dictionaryObject_ = std::move(dictionary);
     const host_kit::ModuleExports &module = Module();
     FillTable();
     {
@@ -106,6 +108,7 @@ void Instance::CheckOpen() const {
 int32_t Instance::Command(std::initializer_list<const char *> words, char *out, int32_t outLength) {
     CheckOpen();
     ModuleCall call;
+    CheckOpen();  // again under the lock: another thread may have closed it
     return Module().command(handle_, static_cast<int32_t>(words.size()), const_cast<const char **>(words.begin()),
                             outLength, out);
 }
@@ -147,51 +150,55 @@ int32_t Instance::FetchOne() {
 
 py::object Instance::GetMessage() {
     CheckOpen();
-    if (ahead_.empty() && !deferred_) {
-        std::unique_ptr<py::error_already_set> readerError, dictionaryError;
-        {
-            ModuleCall call;
+    std::unique_ptr<py::error_already_set> readerError, dictionaryError;
+    std::optional<MessageData> taken;
+    int32_t status = TPP_OK;
+    std::string inputError;
+    {
+        // Everything that touches the instance's state happens under the lock: another thread
+        // may take messages from the same instance between this lock and the GIL.
+        ModuleCall call;
+        CheckOpen();  // again under the lock: another thread may have closed it
+        if (ahead_.empty() && !deferred_) {
             // Up to `ahead` messages in one call, ending at the first other answer, which is
             // kept for when they are taken.
             for (int i = 0; i < ahead_limit_; ++i) {
-                int32_t status = FetchOne();
+                int32_t answer = FetchOne();
                 readerError = feed_->TakeError();
                 if (dictionary_) dictionaryError = dictionary_->TakeError();
-                if (status != TPP_OK) {
-                    deferred_ = status;
+                if (answer != TPP_OK) {
+                    deferred_ = answer;
                     break;
                 }
                 if (readerError || dictionaryError) break;
             }
         }
-        // What was delivered before the error stays in ahead_ and comes next; a "no input now"
-        // that only the error caused is dropped, an end of text is kept.
         if (readerError || dictionaryError) {
+            // What was delivered before the error stays in ahead_ and comes next; a "no input
+            // now" that only the error caused is dropped, an end of text is kept.
             if (deferred_ && *deferred_ == TPP_E_NO_INPUT) deferred_.reset();
-            RaisePending(std::move(readerError), std::move(dictionaryError));
+        } else if (!ahead_.empty()) {
+            taken = std::move(ahead_.front());
+            ahead_.pop_front();
+        } else {
+            status = *deferred_;
+            deferred_.reset();
+            if (status == TPP_E_END) inputError = feed_->TakeInputError();
         }
     }
-    if (!ahead_.empty()) {
-        waiting_ = false;
-        MessageData data = std::move(ahead_.front());
-        ahead_.pop_front();
-        return py::cast(Message(std::move(data)));
-    }
-    int32_t status = *deferred_;
-    deferred_.reset();
-    waiting_ = status == TPP_E_NO_INPUT;
-    if (status == TPP_E_END) {
-        // The layer ended the text early: what was read before the fault has been delivered.
-        std::string inputError = feed_->TakeInputError();
-        if (!inputError.empty()) {
-            py::object type = py::module_::import("quilla60._types").attr("InputError");
-            PyErr_SetObject(type.ptr(), py::str(inputError).ptr());
-            throw py::error_already_set();
-        }
-    }
+    if (readerError || dictionaryError) RaisePending(std::move(readerError), std::move(dictionaryError));
+    waiting_ = !taken && status == TPP_E_NO_INPUT;
+    if (taken) return py::cast(Message(std::move(*taken)));
     switch (status) {
         case TPP_E_NO_INPUT: return py::module_::import("quilla60._types").attr("NO_TEXT");
-        case TPP_E_END: return py::none();
+        case TPP_E_END:
+            // The layer ended the text early: what was read before the fault has been delivered.
+            if (!inputError.empty()) {
+                py::object type = py::module_::import("quilla60._types").attr("InputError");
+                PyErr_SetObject(type.ptr(), py::str(inputError).ptr());
+                throw py::error_already_set();
+            }
+            return py::none();
         default: Refused("getting a message", status);
     }
 }
@@ -211,9 +218,10 @@ py::object Instance::Next() {
 void Instance::SetReader(py::object reader) {
     CheckOpen();
     auto feed = std::make_unique<TextFeed>();
-    feed->SetReader(std::move(reader), ssml_);
+    feed->SetReader(reader, ssml_);
     {
         ModuleCall call;
+        CheckOpen();  // again under the lock: another thread may have closed it
         std::swap(feed, feed_);
         ahead_.clear();
         deferred_.reset();
@@ -223,9 +231,10 @@ void Instance::SetReader(py::object reader) {
         feed_->PositionsRestart();
     }
     waiting_ = false;
+    readerObject_ = std::move(reader);
 }
 
-py::object Instance::Reader() const { return feed_->Reader(); }
+py::object Instance::Reader() const { return readerObject_; }
 
 std::string Instance::ReadMode() {
     char name[16] = {0};
@@ -251,10 +260,11 @@ void Instance::SetEventMask(py::object mask) {
 void Instance::SetDictionary(py::object dictionary) {
     CheckOpen();
     std::unique_ptr<UserDictionary> next;
-    if (!dictionary.is_none()) next = std::make_unique<UserDictionary>(std::move(dictionary));
+    if (!dictionary.is_none()) next = std::make_unique<UserDictionary>(dictionary);
     int32_t status;
     {
         ModuleCall call;
+        CheckOpen();  // again under the lock: another thread may have closed it
         std::swap(next, dictionary_);
         FillTable();
         status = Module().setResources(handle_, table_.callbacks, table_.userData, TPP_TABLE_SIZE);
@@ -264,15 +274,17 @@ void Instance::SetDictionary(py::object dictionary) {
         }
     }
     if (status != TPP_OK) Refused("changing the user dictionary", status);
+    dictionaryObject_ = std::move(dictionary);
 }
 
-py::object Instance::Dictionary() const { return dictionary_ ? dictionary_->Source() : py::none(); }
+py::object Instance::Dictionary() const { return dictionaryObject_; }
 
 void Instance::Reset() {
     CheckOpen();
     int32_t status;
     {
         ModuleCall call;
+        CheckOpen();  // again under the lock: another thread may have closed it
         const char *words[] = {"reset"};
         status = Module().command(handle_, 1, words, 0, nullptr);
         if (status == TPP_OK) feed_->PositionsRestart();
@@ -286,6 +298,7 @@ void Instance::Reset() {
 void Instance::Close() {
     if (handle_ <= 0) return;
     ModuleCall call;
+    if (handle_ <= 0) return;  // another thread closed it while this one waited
     Module().close(handle_);
     handle_ = 0;
 }

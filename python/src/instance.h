@@ -80,6 +80,8 @@ private:
     uint32_t eventMask_ = 0xfff9;
     bool waiting_ = false;
     bool ssml_ = false;
+    // The reader and dictionary as given, for the properties; changed only with the GIL.
+    py::object readerObject_, dictionaryObject_;
     char text_[TPP_MESSAGE_BUFFER_SIZE];
     char counts_[TPP_MESSAGE_BUFFER_SIZE];
     // Messages fetched but not yet taken, and the answer after them; more than one only when the

@@ -90,7 +90,6 @@ void TextFeed::SetReader(py::object reader, bool ssml) {
         }
         iterator_ = py::reinterpret_steal<py::object>(it);
     }
-    reader_ = std::move(reader);
 }
 
 void TextFeed::Decide(Units units) {

@@ -37,7 +37,6 @@ public:
     // an iterable of pieces, a callable, or None for no text). Throws TypeError, or ValueError for
     // a str that is not valid Unicode (lone surrogates).
     void SetReader(py::object reader, bool ssml);
-    py::object Reader() const { return reader_; }
 
     // The module's readText callback.
     int32_t ReadText(char *buffer, int32_t *count);
@@ -73,7 +72,6 @@ private:
     void Decide(Units units);     // the first piece's type decides the units and the layer
     bool OpenLayer();
 
-    py::object reader_;     // as given
     py::object whole_;      // the object whose bytes are served from wholeData_
     const char *wholeData_ = nullptr;
     size_t wholeSize_ = 0;

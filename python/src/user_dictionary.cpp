@@ -33,7 +33,7 @@ void CheckAnswer(const std::string &answer, py::handle word) {
 
 }  // namespace
 
-UserDictionary::UserDictionary(py::object source) : source_(source) {
+UserDictionary::UserDictionary(py::object source) {
     if (PyDict_Check(source.ptr())) {
         for (auto item : py::reinterpret_borrow<py::dict>(source)) {
             std::string key = ModuleBytes(item.first, "a user dictionary key");

@@ -25,7 +25,6 @@ public:
     UserDictionary(const UserDictionary &) = delete;
     UserDictionary &operator=(const UserDictionary &) = delete;
 
-    py::object Source() const { return source_; }
     // The module's userDictionary callback; a dict needs no GIL, a callable takes it.
     int32_t Lookup(const char *word, char *answer, uint16_t *answerLength);
     std::unique_ptr<py::error_already_set> TakeError() { return std::move(error_); }
@@ -33,7 +32,6 @@ public:
 private:
     int32_t AskPython(const char *word, char *answer, uint16_t *answerLength);
 
-    py::object source_;
     py::object callable_;
     std::unordered_map<std::string, std::string> entries_;
     std::unique_ptr<py::error_already_set> error_;

@@ -67,3 +67,38 @@ def test_threads_sharing_one_instance_are_serialised():
         for thread in threads:
             thread.join()
         assert errors == [] and sum(counts) == expected
+
+
+def test_closing_while_other_threads_read_never_reaches_another_instance():
+    # Threads reading one instance while another closes it get ValueError or their messages;
+    # the instances opened meanwhile (which may take the freed handle) read only their own text.
+    text = "Shared sentence here. " * 300
+    for _ in range(10):
+        shared = quilla60.Instance(text)
+        outcomes, errors = [], []
+
+        def reader():
+            try:
+                for message in shared:
+                    assert message.text == "Shared sentence here."
+                outcomes.append("ended")
+            except ValueError:
+                outcomes.append("closed")
+            except BaseException as error:
+                errors.append(error)
+
+        def opener():
+            try:
+                for _ in range(5):
+                    assert [m.text for m in quilla60.read("Own text.")] == ["Own text."]
+            except BaseException as error:
+                errors.append(error)
+
+        threads = [threading.Thread(target=reader) for _ in range(3)] + [threading.Thread(target=opener)]
+        for thread in threads:
+            thread.start()
+        shared.close()
+        for thread in threads:
+            thread.join()
+        assert errors == []
+        assert len(outcomes) == 3
