@@ -171,8 +171,14 @@ void SsmlReader::SetSteps(int rate, int pitch, int volume, const Place &place, u
 
 void SsmlReader::SetSpelling(bool on, const Place &place, uint64_t length) {
     if (on == spelling_) return;
-    Separate(place, length);
+    // The space that parts the spelled region from its words stands outside it, where it is
+    // read as a space and not spelled.
+    if (on) Separate(place, length);
     Markup(on ? "\x1b\\SPELL=ON\\" : "\x1b\\SPELL=OFF\\", place, length);
+    if (!on) {
+        output_.Lump(" ", place, length);
+        blank_ = true;
+    }
     spelling_ = on;
 }
 
