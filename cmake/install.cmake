@@ -1,6 +1,16 @@
 # Install rules: the module, its public header, the files a host's build uses to find it (CMake
-# package, pkg-config file, import library and .def on Windows), tppcat with its manual page,
-# and the README. Tests, benchmarks and the other tools stay in the build tree.
+# package, pkg-config file, import library and .def on Windows), tppcat with its manual page and
+# the examples it names, the README and the licence. Tests, benchmarks and the other tools stay in
+# the build tree.
+# On a multiarch system (Debian) the libraries go to lib/<triplet> whatever the prefix, where the
+# loader and pkg-config look for them and where cross builds find the right architecture's files.
+# A build folder configured before keeps GNUInstallDirs' "lib" in its cache; that one is replaced,
+# a folder given with -DCMAKE_INSTALL_LIBDIR is kept.
+get_property(TPP_LIBDIR_HELP CACHE CMAKE_INSTALL_LIBDIR PROPERTY HELPSTRING)
+if(NOT WIN32 AND CMAKE_LIBRARY_ARCHITECTURE AND
+   (NOT DEFINED CMAKE_INSTALL_LIBDIR OR TPP_LIBDIR_HELP STREQUAL "Object code libraries (lib)"))
+  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH "Object code libraries (lib/<multiarch>)" FORCE)
+endif()
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -11,6 +21,16 @@ if(NOT WIN32)
   set(TPP_LIBRARY_VERSION ${TPP_ABI_VERSION}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
   set_target_properties(quilla60 PROPERTIES VERSION ${TPP_LIBRARY_VERSION} SOVERSION ${TPP_ABI_VERSION})
 endif()
+
+# Compresses IN to OUT as Debian wants it (gzip -9n: the best compression, and no name or time
+# stamp, so that the same input gives the same bytes), in every build.
+function(tpp_gzip in out)
+  get_filename_component(name ${out} NAME)
+  add_custom_command(OUTPUT ${out}
+    COMMAND sh -c "gzip -9n < \"$1\" > \"$2.part\" && mv \"$2.part\" \"$2\"" tpp_gzip ${in} ${out}
+    DEPENDS ${in} VERBATIM COMMENT "gzip ${name}")
+  add_custom_target(tpp_gzip_${name} ALL DEPENDS ${out})
+endfunction()
 
 # Sanitizer and reference builds are test builds: nothing of them is installed or packaged.
 if(TPP_SANITIZE OR TPP_TSAN OR TPP_REFERENCE_PATHS)
@@ -50,18 +70,33 @@ install(FILES ${CMAKE_BINARY_DIR}/install/quilla60-config.cmake ${CMAKE_BINARY_D
 # tppcat loads the module beside it in the build tree; installed, it finds it in the library
 # folder (on Windows the DLL sits beside it in both).
 install(TARGETS tppcat RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
-install(FILES ${CMAKE_SOURCE_DIR}/man/tppcat.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+
+# The manual page carries the project's version; compressed where man reads it so (not in the
+# Windows zip). Its examples use the texts installed with it.
+set(TPP_EXAMPLES_DIR ${CMAKE_INSTALL_DATADIR}/quilla60/examples)
+configure_file(${CMAKE_SOURCE_DIR}/man/tppcat.1 ${CMAKE_BINARY_DIR}/install/tppcat.1 @ONLY)
+if(WIN32)
+  install(FILES ${CMAKE_BINARY_DIR}/install/tppcat.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+else()
+  tpp_gzip(${CMAKE_BINARY_DIR}/install/tppcat.1 ${CMAKE_BINARY_DIR}/install/tppcat.1.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/install/tppcat.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+endif()
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${TPP_EXAMPLES_DIR} COMPONENT tools)
 if(NOT WIN32)
   file(RELATIVE_PATH TPP_BIN_TO_LIB /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR}/${TPP_INSTALLED_SONAME})
   target_compile_definitions(tppcat PRIVATE TPPCAT_INSTALLED_LIBRARY="${TPP_BIN_TO_LIB}")
 endif()
 
-# The tree has no licence file yet; the README goes with every install.
+# The README goes with every install, the licence with every install but the Debian packages,
+# which carry it as each package's copyright file (cmake/packaging.cmake).
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
 if(WIN32)
-  # The note on copying and registering the DLL sits at the top of the tree, where a Windows
-  # user unpacking the zip sees it first.
+  # The note on copying and registering the DLL and the licence sit at the top of the tree, where
+  # a Windows user unpacking the zip sees them first.
   install(FILES ${CMAKE_SOURCE_DIR}/cmake/install-windows.txt DESTINATION . RENAME INSTALL.txt COMPONENT runtime)
+  install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT runtime)
+else()
+  install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
 endif()
 
 include(cmake/packaging.cmake)

@@ -2,7 +2,8 @@
 # library, its development files, tppcat) and a zip of the Windows build for engine hosts.
 set(CPACK_PACKAGE_NAME quilla60)
 set(CPACK_PACKAGE_VENDOR "QUILLA60")
-set(CPACK_PACKAGE_CONTACT "QUILLA60 developers <quilla60@localhost>")
+set(TPP_MAINTAINER "QUILLA60 developers <quilla60-devel@lists.example.org>")
+set(CPACK_PACKAGE_CONTACT "${TPP_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Text preprocessor module for a British English text-to-speech engine")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CHECKSUM SHA256)
@@ -20,7 +21,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION libs)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   # Debian's names: the runtime package carries the shared object's ABI number.
+  set(TPP_PACKAGES runtime libquilla60-${TPP_ABI_VERSION} development libquilla60-dev tools tppcat)
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libquilla60-${TPP_ABI_VERSION})
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libquilla60-dev)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
@@ -30,14 +33,55 @@ else()
   # dependency is declared by hand, as is the development files' one.
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libquilla60-${TPP_ABI_VERSION} (= ${PROJECT_VERSION})")
   set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "libquilla60-${TPP_ABI_VERSION} (>= ${PROJECT_VERSION})")
+  # The loader's cache is refreshed by dpkg's ldconfig trigger. CPack would add maintainer scripts
+  # that call ldconfig themselves unless the package names its own postinst and postrm: these
+  # two names stand for scripts that the package does not have, and CPack skips a missing file
+  # (with a warning in its log that names both).
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
+      ${CMAKE_SOURCE_DIR}/cmake/debian/triggers
+      ${CMAKE_BINARY_DIR}/debian/no-script/postinst ${CMAKE_BINARY_DIR}/debian/no-script/postrm)
+  # Descriptions: a summary line, then lines of at most 80 characters.
   set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "QUILLA60 text preprocessor module (shared library)
- The module finds the control tags in raw Windows-1252 text, normalises it, finds sentence ends
- and cuts it into messages with their output events, for a British English speech engine.")
+ The module finds the control tags in raw Windows-1252 text, normalises it,
+ finds sentence ends and cuts it into messages with their output events, for
+ a British English speech engine.")
   set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "QUILLA60 text preprocessor module (development files)
- The public header, the pkg-config file and the CMake package (quilla60::quilla60) for hosts.")
+ The public header, the pkg-config file and the CMake package
+ (quilla60::quilla60) for the hosts of the module.")
   set(CPACK_COMPONENT_TOOLS_DESCRIPTION "Shows what the QUILLA60 module makes of a text
- tppcat loads the module as an engine does and shows each message with its text, in-band
- sequences and events, as text, JSON or an HTML page.")
+ tppcat loads the module as an engine does and shows each message with its
+ text, in-band sequences and events, as text, JSON or an HTML page. The
+ examples of its manual page are in /usr/share/quilla60/examples.")
+
+  # Every package has its copyright file (the licence in Debian's machine-readable form) and its
+  # changelog, compressed, in /usr/share/doc/<package>; only the packages have them (a plain
+  # install has the LICENSE in the project's doc folder instead). The changelog's newest entry
+  # must be of this version.
+  file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/debian/changelog TPP_CHANGELOG_TOP LIMIT_COUNT 1)
+  if(NOT TPP_CHANGELOG_TOP MATCHES "^quilla60 \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "cmake/debian/changelog: the newest entry is not of version ${PROJECT_VERSION}: ${TPP_CHANGELOG_TOP}")
+  endif()
+  file(STRINGS ${CMAKE_SOURCE_DIR}/LICENSE TPP_LICENSE_LINES)
+  list(FILTER TPP_LICENSE_LINES INCLUDE REGEX "^Copyright ")
+  string(REGEX REPLACE "^Copyright (\\([cC]\\) )?" "" TPP_COPYRIGHT "${TPP_LICENSE_LINES}")
+  # The licence's text from its first paragraph after the copyright line, each line indented by
+  # one space and an empty line written " .", as the format wants it.
+  file(READ ${CMAKE_SOURCE_DIR}/LICENSE TPP_LICENSE_TEXT)
+  string(REGEX REPLACE "^.*Copyright [^\n]*\n\n" "" TPP_LICENSE_TEXT "${TPP_LICENSE_TEXT}")
+  string(REGEX REPLACE "\n+$" "" TPP_LICENSE_TEXT "${TPP_LICENSE_TEXT}")
+  string(REGEX REPLACE "\n\n" "\n.\n" TPP_LICENSE_TEXT "${TPP_LICENSE_TEXT}")
+  string(REPLACE "\n" "\n " TPP_LICENSE_TEXT " ${TPP_LICENSE_TEXT}")
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/debian/copyright.in ${CMAKE_BINARY_DIR}/debian/copyright @ONLY)
+  tpp_gzip(${CMAKE_SOURCE_DIR}/cmake/debian/changelog ${CMAKE_BINARY_DIR}/debian/changelog.gz)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/cmake/debian/changelog)
+  while(TPP_PACKAGES)
+    list(POP_FRONT TPP_PACKAGES component package)
+    install(FILES ${CMAKE_BINARY_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/debian/changelog.gz
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component} EXCLUDE_FROM_ALL)
+  endwhile()
+  install(FILES ${CMAKE_SOURCE_DIR}/cmake/debian/tppcat.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME tppcat COMPONENT tools EXCLUDE_FROM_ALL)
 endif()
 
 include(CPack)

@@ -2,7 +2,8 @@
 # Installs a build into a scratch prefix and uses it from outside as an engine's build would:
 # the CMake package and, separately, pkg-config build the minimal C host, which then runs on a
 # text; the installed tppcat runs too. Then the packages of the build (Debian packages for
-# native, the zip for win32) are made and their contents checked. Run from the source tree.
+# native, the zip for win32) are made and their contents checked, the Debian packages by
+# lintian too when it is installed (scripts/setup package). Run from the source tree.
 # Usage: run-consumer-test.sh BUILD_DIR native|win32 C_COMPILER [TOOLCHAIN_FILE WINE]
 set -u
 build=$1 target=$2 cc=$3 toolchain=${4:-} wine=${5:-}
@@ -13,6 +14,9 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 host_source=$PWD/tools/minimal-host/minimal_host.c
 text=$PWD/examples/hello.txt
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
+libdir=${libdir:-lib}
+examples=share/quilla60/examples
 
 # Runs a host program built here; on win32 it sits in the prefix's bin beside the DLL.
 run_host() {
@@ -21,7 +25,7 @@ run_host() {
         cp "$program" "$prefix/bin/" && program=$prefix/bin/$(basename "$program")
         $wine "$program" "$text" >"$scratch/out" 2>&1
     else
-        LD_LIBRARY_PATH=$prefix/lib "$program" "$text" >"$scratch/out" 2>&1
+        LD_LIBRARY_PATH=$prefix/$libdir "$program" "$text" >"$scratch/out" 2>&1
     fi
     local status=$?
     if [ $status -ne 0 ]; then
@@ -29,6 +33,37 @@ run_host() {
     elif ! grep -qF 'message 1: "Hello, world."' "$scratch/out" || ! grep -qF "version $version" "$scratch/out"; then
         fail "$label: unexpected output (want the first message and the banner of version $version): $(head -c 300 "$scratch/out")"
     fi
+}
+
+# The manual page (gzip -9n) carries the project's version, and every example text it names is
+# installed where it says.
+check_manual_page() {
+    local page=$1 root=$2 text folder named
+    text=$(gzip -dc "$page") || { fail "$page is not compressed with gzip"; return; }
+    # Bytes 4 to 7 of a gzip file are its time stamp, which gzip -n leaves zero.
+    [ "$(head -c 8 "$page" | tail -c 4 | od -An -tx1 | tr -d ' ')" = 00000000 ] ||
+        fail "$page keeps a time stamp (not compressed with gzip -n)"
+    grep -qE "^\.TH TPPCAT 1 .*\"QUILLA60 $version\"" <<<"$text" ||
+        fail "the manual page is not of version $version: $(grep '^\.TH' <<<"$text")"
+    folder=$(sed -n '/^\.SH EXAMPLES/,/^\.SH /p' <<<"$text" | grep -oE '/usr/[^ ()\\]*examples' | head -n 1)
+    [ -n "$folder" ] || { fail "the manual page's examples name no folder of examples"; return; }
+    named=$(sed -n '/^\.SH EXAMPLES/,/^\.SH /p' <<<"$text" | grep -oE '[a-z0-9-]+\.txt' | sort -u)
+    [ -n "$named" ] || fail "the manual page's examples name no text"
+    for example in $named; do
+        [ -f "$root$folder/$example" ] || fail "the manual page names $folder/$example, which the package lacks"
+    done
+}
+
+# lintian on the Debian packages: any error or warning fails. It warns that it runs as root
+# when it does, which is no finding about the packages.
+check_lintian() {
+    if ! command -v lintian >/dev/null 2>&1; then
+        echo "SKIP: lintian is not installed (scripts/setup package installs it): the packages were not checked"
+        return
+    fi
+    local report
+    report=$(lintian --tag-display-limit 0 "$@" 2>&1 | grep -vxF 'running with root privileges is not recommended!')
+    [ -z "$report" ] || { fail "lintian finds faults in the packages:"; echo "$report"; }
 }
 
 # Installed, then moved: the CMake package and the pkg-config file find their prefix themselves.
@@ -39,17 +74,20 @@ mv "$scratch/installed" "$prefix"
 
 # Exactly these files: no test program, benchmark, other tool or test build of the library.
 if [ "$target" = win32 ]; then
-    expected="INSTALL.txt bin/QUILLA60.DLL bin/tppcat.exe include/quilla60.h lib/libquilla60.a lib/quilla60.def"
+    expected="INSTALL.txt LICENSE.txt bin/QUILLA60.DLL bin/tppcat.exe include/quilla60.h lib/libquilla60.a
+              lib/quilla60.def share/man/man1/tppcat.1"
 else
     library_file=$(basename "$(readlink -f "$build/libquilla60.so")")
-    expected="bin/tppcat include/quilla60.h lib/libquilla60.so lib/libquilla60.so.1 lib/$library_file"
-    soname=$(objdump -p "$prefix/lib/libquilla60.so" | awk '$1 == "SONAME" {print $2}')
+    expected="bin/tppcat include/quilla60.h $libdir/libquilla60.so $libdir/libquilla60.so.1 $libdir/$library_file
+              share/doc/quilla60/LICENSE share/man/man1/tppcat.1.gz"
+    soname=$(objdump -p "$prefix/$libdir/libquilla60.so" | awk '$1 == "SONAME" {print $2}')
     [ "$soname" = libquilla60.so.1 ] || fail "the library's SONAME is \"$soname\", not libquilla60.so.1"
-    [ -L "$prefix/lib/libquilla60.so" ] && [ -L "$prefix/lib/libquilla60.so.1" ] ||
+    [ -L "$prefix/$libdir/libquilla60.so" ] && [ -L "$prefix/$libdir/libquilla60.so.1" ] ||
         fail "libquilla60.so and libquilla60.so.1 are not links to the versioned file"
 fi
-expected="$expected lib/cmake/quilla60/quilla60-config.cmake lib/cmake/quilla60/quilla60-config-version.cmake
-          lib/pkgconfig/quilla60.pc share/doc/quilla60/README.md share/man/man1/tppcat.1"
+expected="$expected $libdir/cmake/quilla60/quilla60-config.cmake $libdir/cmake/quilla60/quilla60-config-version.cmake
+          $libdir/pkgconfig/quilla60.pc share/doc/quilla60/README.md"
+for example in examples/*; do expected="$expected $examples/${example#examples/}"; done
 installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 wanted=$(tr -s ' \n' '\n' <<<"$expected" | grep -v '^$' | LC_ALL=C sort)
 if [ "$installed" != "$wanted" ]; then
@@ -62,7 +100,7 @@ consumer_options=(-G Ninja -DCMAKE_C_COMPILER="$cc" -DHOST_SOURCE="$host_source"
 if [ "$target" = win32 ]; then
     # A cross build searches packages only below the toolchain's root paths; the package's
     # folder is named directly, as a cross-building engine does.
-    consumer_options+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -Dquilla60_DIR="$prefix/lib/cmake/quilla60")
+    consumer_options+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -Dquilla60_DIR="$prefix/$libdir/cmake/quilla60")
 fi
 if cmake -S tests/consumer -B "$scratch/consumer" "${consumer_options[@]}" >"$scratch/configure.log" 2>&1 &&
    cmake --build "$scratch/consumer" >"$scratch/build.log" 2>&1; then
@@ -73,7 +111,7 @@ else
 fi
 
 # pkg-config, with no other folder to look in.
-if flags=$(PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig pkg-config --cflags --libs quilla60); then
+if flags=$(PKG_CONFIG_LIBDIR=$prefix/$libdir/pkgconfig pkg-config --cflags --libs quilla60); then
     host=$scratch/pkg_config_host$([ "$target" = win32 ] && echo .exe)
     # shellcheck disable=SC2086  # flags is a list of words
     if "$cc" -Wall -Werror -o "$host" "$host_source" $flags 2>"$scratch/cc.log"; then
@@ -81,10 +119,10 @@ if flags=$(PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig pkg-config --cflags --libs qu
     else
         fail "the host does not build with pkg-config's flags ($flags): $(head -c 500 "$scratch/cc.log")"
     fi
-    pc_version=$(PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig pkg-config --modversion quilla60)
+    pc_version=$(PKG_CONFIG_LIBDIR=$prefix/$libdir/pkgconfig pkg-config --modversion quilla60)
     [ "$pc_version" = "$version" ] || fail "pkg-config gives version $pc_version, the project $version"
 else
-    fail "pkg-config does not find quilla60 in $prefix/lib/pkgconfig"
+    fail "pkg-config does not find quilla60 in $prefix/$libdir/pkgconfig"
 fi
 
 # The installed tppcat finds the installed module by itself.
@@ -103,23 +141,24 @@ elif [ "$target" = win32 ]; then
     zip=$(ls "$scratch"/packages/*.zip)
     listing=$(unzip -Z1 "$zip")
     for file in bin/QUILLA60.DLL bin/tppcat.exe include/quilla60.h lib/libquilla60.a lib/quilla60.def \
-                INSTALL.txt; do
+                INSTALL.txt LICENSE.txt "$examples/tour.txt"; do
         grep -qE "^[^/]+/$file\$" <<<"$listing" || fail "$(basename "$zip") lacks $file"
     done
     unzip -q "$zip" -d "$scratch/unzipped"
     grep -qF "regsvr32" "$scratch"/unzipped/*/INSTALL.txt || fail "the install note does not say regsvr32"
 else
     declare -A contents=(
-        [libquilla60-1]="./usr/lib/libquilla60.so.1 ./usr/share/doc/quilla60/README.md"
-        [libquilla60-dev]="./usr/include/quilla60.h ./usr/lib/libquilla60.so ./usr/lib/pkgconfig/quilla60.pc ./usr/lib/cmake/quilla60/quilla60-config.cmake"
-        [tppcat]="./usr/bin/tppcat ./usr/share/man/man1/tppcat.1")
+        [libquilla60-1]="./usr/$libdir/libquilla60.so.1 ./usr/share/doc/quilla60/README.md"
+        [libquilla60-dev]="./usr/include/quilla60.h ./usr/$libdir/libquilla60.so ./usr/$libdir/pkgconfig/quilla60.pc
+                           ./usr/$libdir/cmake/quilla60/quilla60-config.cmake"
+        [tppcat]="./usr/bin/tppcat ./usr/share/man/man1/tppcat.1.gz ./usr/$examples/tour.txt")
     declare -A depends=([libquilla60-1]="libc6" [libquilla60-dev]="libquilla60-1 (= $version)"
                         [tppcat]="libquilla60-1 (>= $version)")
     for package in "${!contents[@]}"; do
         deb=$scratch/packages/${package}_${version}_$(dpkg --print-architecture).deb
         if [ ! -f "$deb" ]; then fail "cpack made no $(basename "$deb")"; continue; fi
         listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
-        for file in ${contents[$package]}; do
+        for file in ${contents[$package]} ./usr/share/doc/$package/copyright ./usr/share/doc/$package/changelog.gz; do
             grep -qxF "$file" <<<"$listing" || fail "$package lacks $file"
         done
         ! grep -qE 'tests|bench|minimal_host|fuzz' <<<"$listing" || fail "$package holds test or bench files"
@@ -131,6 +170,8 @@ else
     env -u LD_LIBRARY_PATH "$scratch/root/usr/bin/tppcat" examples/hello.txt >"$scratch/tppcat.out" 2>&1
     diff -u tools/tppcat/tests/expected/hello.txt "$scratch/tppcat.out" >"$scratch/diff" ||
         { fail "the packaged tppcat differs from the expected output:"; head -n 20 "$scratch/diff"; }
+    check_manual_page "$scratch/root/usr/share/man/man1/tppcat.1.gz" "$scratch/root"
+    check_lintian "$scratch"/packages/*.deb
 fi
 
 if [ "$failures" -gt 0 ]; then

@@ -22,6 +22,8 @@ add_executable(tppcat
   ${CMAKE_SOURCE_DIR}/tools/tppcat/user_dictionary_file.cpp)
 target_include_directories(tppcat SYSTEM PRIVATE ${TPPCAT_INCLUDE})
 target_link_libraries(tppcat PRIVATE tpp_host_kit)
+# --version prints the project's version, the one the packages and the manual page carry.
+target_compile_definitions(tppcat PRIVATE TPPCAT_VERSION="${PROJECT_VERSION}")
 add_dependencies(tppcat quilla60)
 
 # Stand-in modules for the tests: one that delivers a fixed set of messages with every kind of

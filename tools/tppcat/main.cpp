@@ -28,7 +28,7 @@
 
 namespace {
 
-const char kToolVersion[] = "tppcat 1.0";
+const char kToolVersion[] = "tppcat " TPPCAT_VERSION;
 
 const char kFooter[] = R"(Input is passed to the module as it is, in Windows-1252; "-" or no FILE reads standard input.
 Each FILE is one text: the module is asked for messages until it reports the end of the text.

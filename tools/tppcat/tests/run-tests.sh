@@ -129,7 +129,10 @@ fake)
     tppcat --version --lib "$fake" >"$scratch/out" 2>&1
     grep -qF "QUILLA60 stand-in for the tppcat tests" "$scratch/out" || fail "--version lacks the banner: $(cat "$scratch/out")"
     tppcat --version >"$scratch/out" 2>&1 || fail "--version: exit status $?"
-    if ! grep -qF "tppcat 1.0" "$scratch/out" || ! grep -qF "module " "$scratch/out"; then
+    # The project's one version, as the top CMakeLists.txt gives it.
+    version=$(sed -nE 's/^project\(quilla60 VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
+    if [ -z "$version" ] || [ "$(head -n 1 "$scratch/out" | tr -d '\r')" != "tppcat $version" ] ||
+       ! grep -qF "module " "$scratch/out"; then
         fail "--version: $(cat "$scratch/out")"
     fi
     tppcat --help >"$scratch/out" 2>&1 || fail "--help: exit status $?"
