@@ -122,9 +122,10 @@ TEST(InputSsml, TextInADocumentIsAlwaysText) {
     std::vector<HostMessage> messages = host.Read();
     EXPECT_EQ(EventsOfKind(messages, TPP_EVENT_PROSODY).size(), 0u);
     int32_t error = 0;
-    EXPECT_EQ(ReadDocument("before \x1bR9 after", &error), "before ");
+    // The text of the run that breaks off is not delivered: only what came before its markup.
+    EXPECT_EQ(ReadDocument("<s>sentence</s>before \x1bR9 after", &error), "sentence \x1b" "E");
     EXPECT_EQ(error, TPPIN_E_MARKUP);
-    EXPECT_EQ(ReadDocument("before &#27;R9 after", &error), "before ");
+    EXPECT_EQ(ReadDocument("before &#27;R9 after", &error), "");
     EXPECT_EQ(error, TPPIN_E_MARKUP);
     // The opt-in: a processing instruction written as the module's long tag.
     EXPECT_EQ(ReadDocument("a <?tpp RATE=8?>b", &error), "a b");
