@@ -53,7 +53,8 @@ else()
  it comes.")
   # The loader's cache is refreshed by dpkg's ldconfig trigger. CPack would add maintainer scripts
   # that call ldconfig themselves unless the package names its own postinst and postrm: these
-  # two names stand for scripts that the package does not have, and CPack skips a missing file.
+  # two names stand for scripts that the package does not have, and CPack skips a missing file
+  # (with a warning in its log that names both).
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
       ${CMAKE_SOURCE_DIR}/cmake/debian/triggers
       ${CMAKE_BINARY_DIR}/debian/no-script/postinst ${CMAKE_BINARY_DIR}/debian/no-script/postrm)

@@ -74,15 +74,13 @@ int LooksLikeSsml(const std::string &bytes, size_t start, int32_t encoding, bool
         ascii += c;
         if (ascii.size() == 6) break;
     }
+    bool possible = false;
     for (const char *word : {"<?xml", "<speak"}) {
         size_t n = std::strlen(word);
-        if (ascii.size() >= n) {
-            if (ascii.compare(0, n, word) == 0) return 1;
-        } else if (std::string(word).compare(0, ascii.size(), ascii) != 0) {
-            return 0;
-        }
+        if (ascii.size() >= n && ascii.compare(0, n, word) == 0) return 1;
+        if (ascii.size() < n && std::string(word).compare(0, ascii.size(), ascii) == 0) possible = true;
     }
-    if (ascii.size() >= 6) return 0;
+    if (!possible) return 0;
     return complete || bytes.size() >= kPrologueLimit ? 0 : -1;
 }
 

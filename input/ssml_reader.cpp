@@ -86,6 +86,7 @@ bool SsmlReader::Feed(const uint8_t *bytes, size_t length, bool final) {
         bool last = final && piece == length;
         fed_ += piece;
         if (XML_Parse(parser_, reinterpret_cast<const char *>(bytes), static_cast<int>(piece), last) != XML_STATUS_OK) {
+            held_.clear();  // the text before the error in the same run is not delivered
             if (!notes_.Failed()) {
                 enum XML_Error code = XML_GetErrorCode(parser_);
                 Place place;
@@ -110,6 +111,7 @@ bool SsmlReader::Feed(const uint8_t *bytes, size_t length, bool final) {
         length -= piece;
     } while (length > 0);
     if (final) {
+        FlushText();
         Place end{settings_.start + fed_, XML_GetCurrentLineNumber(parser_), XML_GetCurrentColumnNumber(parser_) + 1};
         output_.Map().SetEnd(end);
     }
@@ -171,8 +173,14 @@ void SsmlReader::SetSteps(int rate, int pitch, int volume, const Place &place, u
 
 void SsmlReader::SetSpelling(bool on, const Place &place, uint64_t length) {
     if (on == spelling_) return;
-    Separate(place, length);
+    // The space that parts the spelled region from its words stands outside it, where it is
+    // read as a space and not spelled.
+    if (on) Separate(place, length);
     Markup(on ? "\x1b\\SPELL=ON\\" : "\x1b\\SPELL=OFF\\", place, length);
+    if (!on) {
+        output_.Lump(" ", place, length);
+        blank_ = true;
+    }
     spelling_ = on;
 }
 
@@ -183,10 +191,27 @@ void XMLCALL SsmlReader::OnStart(void *self, const XML_Char *name, const XML_Cha
 void XMLCALL SsmlReader::OnEnd(void *self, const XML_Char *) { static_cast<SsmlReader *>(self)->End(); }
 
 void XMLCALL SsmlReader::OnText(void *self, const XML_Char *text, int length) {
-    static_cast<SsmlReader *>(self)->Text(text, length);
+    static_cast<SsmlReader *>(self)->HoldText(text, length);
+}
+
+void SsmlReader::HoldText(const XML_Char *text, int length) {
+    if (skipDepth_ > 0 || frames_.empty()) return;
+    uint64_t count = 0;
+    Place place = EventPlace(count);
+    held_.push_back(HeldText{std::string(text, static_cast<size_t>(length)), place, count});
+    heldBytes_ += static_cast<size_t>(length);
+    if (heldBytes_ > kHeldLimit) FlushText();
+}
+
+void SsmlReader::FlushText() {
+    std::vector<HeldText> held;
+    held.swap(held_);
+    heldBytes_ = 0;
+    for (const HeldText &h : held) Text(h.text.data(), static_cast<int>(h.text.size()), h.place, h.count);
 }
 
 void SsmlReader::Start(const std::string &name, const XML_Char **attributes) {
+    FlushText();
     Frame frame;
     frame.place = EventPlace(frame.tagLength);
     frame.rate = rate_;
@@ -329,6 +354,7 @@ void SsmlReader::Start(const std::string &name, const XML_Char **attributes) {
 }
 
 void SsmlReader::End() {
+    FlushText();
     if (frames_.empty()) return;
     Frame frame = frames_.back();
     frames_.pop_back();
@@ -368,10 +394,7 @@ void SsmlReader::End() {
     }
 }
 
-void SsmlReader::Text(const XML_Char *text, int length) {
-    if (!text || skipDepth_ > 0 || frames_.empty()) return;
-    uint64_t count = 0;
-    Place place = EventPlace(count);
+void SsmlReader::Text(const XML_Char *text, int length, Place place, uint64_t count) {
     // Uniform when the input holds these characters one by one (no reference, no entity).
     bool uniform = count > 0;
     if (uniform) {
@@ -428,17 +451,20 @@ void SsmlReader::Text(const XML_Char *text, int length) {
 
 void XMLCALL SsmlReader::OnInstruction(void *self, const XML_Char *target, const XML_Char *data) {
     SsmlReader &reader = *static_cast<SsmlReader *>(self);
+    reader.FlushText();
     uint64_t length = 0;
     Place place = reader.EventPlace(length);
     if (reader.skipDepth_ > 0) return;
     // With the module's tags allowed, <?tpp NAME=VALUE?> is written as the long tag NAME=VALUE.
     if (reader.settings_.keepTags && std::strcmp(target, "tpp") == 0) {
         std::string body = data;
-        if (body.find_first_of("\\\x1b") == std::string::npos && !body.empty()) {
+        bool printable = !body.empty();
+        for (char c : body) printable = printable && c >= 0x20 && c < 0x7F && c != '\\';
+        if (printable) {
             reader.Markup("\x1b\\" + body + "\\", place, length);
             return;
         }
-        reader.Warn(place, "<?tpp?> with a backslash or ESC in it is ignored");
+        reader.Warn(place, "<?tpp?> with a backslash or a byte other than printable ASCII is ignored");
         return;
     }
     reader.Warn(place, std::string("processing instruction <?") + target + "?> is ignored");

@@ -65,7 +65,12 @@ private:
 
     void Start(const std::string &name, const XML_Char **attributes);
     void End();
-    void Text(const XML_Char *text, int length);
+    void Text(const XML_Char *text, int length, Place place, uint64_t count);
+    // Text waits until the markup after it, so that a document that breaks off gives the module
+    // the same bytes however its pieces fell: expat reports the text before an error or not
+    // depending on where its buffer ended.
+    void HoldText(const XML_Char *text, int length);
+    void FlushText();
 
     // The place and length of the current parser event in the input.
     Place EventPlace(uint64_t &length) const;
@@ -97,6 +102,14 @@ private:
     bool blank_ = true;          // the last text written was blank space (or nothing yet)
     bool textSinceEnd_ = false;  // text was written since the last chunk end
     uint64_t fed_ = 0;
+    struct HeldText {
+        std::string text;
+        Place place;
+        uint64_t count;
+    };
+    std::vector<HeldText> held_;
+    size_t heldBytes_ = 0;
+    static constexpr size_t kHeldLimit = 65536;  // written out beyond this, to keep memory bounded
 };
 
 }  // namespace tppin

@@ -50,7 +50,8 @@ std::vector<HostMessage> LayerHost::Read() {
     if (handle <= 0) return {};
     const char *argv[] = {"Ms", "65535"};
     Module().command(handle, 2, argv, 0, nullptr);
-    std::vector<HostMessage> messages = host.ReadAll(handle);
+    // Every piece may be a "no text now": a long word read a byte at a time stalls once a byte.
+    std::vector<HostMessage> messages = host.ReadAll(handle, 100000, 1 << 24);
     Module().close(handle);
     return messages;
 }

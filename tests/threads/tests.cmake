@@ -7,7 +7,7 @@ target_link_libraries(threads_tests PRIVATE tpp_test_host)
 add_dependencies(threads_tests quilla60)
 
 add_test(NAME threads_corpus
-         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/make-corpus-once.sh ${CMAKE_SOURCE_DIR}/../shared/corpus/make-corpus.sh
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/make-corpus-once.sh ${CMAKE_SOURCE_DIR}/bench/make-corpus.sh
                  ${TPP_CORPUS_DIR})
 set_tests_properties(threads_corpus PROPERTIES FIXTURES_SETUP corpus TIMEOUT 300)
 

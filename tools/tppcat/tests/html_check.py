@@ -127,7 +127,7 @@ def screenshot(output, tppcat, scratch):
 def main():
     output, tppcat = sys.argv[1], sys.argv[2:]
     if shutil.which("chromium") is None:
-        print("SKIP: chromium is not installed (scripts/setup installs it); the pages were not opened")
+        print("SKIP: chromium is not installed (scripts/setup page installs it); the pages were not opened")
         return SKIPPED
     os.makedirs(output, exist_ok=True)
     cases = []
