@@ -10,16 +10,19 @@ TEXTS = [
     "Dr. Smith left at 5 p.m. on Tuesday. He said yes, and then no. " * 20,
     ("Rate " + ESC + "R7now and " + ESC + "\\MRK=3\\a mark. Pause " + ESC + "P2here. ") * 20,
     "Café crème, naïve façade; £12.50 or €13. The end.\nA new line. " * 20,
+    "Ελληνικά → 東京 and “quotes”. Zoë said no. " * 20,
+    '<speak>' + '<s>Hello <break time="200ms"/>there <mark name="m"/>friend.</s>' * 20 + '</speak>',
 ]
 
 
 def run_one(text):
     """A text read whole, in pieces through a Python reader, and with a callable dictionary."""
-    whole = signature(quilla60.read(text, event_mask=quilla60.ALL_EVENTS))
+    ssml = text.startswith("<speak>")
+    whole = signature(quilla60.read(text, event_mask=quilla60.ALL_EVENTS, ssml=ssml))
     pieces = [text[i:i + 37] for i in range(0, len(text), 37)]
-    with quilla60.Instance(pieces, event_mask=quilla60.ALL_EVENTS) as instance:
+    with quilla60.Instance(pieces, event_mask=quilla60.ALL_EVENTS, ssml=ssml) as instance:
         pieced = signature(instance)
-    lookup = signature(quilla60.read(text, user_dictionary=lambda w: "Doctor" if w == "Dr." else None))
+    lookup = signature(quilla60.read(text, user_dictionary=lambda w: "Doctor" if w == "Dr." else None, ssml=ssml))
     return whole, pieced, lookup
 
 
