@@ -58,7 +58,8 @@ Event::Event(const EventData &data, int64_t position, const std::string &message
 py::object Event::Kind() const { return TypesAttribute("EventKind")[py::str(kindName_)]; }
 
 py::object Event::Source() const {
-    if (!hasSource_) return py::none();
+    // No caller's text, or a span the input layer could not map (already forgotten).
+    if (!hasSource_ || data_.sourceStart < 0) return py::none();
     return py::reinterpret_steal<py::object>(
         PySlice_New(py::int_(data_.sourceStart).ptr(), py::int_(data_.sourceStop).ptr(), nullptr));
 }
@@ -146,7 +147,8 @@ void BindMessages(py::module_ &module) {
         }), "The name of an SSML bookmark (<mark name=...>); None for other events.")
         .def_property_readonly("source", Checked(&Event::Source),
                                "The span in the caller's text as a slice: code points of a str, bytes of bytes, so "
-                               "that text[event.source] is what the event stands for; None without a caller's text.")
+                               "that text[event.source] is what the event stands for; None without a caller's text or where "
+                               "the input layer no longer knows the span.")
         .def("__eq__", [](py::handle a, py::handle b) {
             return py::isinstance<Event>(b) && SelfOf<Event>(a).Equals(SelfOf<Event>(b));
         })
