@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <expat.h>
@@ -63,7 +64,7 @@ private:
                                             const XML_Char *publicId, const XML_Char *notation);
     static int XMLCALL OnUnknownEncoding(void *self, const XML_Char *name, XML_Encoding *info);
 
-    void Start(const std::string &name, const XML_Char **attributes);
+    void Start(std::string_view name, const XML_Char **attributes);
     void End();
     void Text(const XML_Char *text, int length, Place place, uint64_t count);
     // Text waits until the markup after it, so that a document that breaks off gives the module
@@ -84,6 +85,8 @@ private:
     void SetSpelling(bool on, const Place &place, uint64_t length);
     void Warn(const Place &place, std::string message) { notes_.Warn(place, std::move(message)); }
     void Stop(int32_t code, const Place &place, std::string message);
+    // Bytes after the root element's end: a warning at the first that is no blank space.
+    void CheckEpilog(const uint8_t *bytes, size_t length, uint64_t offset);
     // The input width of character c in the document's encoding.
     uint32_t Width(uint32_t c) const;
 
@@ -94,6 +97,9 @@ private:
     XML_Parser parser_ = nullptr;
     int32_t encoding_ = TPPIN_ENCODING_UTF8;
     bool stopped_ = false;
+    bool done_ = false;          // the root element has ended
+    bool epilogWarned_ = false;
+    Place rootEnd_;
     bool sawRoot_ = false;
     std::vector<Frame> frames_;
     int skipDepth_ = 0;          // > 0 inside content that is not read
@@ -103,12 +109,12 @@ private:
     bool textSinceEnd_ = false;  // text was written since the last chunk end
     uint64_t fed_ = 0;
     struct HeldText {
-        std::string text;
+        size_t start, length;  // in heldBytes_
         Place place;
         uint64_t count;
     };
     std::vector<HeldText> held_;
-    size_t heldBytes_ = 0;
+    std::string heldBytes_;
     static constexpr size_t kHeldLimit = 65536;  // written out beyond this, to keep memory bounded
 };
 
