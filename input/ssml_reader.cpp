@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "input/characters.h"
 #include "input/plain_reader.h"
 #include "input/ssml_values.h"
@@ -29,15 +33,44 @@ const char *Attribute(const XML_Char **attributes, std::string_view name) {
 
 std::string Tag(const char *name, long value) { return std::string("\x1b\\") + name + "=" + std::to_string(value) + "\\"; }
 
-// Printable ASCII but the space: written as it is, a run at a time.
-struct WordBytes {
-    bool bytes[256] = {};
-    WordBytes() {
-        for (int b = 0x21; b < 0x7F; ++b) bytes[b] = true;
+// The long tags of the three scales, made once: index the step 1..9.
+struct StepTags {
+    std::string rate[10], pitch[10], volume[10];
+    StepTags() {
+        for (int step = 1; step <= 9; ++step) {
+            rate[step] = Tag("RATE", step);
+            pitch[step] = Tag("PIT", step);
+            volume[step] = Tag("VOL", step);
+        }
     }
-    bool operator[](unsigned char b) const { return bytes[b]; }
 };
-const WordBytes kWordByte;
+const StepTags kStepTags;
+
+// The length of the front of p[0..n) that is printable ASCII with no two spaces in a row: text
+// written as it is. Sixteen bytes at a time where SSE2 is there.
+size_t PlainPrefix(const char *p, size_t n) {
+    size_t i = 0;
+    bool space = false;  // the byte before i is a space
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F), blank = _mm_set1_epi8(' ');
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        // Bytes above 0x7F are negative as signed bytes, so below 0x20 too.
+        unsigned bad = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(v, low), _mm_cmpeq_epi8(v, del))));
+        unsigned spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)));
+        unsigned doubled = spaces & ((spaces << 1) | (space ? 1u : 0u));
+        unsigned stop = bad | doubled;
+        if (stop) return i + static_cast<size_t>(__builtin_ctz(stop));
+        space = spaces & 0x8000;
+    }
+#endif
+    for (; i < n; ++i) {
+        unsigned char b = static_cast<unsigned char>(p[i]);
+        if (b < 0x20 || b >= 0x7F || (b == ' ' && space)) break;
+        space = b == ' ';
+    }
+    return i;
+}
 
 bool IsBlank(uint32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -205,12 +238,21 @@ void SsmlReader::EndChunk(const Place &place, uint64_t length) {
 }
 
 void SsmlReader::SetSteps(int rate, int pitch, int volume, const Place &place, uint64_t length) {
-    if (rate != rate_) Markup(Tag("RATE", rate), place, length);
-    if (pitch != pitch_) Markup(Tag("PIT", pitch), place, length);
-    if (volume != volume_) Markup(Tag("VOL", volume), place, length);
+    if (rate == rate_ && pitch == pitch_ && volume == volume_) return;
     rate_ = rate;
     pitch_ = pitch;
     volume_ = volume;
+    stepsPlace_ = place;
+    stepsLength_ = length;
+}
+
+void SsmlReader::WriteSteps() {
+    if (rate_ != writtenRate_) Markup(kStepTags.rate[rate_], stepsPlace_, stepsLength_);
+    if (pitch_ != writtenPitch_) Markup(kStepTags.pitch[pitch_], stepsPlace_, stepsLength_);
+    if (volume_ != writtenVolume_) Markup(kStepTags.volume[volume_], stepsPlace_, stepsLength_);
+    writtenRate_ = rate_;
+    writtenPitch_ = pitch_;
+    writtenVolume_ = volume_;
 }
 
 void SsmlReader::SetSpelling(bool on, const Place &place, uint64_t length) {
@@ -361,6 +403,7 @@ void SsmlReader::Start(std::string_view name, const XML_Char **attributes) {
                     blank_ = true;
                     continue;
                 }
+                WriteSteps();
                 uint64_t before = output_.Total();
                 output_.Character(c, place, 0);
                 if (output_.Total() > before) {
@@ -466,29 +509,16 @@ void SsmlReader::Text(const XML_Char *text, int length, Place place, uint64_t co
         if (uniform) {
             // A run of printable ASCII with single spaces between its words, written at once.
             int j = i;
-            bool blank = blank_;
-            while (j < length) {
-                int k = j;
-                while (k < length && kWordByte[static_cast<unsigned char>(text[k])]) ++k;
-                if (k > j) {
-                    blank = false;
-                    j = k;
-                    continue;
-                }
-                if (text[j] == ' ' && !blank && j + 1 < length && kWordByte[static_cast<unsigned char>(text[j + 1])]) {
-                    blank = true;
-                    ++j;
-                    continue;
-                }
-                break;
-            }
+            if (!(blank_ && text[i] == ' ')) j = i + static_cast<int>(PlainPrefix(text + i, static_cast<size_t>(length - i)));
+            bool blank = j > i ? text[j - 1] == ' ' : blank_;
             if (j > i) {
                 uint32_t run = static_cast<uint32_t>(j - i);
+                if (run > 1 || text[i] != ' ') WriteSteps();
                 output_.Run(text + i, run, place, asciiWidth);
                 place.offset += uint64_t{run} * asciiWidth;
                 place.column += run;
                 blank_ = blank;
-                textSinceEnd_ = true;
+                if (run > 1 || text[i] != ' ') textSinceEnd_ = true;
                 i = j;
                 continue;
             }
@@ -508,6 +538,7 @@ void SsmlReader::Text(const XML_Char *text, int length, Place place, uint64_t co
             }
             blank_ = true;
         } else {
+            WriteSteps();
             uint64_t before = output_.Total();
             if (c == 0x1B && !settings_.keepTags) {
                 ++output_.Counts().escapes;

@@ -81,7 +81,10 @@ private:
     void Separate(const Place &place, uint64_t length);
     // Ends the chunk at markup (p, s) when text came since the last end.
     void EndChunk(const Place &place, uint64_t length);
+    // The steps in force from here; their tags are written before the next text, so that a
+    // setting undone before any text was read costs nothing.
     void SetSteps(int rate, int pitch, int volume, const Place &place, uint64_t length);
+    void WriteSteps();
     void SetSpelling(bool on, const Place &place, uint64_t length);
     void Warn(const Place &place, std::string message) { notes_.Warn(place, std::move(message)); }
     void Stop(int32_t code, const Place &place, std::string message);
@@ -104,6 +107,9 @@ private:
     std::vector<Frame> frames_;
     int skipDepth_ = 0;          // > 0 inside content that is not read
     int rate_ = 5, pitch_ = 5, volume_ = 5, speaker_ = 0;
+    int writtenRate_ = 5, writtenPitch_ = 5, writtenVolume_ = 5;  // as the module was last told
+    Place stepsPlace_;  // the markup of the last change
+    uint64_t stepsLength_ = 0;
     bool spelling_ = false;
     bool blank_ = true;          // the last text written was blank space (or nothing yet)
     bool textSinceEnd_ = false;  // text was written since the last chunk end
