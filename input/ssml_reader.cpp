@@ -279,7 +279,7 @@ void XMLCALL SsmlReader::OnText(void *self, const XML_Char *text, int length) {
 }
 
 void SsmlReader::HoldText(const XML_Char *text, int length) {
-    if (skipDepth_ > 0 || frames_.empty()) return;
+    if (stopped_ || skipDepth_ > 0 || frames_.empty()) return;
     uint64_t count = 0;
     Place place = EventPlace(count);
     held_.push_back(HeldText{heldBytes_.size(), static_cast<size_t>(length), place, count});
@@ -294,6 +294,7 @@ void SsmlReader::FlushText() {
 }
 
 void SsmlReader::Start(std::string_view name, const XML_Char **attributes) {
+    if (stopped_) return;  // expat may still report what it had begun
     FlushText();
     Frame frame;
     frame.place = EventPlace(frame.tagLength);
@@ -438,6 +439,7 @@ void SsmlReader::Start(std::string_view name, const XML_Char **attributes) {
 }
 
 void SsmlReader::End() {
+    if (stopped_) return;
     FlushText();
     if (frames_.empty()) return;
     Frame frame = frames_.back();
@@ -455,6 +457,7 @@ void SsmlReader::End() {
         rootEnd_.offset = place.offset + length;
         rootEnd_.column = place.column + length;  // an end tag is ASCII
         XML_StopParser(parser_, XML_TRUE);
+        stopped_ = true;  // and nothing it still reports is read
     }
     if (frame.kind == Kind::kSkip) {
         --skipDepth_;
@@ -566,6 +569,7 @@ void SsmlReader::Text(const XML_Char *text, int length, Place place, uint64_t co
 
 void XMLCALL SsmlReader::OnInstruction(void *self, const XML_Char *target, const XML_Char *data) {
     SsmlReader &reader = *static_cast<SsmlReader *>(self);
+    if (reader.stopped_) return;
     reader.FlushText();
     uint64_t length = 0;
     Place place = reader.EventPlace(length);
