@@ -66,13 +66,21 @@ Result Read(const tppin_options &options, const uint8_t *data, size_t size, size
         if (status != TPP_OK || count < 0 || count > capacity) Broken("reader answer out of range");
         result.bytes.append(buffer, static_cast<size_t>(count));
     }
-    // Every byte handed out comes from a span inside the input, in order.
+    // Every byte handed out comes from a span inside the input; the text's spans are in order
+    // (a tag may stand later than its markup: prosody is written before the next text).
     uint64_t previous = 0;
+    size_t tagEnd = 0;  // bytes before this belong to a tag of the module
     for (size_t i = 0; i < result.bytes.size(); ++i) {
         tppin_span span{};
         if (tppin_map_span(source, static_cast<int32_t>(i), 1, &span) != TPPIN_OK) Broken("a byte handed out has no place");
         if (span.offset + span.length > size) Broken("a span beyond the input");
-        if (span.offset < previous && span.length != 0) Broken("spans out of order");
+        if (result.bytes[i] == '\x1b' && i >= tagEnd) {
+            size_t close = i + 2 < result.bytes.size() && result.bytes[i + 1] == '\\' ? result.bytes.find('\\', i + 2) : i + 1;
+            tagEnd = close == std::string::npos ? result.bytes.size() : close + 1;
+        }
+        bool inTag = i < tagEnd;
+        if (!inTag && span.offset < previous && span.length != 0) Broken("spans out of order");
+        if (inTag) continue;
         if (span.line == 0 || span.column == 0) Broken("line or column 0");
         previous = span.offset;
         char c = result.bytes[i];

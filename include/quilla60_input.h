@@ -35,9 +35,13 @@
  * rate, pitch and volume (restored at the end tag), say-as characters or spell-out spelling, mark a
  * bookmark, voice gender the speaker; sub reads its alias, audio its fallback content, phoneme its
  * text (the pronunciation is kept for the host). Other elements are read or skipped as SSML says,
- * each noted as a warning. Text in a document is always text: an ESC byte in it becomes a space
- * unless the host allows the module's own tags. No DTD or external entity is ever loaded; entity
- * expansion is bounded; memory stays bounded whatever the size of the document.
+ * each noted as a warning. Prosody tags are written before the next text, so a setting undone
+ * before any text costs nothing. Text in a document is always text: the module's tag syntax is
+ * words there, and XML has no ESC. A host that allows the module's tags (TPPIN_TAGS_KEEP) writes
+ * <?tpp NAME=VALUE?> for the long tag ESC \NAME=VALUE\. No DTD or external entity is ever loaded;
+ * internal entities expand to at most 16 times the document past 64 KiB; elements nest at most
+ * max_nesting deep; a tag or comment longer than 1 MiB is refused; memory stays bounded whatever
+ * the size of the document (with tppin_forget_before, see below).
  *
  * Positions. Every byte the layer hands the module comes from a known span of the input; tppin_map_span
  * turns a module span (an event's srcStart and srcLen) into the span of the input it came from, in
@@ -46,7 +50,10 @@
  *
  * Errors. A failure mid-text (malformed XML, strict mode, a refused entity, the host's reader failing)
  * ends the text for the module where the failure lies: everything read before it is still delivered,
- * and tppin_error then gives the line, column and message.
+ * and tppin_error then gives the line, column and message. In SSML, text is held until the markup
+ * after it, so the text between the last markup and a failure is not delivered: the module then
+ * gets the same bytes however the input was cut into pieces. Nothing after the root element is
+ * read (a warning when it is more than blank space).
  *
  * Threads: a source is used by one thread at a time; different sources are independent.
  * All functions use the C calling convention; nothing here throws.

@@ -60,3 +60,10 @@ if(WIN32)
 else()
   target_link_options(quilla60_input PRIVATE -Wl,--no-undefined)
 endif()
+
+# The layer's benchmark (scripts/bench runs it after the module's).
+if(NOT CMAKE_CROSSCOMPILING)
+  add_executable(tpp_input_bench ${CMAKE_SOURCE_DIR}/bench/input_bench.cpp)
+  target_link_libraries(tpp_input_bench PRIVATE quilla60_input_static tpp_host_kit)
+  add_dependencies(tpp_input_bench quilla60)
+endif()

@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "input/characters.h"
 
 namespace tppin {
@@ -20,6 +24,23 @@ struct ByteTables {
     }
 };
 const ByteTables kBytes;
+
+// The length of the front of p[0..n) that is printable ASCII, sixteen bytes at a time where
+// SSE2 is there.
+size_t AsciiPrefix(const uint8_t *p, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F);
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        // Bytes above 0x7F are negative as signed bytes, so below 0x20 too.
+        unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(v, low), _mm_cmpeq_epi8(v, del))));
+        if (stop) return i + static_cast<size_t>(__builtin_ctz(stop));
+    }
+#endif
+    while (i < n && kBytes.ascii[p[i]]) ++i;
+    return i;
+}
 
 }  // namespace
 
@@ -129,9 +150,12 @@ size_t PlainReader::Process(const uint8_t *bytes, size_t n, bool final) {
     while (i < n) {
         if (!utf16) {
             // Runs of bytes written as they are, many at a time.
-            const bool *same = encoding_ == TPPIN_ENCODING_WINDOWS_1252 ? kBytes.windows : kBytes.ascii;
             size_t j = i;
-            while (j < n && same[bytes[j]]) ++j;
+            if (encoding_ == TPPIN_ENCODING_WINDOWS_1252) {
+                while (j < n && kBytes.windows[bytes[j]]) ++j;
+            } else {
+                j += AsciiPrefix(bytes + i, n - i);
+            }
             if (j > i) {
                 uint32_t run = static_cast<uint32_t>(j - i);
                 output_.Run(reinterpret_cast<const char *>(bytes + i), run, place_, 1);

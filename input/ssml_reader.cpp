@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "input/characters.h"
 #include "input/plain_reader.h"
 #include "input/ssml_values.h"
@@ -14,12 +18,14 @@ namespace tppin {
 namespace {
 
 // The element's name without a namespace prefix.
-std::string LocalName(const XML_Char *name) {
-    const char *colon = std::strrchr(name, ':');
-    return colon ? colon + 1 : name;
+std::string_view LocalName(const XML_Char *name) {
+    const char *start = name;
+    for (const char *p = name; *p; ++p)
+        if (*p == ':') start = p + 1;
+    return start;
 }
 
-const char *Attribute(const XML_Char **attributes, const char *name) {
+const char *Attribute(const XML_Char **attributes, std::string_view name) {
     for (size_t i = 0; attributes[i]; i += 2)
         if (LocalName(attributes[i]) == name) return attributes[i + 1];
     return nullptr;
@@ -27,10 +33,49 @@ const char *Attribute(const XML_Char **attributes, const char *name) {
 
 std::string Tag(const char *name, long value) { return std::string("\x1b\\") + name + "=" + std::to_string(value) + "\\"; }
 
+// The long tags of the three scales, made once: index the step 1..9.
+struct StepTags {
+    std::string rate[10], pitch[10], volume[10];
+    StepTags() {
+        for (int step = 1; step <= 9; ++step) {
+            rate[step] = Tag("RATE", step);
+            pitch[step] = Tag("PIT", step);
+            volume[step] = Tag("VOL", step);
+        }
+    }
+};
+const StepTags kStepTags;
+
+// The length of the front of p[0..n) that is printable ASCII with no two spaces in a row: text
+// written as it is. Sixteen bytes at a time where SSE2 is there.
+size_t PlainPrefix(const char *p, size_t n) {
+    size_t i = 0;
+    bool space = false;  // the byte before i is a space
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F), blank = _mm_set1_epi8(' ');
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        // Bytes above 0x7F are negative as signed bytes, so below 0x20 too.
+        unsigned bad = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(v, low), _mm_cmpeq_epi8(v, del))));
+        unsigned spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)));
+        unsigned doubled = spaces & ((spaces << 1) | (space ? 1u : 0u));
+        unsigned stop = bad | doubled;
+        if (stop) return i + static_cast<size_t>(__builtin_ctz(stop));
+        space = spaces & 0x8000;
+    }
+#endif
+    for (; i < n; ++i) {
+        unsigned char b = static_cast<unsigned char>(p[i]);
+        if (b < 0x20 || b >= 0x7F || (b == ' ' && space)) break;
+        space = b == ' ';
+    }
+    return i;
+}
+
 bool IsBlank(uint32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Elements whose content is not read, and elements read with only a warning.
-bool Skipped(const std::string &name) {
+bool Skipped(std::string_view name) {
     return name == "lexicon" || name == "meta" || name == "metadata" || name == "desc";
 }
 
@@ -84,38 +129,68 @@ bool SsmlReader::Feed(const uint8_t *bytes, size_t length, bool final) {
     do {
         size_t piece = length < 65536 ? length : 65536;
         bool last = final && piece == length;
+        uint64_t pieceStart = fed_;
         fed_ += piece;
-        if (XML_Parse(parser_, reinterpret_cast<const char *>(bytes), static_cast<int>(piece), last) != XML_STATUS_OK) {
-            held_.clear();  // the text before the error in the same run is not delivered
-            if (!notes_.Failed()) {
-                enum XML_Error code = XML_GetErrorCode(parser_);
-                Place place;
-                place.offset = static_cast<uint64_t>(XML_GetCurrentByteIndex(parser_));
-                place.line = XML_GetCurrentLineNumber(parser_);
-                place.column = XML_GetCurrentColumnNumber(parser_) + 1;
-                int32_t status = code == XML_ERROR_AMPLIFICATION_LIMIT_BREACH ? TPPIN_E_REFUSED
-                                 : code == XML_ERROR_NO_MEMORY               ? TPPIN_E_MEMORY
-                                                                             : TPPIN_E_MARKUP;
-                notes_.Fail(status, place, XML_ErrorString(code));
+        if (done_) {
+            CheckEpilog(bytes, piece, pieceStart);
+        } else {
+            enum XML_Status status = XML_Parse(parser_, reinterpret_cast<const char *>(bytes), static_cast<int>(piece), last);
+            if (status == XML_STATUS_ERROR) {
+                held_.clear();  // the text before the error in the same run is not delivered
+                heldBytes_.clear();
+                if (!notes_.Failed()) {
+                    enum XML_Error code = XML_GetErrorCode(parser_);
+                    Place place;
+                    place.offset = static_cast<uint64_t>(XML_GetCurrentByteIndex(parser_));
+                    place.line = XML_GetCurrentLineNumber(parser_);
+                    place.column = XML_GetCurrentColumnNumber(parser_) + 1;
+                    int32_t code32 = code == XML_ERROR_AMPLIFICATION_LIMIT_BREACH ? TPPIN_E_REFUSED
+                                     : code == XML_ERROR_NO_MEMORY               ? TPPIN_E_MEMORY
+                                                                                 : TPPIN_E_MARKUP;
+                    notes_.Fail(code32, place, XML_ErrorString(code));
+                }
+                return false;
             }
-            return false;
-        }
-        int offset = 0, held = 0;
-        if (XML_GetInputContext(parser_, &offset, &held) && held - offset > kTokenLimit) {
-            Stop(TPPIN_E_REFUSED, Place{static_cast<uint64_t>(XML_GetCurrentByteIndex(parser_)),
-                                        XML_GetCurrentLineNumber(parser_), XML_GetCurrentColumnNumber(parser_) + 1},
-                 "a tag, comment or declaration longer than 1 MiB");
-            return false;
+            if (status == XML_STATUS_SUSPENDED) {
+                // The root element has ended (End suspended the parser): the document is whole.
+                done_ = true;
+                uint64_t used = rootEnd_.offset > pieceStart ? rootEnd_.offset - pieceStart : 0;
+                if (used > piece) used = piece;
+                CheckEpilog(bytes + used, piece - used, pieceStart + used);
+            } else {
+                int offset = 0, held = 0;
+                if (XML_GetInputContext(parser_, &offset, &held) && held - offset > kTokenLimit) {
+                    Stop(TPPIN_E_REFUSED, Place{static_cast<uint64_t>(XML_GetCurrentByteIndex(parser_)),
+                                                XML_GetCurrentLineNumber(parser_), XML_GetCurrentColumnNumber(parser_) + 1},
+                         "a tag, comment or declaration longer than 1 MiB");
+                    return false;
+                }
+            }
         }
         bytes += piece;
         length -= piece;
     } while (length > 0);
     if (final) {
         FlushText();
-        Place end{settings_.start + fed_, XML_GetCurrentLineNumber(parser_), XML_GetCurrentColumnNumber(parser_) + 1};
+        Place end = done_ ? rootEnd_
+                          : Place{fed_, XML_GetCurrentLineNumber(parser_), XML_GetCurrentColumnNumber(parser_) + 1};
+        end.offset = fed_;
         output_.Map().SetEnd(end);
     }
     return true;
+}
+
+void SsmlReader::CheckEpilog(const uint8_t *bytes, size_t length, uint64_t offset) {
+    if (epilogWarned_) return;
+    for (size_t i = 0; i < length; ++i) {
+        uint8_t b = bytes[i];
+        if (b == ' ' || b == '\t' || b == '\r' || b == '\n' || (b == 0 && Width('a') == 2)) continue;
+        epilogWarned_ = true;
+        Place place = rootEnd_;
+        place.offset = offset + i;
+        Warn(place, "what follows the end of the document is not read");
+        return;
+    }
 }
 
 void SsmlReader::Stop(int32_t code, const Place &place, std::string message) {
@@ -163,12 +238,21 @@ void SsmlReader::EndChunk(const Place &place, uint64_t length) {
 }
 
 void SsmlReader::SetSteps(int rate, int pitch, int volume, const Place &place, uint64_t length) {
-    if (rate != rate_) Markup(Tag("RATE", rate), place, length);
-    if (pitch != pitch_) Markup(Tag("PIT", pitch), place, length);
-    if (volume != volume_) Markup(Tag("VOL", volume), place, length);
+    if (rate == rate_ && pitch == pitch_ && volume == volume_) return;
     rate_ = rate;
     pitch_ = pitch;
     volume_ = volume;
+    stepsPlace_ = place;
+    stepsLength_ = length;
+}
+
+void SsmlReader::WriteSteps() {
+    if (rate_ != writtenRate_) Markup(kStepTags.rate[rate_], stepsPlace_, stepsLength_);
+    if (pitch_ != writtenPitch_) Markup(kStepTags.pitch[pitch_], stepsPlace_, stepsLength_);
+    if (volume_ != writtenVolume_) Markup(kStepTags.volume[volume_], stepsPlace_, stepsLength_);
+    writtenRate_ = rate_;
+    writtenPitch_ = pitch_;
+    writtenVolume_ = volume_;
 }
 
 void SsmlReader::SetSpelling(bool on, const Place &place, uint64_t length) {
@@ -195,22 +279,22 @@ void XMLCALL SsmlReader::OnText(void *self, const XML_Char *text, int length) {
 }
 
 void SsmlReader::HoldText(const XML_Char *text, int length) {
-    if (skipDepth_ > 0 || frames_.empty()) return;
+    if (stopped_ || skipDepth_ > 0 || frames_.empty()) return;
     uint64_t count = 0;
     Place place = EventPlace(count);
-    held_.push_back(HeldText{std::string(text, static_cast<size_t>(length)), place, count});
-    heldBytes_ += static_cast<size_t>(length);
-    if (heldBytes_ > kHeldLimit) FlushText();
+    held_.push_back(HeldText{heldBytes_.size(), static_cast<size_t>(length), place, count});
+    heldBytes_.append(text, static_cast<size_t>(length));
+    if (heldBytes_.size() > kHeldLimit) FlushText();
 }
 
 void SsmlReader::FlushText() {
-    std::vector<HeldText> held;
-    held.swap(held_);
-    heldBytes_ = 0;
-    for (const HeldText &h : held) Text(h.text.data(), static_cast<int>(h.text.size()), h.place, h.count);
+    for (const HeldText &h : held_) Text(heldBytes_.data() + h.start, static_cast<int>(h.length), h.place, h.count);
+    held_.clear();
+    heldBytes_.clear();
 }
 
-void SsmlReader::Start(const std::string &name, const XML_Char **attributes) {
+void SsmlReader::Start(std::string_view name, const XML_Char **attributes) {
+    if (stopped_) return;  // expat may still report what it had begun
     FlushText();
     Frame frame;
     frame.place = EventPlace(frame.tagLength);
@@ -227,7 +311,7 @@ void SsmlReader::Start(const std::string &name, const XML_Char **attributes) {
     }
     if (!sawRoot_) {
         sawRoot_ = true;
-        if (name != "speak") Warn(place, "the root element is <" + name + ">, not <speak>");
+        if (name != "speak") Warn(place, "the root element is <" + std::string(name) + ">, not <speak>");
     }
     if (skipDepth_ > 0) {
         ++skipDepth_;
@@ -237,7 +321,7 @@ void SsmlReader::Start(const std::string &name, const XML_Char **attributes) {
     }
 
     auto warnValue = [&](const char *attribute, const char *value) {
-        Warn(place, std::string("<") + name + "> " + attribute + "=\"" + value + "\" is not understood");
+        Warn(place, "<" + std::string(name) + "> " + attribute + "=\"" + value + "\" is not understood");
     };
     if (name == "speak" || name == "token" || name == "w") {
         // Read as they are.
@@ -320,6 +404,7 @@ void SsmlReader::Start(const std::string &name, const XML_Char **attributes) {
                     blank_ = true;
                     continue;
                 }
+                WriteSteps();
                 uint64_t before = output_.Total();
                 output_.Character(c, place, 0);
                 if (output_.Total() > before) {
@@ -344,16 +429,17 @@ void SsmlReader::Start(const std::string &name, const XML_Char **attributes) {
     } else if (name == "lang") {
         Warn(place, "<lang> is read in the module's language");
     } else if (Skipped(name)) {
-        Warn(place, "<" + name + "> is not read");
+        Warn(place, "<" + std::string(name) + "> is not read");
         frame.kind = Kind::kSkip;
         ++skipDepth_;
     } else {
-        Warn(place, "unknown element <" + name + ">: its content is read");
+        Warn(place, "unknown element <" + std::string(name) + ">: its content is read");
     }
     frames_.push_back(frame);
 }
 
 void SsmlReader::End() {
+    if (stopped_) return;
     FlushText();
     if (frames_.empty()) return;
     Frame frame = frames_.back();
@@ -363,6 +449,15 @@ void SsmlReader::End() {
     if (length == 0) {  // the end of an empty element: its one tag
         place = frame.place;
         length = frame.tagLength;
+    }
+    if (frames_.empty()) {
+        // The root's end: what follows is read no further (expat's reports on it would depend
+        // on where its buffers ended), only looked at for anything but blank space.
+        rootEnd_ = place;
+        rootEnd_.offset = place.offset + length;
+        rootEnd_.column = place.column + length;  // an end tag is ASCII
+        XML_StopParser(parser_, XML_TRUE);
+        stopped_ = true;  // and nothing it still reports is read
     }
     if (frame.kind == Kind::kSkip) {
         --skipDepth_;
@@ -397,7 +492,11 @@ void SsmlReader::End() {
 void SsmlReader::Text(const XML_Char *text, int length, Place place, uint64_t count) {
     // Uniform when the input holds these characters one by one (no reference, no entity).
     bool uniform = count > 0;
-    if (uniform) {
+    if (length == 1 && text[0] == '\n') {
+        // A line end, CR LF or LF: one character of count bytes.
+    } else if (uniform && encoding_ == TPPIN_ENCODING_UTF8) {
+        uniform = count == static_cast<uint64_t>(length);  // the same bytes as the input's
+    } else if (uniform) {
         uint64_t widths = 0;
         for (int i = 0; i < length;) {
             uint32_t c = 0;
@@ -408,7 +507,25 @@ void SsmlReader::Text(const XML_Char *text, int length, Place place, uint64_t co
         }
         uniform = widths == count;
     }
+    const uint32_t asciiWidth = Width('a');
     for (int i = 0; i < length;) {
+        if (uniform) {
+            // A run of printable ASCII with single spaces between its words, written at once.
+            int j = i;
+            if (!(blank_ && text[i] == ' ')) j = i + static_cast<int>(PlainPrefix(text + i, static_cast<size_t>(length - i)));
+            bool blank = j > i ? text[j - 1] == ' ' : blank_;
+            if (j > i) {
+                uint32_t run = static_cast<uint32_t>(j - i);
+                if (run > 1 || text[i] != ' ') WriteSteps();
+                output_.Run(text + i, run, place, asciiWidth);
+                place.offset += uint64_t{run} * asciiWidth;
+                place.column += run;
+                blank_ = blank;
+                if (run > 1 || text[i] != ' ') textSinceEnd_ = true;
+                i = j;
+                continue;
+            }
+        }
         uint32_t c = 0;
         int n = DecodeUtf8(reinterpret_cast<const uint8_t *>(text) + i, static_cast<size_t>(length - i), c);
         if (n <= 0) break;
@@ -424,6 +541,7 @@ void SsmlReader::Text(const XML_Char *text, int length, Place place, uint64_t co
             }
             blank_ = true;
         } else {
+            WriteSteps();
             uint64_t before = output_.Total();
             if (c == 0x1B && !settings_.keepTags) {
                 ++output_.Counts().escapes;
@@ -451,6 +569,7 @@ void SsmlReader::Text(const XML_Char *text, int length, Place place, uint64_t co
 
 void XMLCALL SsmlReader::OnInstruction(void *self, const XML_Char *target, const XML_Char *data) {
     SsmlReader &reader = *static_cast<SsmlReader *>(self);
+    if (reader.stopped_) return;
     reader.FlushText();
     uint64_t length = 0;
     Place place = reader.EventPlace(length);

@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <expat.h>
@@ -63,7 +64,7 @@ private:
                                             const XML_Char *publicId, const XML_Char *notation);
     static int XMLCALL OnUnknownEncoding(void *self, const XML_Char *name, XML_Encoding *info);
 
-    void Start(const std::string &name, const XML_Char **attributes);
+    void Start(std::string_view name, const XML_Char **attributes);
     void End();
     void Text(const XML_Char *text, int length, Place place, uint64_t count);
     // Text waits until the markup after it, so that a document that breaks off gives the module
@@ -80,10 +81,15 @@ private:
     void Separate(const Place &place, uint64_t length);
     // Ends the chunk at markup (p, s) when text came since the last end.
     void EndChunk(const Place &place, uint64_t length);
+    // The steps in force from here; their tags are written before the next text, so that a
+    // setting undone before any text was read costs nothing.
     void SetSteps(int rate, int pitch, int volume, const Place &place, uint64_t length);
+    void WriteSteps();
     void SetSpelling(bool on, const Place &place, uint64_t length);
     void Warn(const Place &place, std::string message) { notes_.Warn(place, std::move(message)); }
     void Stop(int32_t code, const Place &place, std::string message);
+    // Bytes after the root element's end: a warning at the first that is no blank space.
+    void CheckEpilog(const uint8_t *bytes, size_t length, uint64_t offset);
     // The input width of character c in the document's encoding.
     uint32_t Width(uint32_t c) const;
 
@@ -94,21 +100,27 @@ private:
     XML_Parser parser_ = nullptr;
     int32_t encoding_ = TPPIN_ENCODING_UTF8;
     bool stopped_ = false;
+    bool done_ = false;          // the root element has ended
+    bool epilogWarned_ = false;
+    Place rootEnd_;
     bool sawRoot_ = false;
     std::vector<Frame> frames_;
     int skipDepth_ = 0;          // > 0 inside content that is not read
     int rate_ = 5, pitch_ = 5, volume_ = 5, speaker_ = 0;
+    int writtenRate_ = 5, writtenPitch_ = 5, writtenVolume_ = 5;  // as the module was last told
+    Place stepsPlace_;  // the markup of the last change
+    uint64_t stepsLength_ = 0;
     bool spelling_ = false;
     bool blank_ = true;          // the last text written was blank space (or nothing yet)
     bool textSinceEnd_ = false;  // text was written since the last chunk end
     uint64_t fed_ = 0;
     struct HeldText {
-        std::string text;
+        size_t start, length;  // in heldBytes_
         Place place;
         uint64_t count;
     };
     std::vector<HeldText> held_;
-    size_t heldBytes_ = 0;
+    std::string heldBytes_;
     static constexpr size_t kHeldLimit = 65536;  // written out beyond this, to keep memory bounded
 };
 

@@ -47,6 +47,41 @@ bool ToBytes(const icu::UnicodeString &text, std::string &bytes) {
     return true;
 }
 
+// Spellings where ICU has none, or one that loses the meaning (≠ would lose its stroke and read
+// as "="): comparison signs, arrows, and the pieces of drawn boxes and brackets in manual pages.
+const struct {
+    UChar32 character;
+    const char *bytes;
+} kOwnSpellings[] = {
+    {0x2264, "<="}, {0x2265, ">="}, {0x2260, "!="}, {0x2248, "~"},  {0x2261, "=="}, {0x2190, "<-"},
+    {0x2192, "->"}, {0x2194, "<->"}, {0x21D0, "<="}, {0x21D2, "=>"}, {0x21D4, "<=>"}, {0x2191, "^"},
+    {0x2193, "v"},  {0x23A7, "{"},  {0x23A8, "{"},  {0x23A9, "{"},  {0x23AB, "}"},  {0x23AC, "}"},
+    {0x23AD, "}"},  {0x23AA, "|"},  {0x23A1, "["},  {0x23A3, "["},  {0x23A4, "]"},  {0x23A6, "]"},
+    {0x23A2, "|"},  {0x23A5, "|"},  {0x2223, "|"},  {0x2225, "||"}, {0x2227, "and"}, {0x2228, "or"},
+    {0x00AC, nullptr},  // in Windows-1252 already: not overridden
+};
+
+// Box drawing (U+2500..U+257F): lines as "-" and "|", every corner and junction as "+".
+const char *BoxDrawing(UChar32 c) {
+    if (c < 0x2500 || c > 0x257F) return nullptr;
+    static const UChar32 horizontal[] = {0x2500, 0x2501, 0x2504, 0x2505, 0x2508, 0x2509, 0x254C, 0x254D, 0x2550,
+                                         0x2574, 0x2576, 0x2578, 0x257A, 0x257C, 0x257E};
+    static const UChar32 vertical[] = {0x2502, 0x2503, 0x2506, 0x2507, 0x250A, 0x250B, 0x254E, 0x254F, 0x2551,
+                                       0x2575, 0x2577, 0x2579, 0x257B, 0x257D, 0x257F};
+    for (UChar32 h : horizontal)
+        if (c == h) return "-";
+    for (UChar32 v : vertical)
+        if (c == v) return "|";
+    if (c >= 0x2571 && c <= 0x2573) return c == 0x2571 ? "/" : c == 0x2572 ? "\\" : "X";
+    return "+";
+}
+
+const char *OwnSpelling(UChar32 c) {
+    for (const auto &own : kOwnSpellings)
+        if (own.character == c) return own.bytes;
+    return BoxDrawing(c);
+}
+
 struct Tools {
     std::unique_ptr<icu::Transliterator> anyLatin, cyrillicLatin, latinAscii;
     const icu::Normalizer2 *nfkd = nullptr;
@@ -143,7 +178,8 @@ int main(int argc, char **argv) {
             table.emplace_back(c, std::string());
             continue;
         }
-        std::string bytes = c == 0x200B ? std::string(" ") : Transliterate(tools, c);
+        const char *own = OwnSpelling(c);
+        std::string bytes = c == 0x200B ? std::string(" ") : own ? std::string(own) : Transliterate(tools, c);
         if (!bytes.empty()) table.emplace_back(c, bytes);
     }
 

@@ -38,6 +38,33 @@ TEST(InputPositions, WordsOfPlainTextMapBackExactly) {
     }
 }
 
+TEST(InputPositions, EveryWordSpanConvertsToTheWordTheModuleRead) {
+    // Words of every kind the layer writes: ASCII, accents, transliterations of one and of several
+    // bytes, marks written as nothing, characters with none, invalid bytes, controls, line ends.
+    std::string text;
+    const char *pieces[] = {"Plain", "caf\xc3\xa9", "self\xe2\x80\x90made", "\xef\xac\x81ne", "\xd0\xa9\xd1\x83\xd0\xba\xd0\xb0",
+                            "cafe\xcc\x81", "a\xf0\x9f\x98\x80" "b", "x\xff" "y", "\xce\xb1\xce\xb2\xce\xb3", "end."};
+    const char *between[] = {" ", "\t", "\r\n", "  ", "\x0c", "\r", "\n\n", " \x01 "};
+    for (int i = 0; i < 40; ++i) text += std::string(pieces[i % 10]) + between[i % 8];
+    tppin_options utf8;
+    tppin_options_init(&utf8);
+    utf8.encoding = TPPIN_ENCODING_UTF8;  // detection would take the invalid byte for Windows-1252
+    LayerHost host(text, &utf8);
+    std::vector<OutputEvent> words = EventsOfKind(host.Read(), TPP_EVENT_WORD);
+    ASSERT_GE(words.size(), 40u);
+    for (const OutputEvent &word : words) {
+        std::string inInput = host.InputOf(word.srcStart, word.srcLen);
+        tppin_options o;
+        tppin_options_init(&o);
+        o.encoding = TPPIN_ENCODING_UTF8;
+        o.ssml = TPPIN_SSML_OFF;
+        LayerHost alone(inInput, &o);
+        EXPECT_EQ(Visible(alone.Convert()), Visible(host.HandedOut().substr(static_cast<size_t>(word.srcStart),
+                                                                           static_cast<size_t>(word.srcLen))))
+            << Visible(inInput);
+    }
+}
+
 TEST(InputPositions, WordsOfSsmlMapBackAcrossMarkup) {
     const std::string document =
         "<?xml version=\"1.0\"?>\n<speak>Caf&#233; Hel<!-- a comment -->lo <![CDATA[wor]]>ld\n"

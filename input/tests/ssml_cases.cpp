@@ -47,7 +47,7 @@ const std::vector<SsmlCase> &RecommendationCases() {
          "</speak>\n",
          "Take a deep breath \x1b" "\\PAU=500\\then continue. Press 1 or wait for the tone. \x1b" "\\PAU=3000\\I didn't hear you! \x1b" "\\PAU=250\\Please repeat. ", "", 0},
         {"3.2.4 prosody", SSML_ROOT "  The price of XYZ is <prosody rate=\"90%\">$45</prosody>\n</speak>\n",
-         "The price of XYZ is \x1b" "\\RATE=4\\$45\x1b" "\\RATE=5\\ ", "", 0},
+         "The price of XYZ is \x1b" "\\RATE=4\\$45 ", "", 0},
         {"3.3.1 audio", SSML_ROOT
          "  <!-- Empty element -->\n"
          "  Please say your name after the tone.  <audio src=\"beep.wav\"/>\n"

@@ -150,6 +150,20 @@ TEST(InputSsml, MalformedDocumentReportsWhereAndKeepsWhatCameBefore) {
     EXPECT_EQ(host.HandedOut().find("Never"), std::string::npos);
 }
 
+TEST(InputSsml, NothingIsReadAfterTheRootElement) {
+    LayerHost host("<speak>a</speak>\n  <!-- fine -->\n junk \x01 <s>b</s>");
+    EXPECT_EQ(host.Convert(), "a");
+    EXPECT_EQ(host.Error(), TPPIN_OK);
+    ASSERT_EQ(tppin_warning_count(host.Source()), 1);
+    tppin_note note{};
+    tppin_get_warning(host.Source(), 0, &note);
+    EXPECT_STREQ(note.message, "what follows the end of the document is not read");
+    EXPECT_EQ(note.offset, 19u);
+    LayerHost blank("<speak/>\n\n");
+    EXPECT_EQ(blank.Convert(), "");
+    EXPECT_EQ(tppin_warning_count(blank.Source()), 0);
+}
+
 TEST(InputSsml, HostileDocumentsAreRefused) {
     // Entities that expand a billion times: refused long before.
     std::string laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE speak [\n<!ENTITY lol \"lol\">\n";

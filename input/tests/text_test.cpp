@@ -44,6 +44,8 @@ TEST(InputText, ConvertsToWindows1252) {
          TPPIN_ENCODING_UTF8, 2, 0, 0, 0},
         {"greek and cyrillic", "\xce\xb1\xce\xb2\xce\xb3 \xd0\x96\xd1\x83\xd0\xba", TPPIN_ENCODING_AUTO, "abg Zhuk",
          TPPIN_ENCODING_UTF8, 6, 0, 0, 0},
+        {"signs, arrows and boxes", "a \xe2\x89\xa5 b \xe2\x89\xa0 c \xe2\x86\x92 \xe2\x94\x80\xe2\x94\x82\xe2\x94\x8c",
+         TPPIN_ENCODING_AUTO, "a >= b != c -> -|+", TPPIN_ENCODING_UTF8, 6, 0, 0, 0},
         {"no transliteration", "a\xf0\x9f\x98\x80" "b", TPPIN_ENCODING_AUTO, "a b", TPPIN_ENCODING_UTF8, 0, 1, 0, 0},
         {"combining mark", "cafe\xcc\x81!", TPPIN_ENCODING_AUTO, "cafe!", TPPIN_ENCODING_UTF8, 1, 0, 0, 0},
         {"tab and form feed", "Command line\t\tTrigproc\x0cnext", TPPIN_ENCODING_AUTO, "Command line  Trigproc next",
