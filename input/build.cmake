@@ -47,14 +47,14 @@ set(TPPIN_SOURCES
   ${CMAKE_SOURCE_DIR}/input/transliteration.cpp
   ${TPPIN_TABLE})
 add_library(tppin_objects OBJECT ${TPPIN_SOURCES})
-target_link_libraries(tppin_objects PUBLIC tppin_expat)
+target_link_libraries(tppin_objects PUBLIC tppin_expat tpp_options)
 target_compile_definitions(tppin_objects PRIVATE TPPIN_BUILDING_SHARED)
 
 # The static library for tools and tests, the shared one for hosts that load it (bindings).
 add_library(quilla60_input_static STATIC $<TARGET_OBJECTS:tppin_objects>)
-target_link_libraries(quilla60_input_static PUBLIC tppin_expat)
+target_link_libraries(quilla60_input_static PUBLIC tppin_expat tpp_options)
 add_library(quilla60_input SHARED $<TARGET_OBJECTS:tppin_objects>)
-target_link_libraries(quilla60_input PRIVATE tppin_expat)
+target_link_libraries(quilla60_input PRIVATE tppin_expat tpp_options)
 if(WIN32)
   set_target_properties(quilla60_input PROPERTIES OUTPUT_NAME QUILLA60_INPUT PREFIX "" SUFFIX ".DLL")
 else()
