@@ -516,7 +516,16 @@ void SsmlReader::Text(const XML_Char *text, int length, Place place, uint64_t co
             bool blank = j > i ? text[j - 1] == ' ' : blank_;
             if (j > i) {
                 uint32_t run = static_cast<uint32_t>(j - i);
-                if (run > 1 || text[i] != ' ') WriteSteps();
+                if (text[i] == ' ' && run > 1) {
+                    // The tags of a prosody change go after a leading space, wherever the
+                    // parser's pieces of text began.
+                    output_.Run(text + i, 1, place, asciiWidth);
+                    place.offset += asciiWidth;
+                    place.column += 1;
+                    ++i;
+                    --run;
+                }
+                if (text[i] != ' ') WriteSteps();
                 output_.Run(text + i, run, place, asciiWidth);
                 place.offset += uint64_t{run} * asciiWidth;
                 place.column += run;

@@ -83,7 +83,8 @@ TEST(InputSsml, ValuesOnTheModuleScales) {
 
 TEST(InputSsml, ProsodyIsRestoredAtEachEndTag) {
     EXPECT_EQ(ReadDocument("<prosody rate=\"fast\" volume=\"loud\">a <prosody rate=\"slow\">b</prosody> c</prosody> d"),
-              "\x1b\\RATE=7\\\x1b\\VOL=7\\a \x1b\\RATE=3\\b\x1b\\RATE=7\\ c\x1b\\RATE=5\\\x1b\\VOL=5\\ d");
+              // Each setting's tags stand right before the next word it applies to.
+              "\x1b\\RATE=7\\\x1b\\VOL=7\\a \x1b\\RATE=3\\b \x1b\\RATE=7\\c \x1b\\RATE=5\\\x1b\\VOL=5\\d");
     // A value not understood keeps the setting and is a warning; an unchanged one writes no tag.
     LayerHost host("<speak><prosody rate=\"quick\" pitch=\"medium\">same</prosody></speak>");
     EXPECT_EQ(host.Convert(), "same");
