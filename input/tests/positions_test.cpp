@@ -75,6 +75,26 @@ TEST(InputPositions, WordsOfSsmlMapBackAcrossMarkup) {
                                         "<sub alias=\"Doctor\">", "x\xce\xb1" "y"}));
 }
 
+// UTF-8 text of characters below U+0100 as UTF-16LE.
+std::string Utf16(const std::string &utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(utf8[i]);
+        unsigned c = b < 0x80 ? b : ((b & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F);
+        out += static_cast<char>(c);
+        out += '\0';
+    }
+    return out;
+}
+
+TEST(InputPositions, WordsOfUtf16SsmlMapBack) {
+    const std::string body = "<speak>Caf\xc3\xa9 <s>au <!-- c --> lait</s> &amp;co</speak>";
+    LayerHost host("\xff\xfe" + Utf16(body));
+    std::vector<std::string> expected;
+    for (const char *word : {"Caf\xc3\xa9", "au", "lait", "&amp;co"}) expected.push_back(Utf16(word));
+    EXPECT_EQ(WordsInInput(host), expected);
+}
+
 TEST(InputPositions, LinesAndColumns) {
     LayerHost host("first line\n  s\xc3\xa9" "cond\tword\r\nthird");
     std::vector<HostMessage> messages = host.Read();
