@@ -105,14 +105,15 @@ TEST(InputSsml, SkippedAndSubstitutedContent) {
 }
 
 TEST(InputSsml, PhonemesAreKeptForTheHost) {
-    LayerHost host("<speak>You say <phoneme alphabet=\"x-sampa\" ph=\"t@&quot;meIt@U\">tomato</phoneme>.</speak>");
-    EXPECT_EQ(host.Convert(), "You say tomato.");
+    LayerHost host("<speak>You say <prosody rate=\"fast\"><phoneme alphabet=\"x-sampa\" ph=\"t@&quot;meIt@U\">"
+                   "tomato</phoneme></prosody>.</speak>");
+    EXPECT_EQ(host.Convert(), "You say \x1b\\RATE=7\\tomato\x1b\\RATE=5\\.");
     ASSERT_EQ(tppin_phoneme_count(host.Source()), 1);
     tppin_phoneme phoneme{};
     ASSERT_EQ(tppin_get_phoneme(host.Source(), 0, &phoneme), TPPIN_OK);
     EXPECT_STREQ(phoneme.ph, "t@\"meIt@U");
     EXPECT_STREQ(phoneme.alphabet, "x-sampa");
-    EXPECT_EQ(phoneme.start, 8);
+    EXPECT_EQ(phoneme.start, 17);  // after the rate tag
     EXPECT_EQ(phoneme.length, 6);
     EXPECT_EQ(host.InputOf(phoneme.start, phoneme.length), "tomato");
 }
