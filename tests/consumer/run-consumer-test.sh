@@ -86,7 +86,7 @@ else
         fail "libquilla60.so and libquilla60.so.1 are not links to the versioned file"
 fi
 expected="$expected $libdir/cmake/quilla60/quilla60-config.cmake $libdir/cmake/quilla60/quilla60-config-version.cmake
-          $libdir/pkgconfig/quilla60.pc share/doc/quilla60/README.md"
+          $libdir/pkgconfig/quilla60.pc share/doc/quilla60/README.md share/tppcat/tppcat-message.schema.json"
 for example in examples/*; do expected="$expected $examples/${example#examples/}"; done
 installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 wanted=$(tr -s ' \n' '\n' <<<"$expected" | grep -v '^$' | LC_ALL=C sort)
@@ -151,7 +151,7 @@ else
         [libquilla60-1]="./usr/$libdir/libquilla60.so.1 ./usr/share/doc/quilla60/README.md"
         [libquilla60-dev]="./usr/include/quilla60.h ./usr/$libdir/libquilla60.so ./usr/$libdir/pkgconfig/quilla60.pc
                            ./usr/$libdir/cmake/quilla60/quilla60-config.cmake"
-        [tppcat]="./usr/bin/tppcat ./usr/share/man/man1/tppcat.1.gz ./usr/$examples/tour.txt")
+        [tppcat]="./usr/bin/tppcat ./usr/share/man/man1/tppcat.1.gz ./usr/$examples/tour.txt ./usr/share/tppcat/tppcat-message.schema.json")
     declare -A depends=([libquilla60-1]="libc6" [libquilla60-dev]="libquilla60-1 (= $version)"
                         [tppcat]="libquilla60-1 (>= $version)")
     for package in "${!contents[@]}"; do

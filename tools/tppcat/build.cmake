@@ -12,11 +12,16 @@ file(COPY ${TPP_JSON_INCLUDE}/nlohmann DESTINATION ${TPPCAT_INCLUDE})
 add_executable(tppcat
   ${CMAKE_SOURCE_DIR}/tools/tppcat/charset.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/decode.cpp
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/end_reason.cpp
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/file_identity.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/host.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/html_page.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/main.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/module_loader.cpp
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/output_sink.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/page_layout.cpp
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/page_rows.cpp
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/progress.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/render.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/session.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/user_dictionary_file.cpp)
@@ -47,7 +52,7 @@ if(CMAKE_CROSSCOMPILING)
 else()
   set(TPPCAT_RUNNER "")
 endif()
-foreach(group examples pieces errors fake)
+foreach(group examples pieces errors fake files)
   add_test(NAME tppcat_${group}
            COMMAND bash ${TPPCAT_DRIVER} ${group} $<TARGET_FILE:tppcat>
                    $<TARGET_FILE:tppcat_fake_module> $<TARGET_FILE:tppcat_fake_incomplete> ${TPPCAT_RUNNER}

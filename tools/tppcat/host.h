@@ -29,6 +29,7 @@ public:
 
     // --- reader ---
     void SetText(const std::string &bytes);  // the next text, served from its start
+    size_t Served() const { return served_; }  // bytes of the text the reader has handed over
     // Whether the reader answered "no text now", or served only Ctrl-Z bytes (which the module
     // strips), since the last call of this function.
     bool TakeNoTextAnswer();

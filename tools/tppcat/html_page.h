@@ -1,21 +1,24 @@
-// The --html page: one self-contained HTML file that shows the source text of each input with
-// its messages as coloured spans and its events and in-band sequences as marks with details.
+// The --html page: one self-contained HTML file that shows each input's messages, the source of
+// each beside its output as the engine gets it, with events and in-band sequences as marks.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tools/tppcat/message_output.h"
+#include "tools/tppcat/output_sink.h"
 #include "tools/tppcat/session.h"
 
-class HtmlPage {
+class HtmlPage : public MessageOutput {
 public:
-    // readMode and mask as the page's summary states them ("sentence (default)", "0xfff9").
-    HtmlPage(const std::string &readMode, const std::string &mask) : readMode_(readMode), mask_(mask) {}
-    void BeginText(const std::string &inputName, const std::string &source);
-    void AddMessage(const Message &message);
-    // The whole page, written to out; false when the writing fails.
-    bool Write(FILE *out) const;
+    // readMode: the --readmode option ("" for the default); mask as the summary states it ("0xfff9").
+    HtmlPage(OutputSink &out, const std::string &readMode, const std::string &mask)
+        : out_(out), readModeOption_(readMode), readMode_(readMode.empty() ? "sentence (default)" : readMode),
+          mask_(mask) {}
+    void BeginText(const std::string &inputName, const std::string &source) override;
+    void WriteMessage(const Message &message) override;
+    void EndText(size_t) override {}
+    void Finish() override;  // writes the whole page
 
 private:
     struct Text {
@@ -24,6 +27,7 @@ private:
     };
     std::string Render() const;
 
-    std::string readMode_, mask_;
+    OutputSink &out_;
+    std::string readModeOption_, readMode_, mask_;
     std::vector<Text> texts_;
 };

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,9 +17,13 @@
 #endif
 
 #include "tools/tppcat/charset.h"
+#include "tools/tppcat/file_identity.h"
 #include "tools/tppcat/host.h"
 #include "tools/tppcat/html_page.h"
+#include "tools/tppcat/message_output.h"
 #include "tools/tppcat/module_loader.h"
+#include "tools/tppcat/output_sink.h"
+#include "tools/tppcat/progress.h"
 #include "tools/tppcat/render.h"
 #include "tools/tppcat/session.h"
 #include "tools/tppcat/tool_error.h"
@@ -36,8 +39,10 @@ Each FILE is one text: the module is asked for messages until it reports the end
 Output for a person: each message with its length, its text (code page 437 shown in UTF-8,
 control bytes as <DC1>, <SI>, <LF>, ...), its in-band sequences and its events with their
 positions (@n counts from the message's first event, as buffer 1 does) and their raw source and
-output positions. --json writes one object per message for scripts; --html OUT.html writes a
-page to look at in a browser instead.
+output positions. --json writes JSON Lines for scripts (one object per message, one a line);
+--html writes a page to look at in a browser instead: each message's source beside its output.
+-o FILE writes to a temporary file beside FILE and renames it when complete, so a failed run
+leaves FILE as it was.
 
 User dictionary: one entry a line, WORD<TAB>ANSWER[<TAB>RESULT]; "#" starts a comment line.
 Escapes in WORD and ANSWER: \t \n \r \e (ESC) \\ \xHH. An answer "\x10/word\x10/" (0x10, a byte,
@@ -45,13 +50,15 @@ the text, two bytes) puts the text in spell mode 1; "\x11/+word\x11/+" (0x11, tw
 second, the text, three bytes) in spell mode 2, any other second byte mode 3. RESULT is found (the
 default, 1), not-found (-1), stop (0) or a number: what the callback returns for the word.
 
-Exit status: 0 success, 2 bad option, 3 input, dictionary, conversion or page error, 4 library cannot be
-loaded, lacks an export or refuses to open or a command, 5 the module gave an answer it never should.)";
+Exit status: 0 success, 2 bad option, 3 input, dictionary, conversion or output error, 4 library cannot be
+loaded, lacks an export or refuses to open or a command, 5 the module gave an answer it never should.
+A reader of the output that stops early (tppcat big.txt | head) ends tppcat quietly, as SIGPIPE does.)";
 
 struct Options {
-    std::vector<std::string> inputs;
-    bool json = false, utf8 = false, stats = false, trace = false, version = false, stall = false;
-    std::string readMode, mask, userDictionary, library, html;
+    std::vector<std::string> inputs, commandLineTexts;
+    bool json = false, brief = false, html = false, utf8 = false, stats = false, trace = false, version = false;
+    bool stall = false, quiet = false;
+    std::string output, readMode, mask, userDictionary, library;
     size_t piece = 0;
 };
 
@@ -64,13 +71,14 @@ std::string ReadStream(FILE *file, const std::string &name) {
     return bytes;
 }
 
-std::string ReadFile(const std::string &path) {
+// name says what the file is in errors: the path for an input, "user dictionary PATH" for the dictionary.
+std::string ReadFile(const std::string &path, const std::string &name) {
     if (path == "-") return ReadStream(stdin, "standard input");
     errno = 0;
     FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file) throw ToolError(kExitInput, path + ": cannot open: " + std::strerror(errno));
+    if (!file) throw ToolError(kExitInput, name + ": cannot open: " + std::strerror(errno));
     std::unique_ptr<FILE, int (*)(FILE *)> closer(file, std::fclose);
-    return ReadStream(file, path);
+    return ReadStream(file, name);
 }
 
 std::string InputName(const std::string &path) { return path == "-" ? "standard input" : path; }
@@ -127,88 +135,152 @@ void PrintStats(const SessionStats &stats, const Host &host) {
                      stats.undeliveredEvents);
 }
 
+// An output that is also an input would be destroyed by the run: refused before anything is read.
+void RefuseOutputOverInput(const Options &options, const std::vector<std::string> &inputs) {
+    bool toStdout = options.output.empty() || options.output == "-";
+    FileIdentity output = toStdout ? IdentifyStandardOutput() : IdentifyFile(options.output);
+    if (!output.known) return;
+    std::string outputName = toStdout ? "standard output" : "output " + options.output;
+    for (const std::string &input : inputs)
+        if (IdentifyFile(input) == output)
+            throw ToolError(kExitInput, outputName + ": is the input " + InputName(input) + "; nothing was read or written");
+    if (!options.userDictionary.empty() && IdentifyFile(options.userDictionary) == output)
+        throw ToolError(kExitInput, outputName + ": is the user dictionary " + options.userDictionary +
+                                        "; nothing was read or written");
+}
+
+std::unique_ptr<MessageOutput> MakeOutput(const Options &options, OutputSink &sink) {
+    if (options.html)
+        return std::unique_ptr<MessageOutput>(
+            new HtmlPage(sink, options.readMode, options.mask.empty() ? "0xfff9 (default)" : options.mask));
+    Renderer::Form form = !options.json ? Renderer::kHuman : options.brief ? Renderer::kBriefJson : Renderer::kJson;
+    return std::unique_ptr<MessageOutput>(new Renderer(sink, form));
+}
+
+int ShowVersion(const std::string &library, OutputSink &sink) {
+    sink.Write(std::string(kToolVersion) + "\n");
+    sink.FlushIfInteractive();
+    ModuleExports module = LoadModule(library);
+    sink.Write("module " + library + ":\n" + module.vers());
+    sink.Commit();
+    return kExitOk;
+}
+
+std::unique_ptr<UserDictionary> LoadDictionary(const Options &options) {
+    if (options.userDictionary.empty()) return nullptr;
+    std::string name = "user dictionary " + options.userDictionary;
+    std::string text = ReadFile(options.userDictionary, name);
+    if (options.utf8) text = ConvertUtf8(text, name);
+    return std::unique_ptr<UserDictionary>(new UserDictionary(ParseUserDictionary(text, name)));
+}
+
+// The texts of a run, each with the name its output and its errors give it.
+struct Texts {
+    std::vector<std::string> names, bytes;
+    size_t totalBytes = 0;
+};
+
+// The -t texts, then the files; each converted from UTF-8 with --utf8.
+Texts LoadTexts(const Options &options, const std::vector<std::string> &inputs) {
+    Texts texts;
+    for (size_t i = 0; i < options.commandLineTexts.size(); ++i) {
+        texts.names.push_back(options.commandLineTexts.size() == 1 ? "-t" : "-t " + std::to_string(i + 1));
+        texts.bytes.push_back(options.commandLineTexts[i]);
+    }
+    for (const std::string &input : inputs) {
+        texts.names.push_back(InputName(input));
+        texts.bytes.push_back(ReadFile(input, texts.names.back()));
+    }
+    for (size_t i = 0; i < texts.bytes.size(); ++i) {
+        if (options.utf8) texts.bytes[i] = ConvertUtf8(texts.bytes[i], texts.names[i]);
+        texts.totalBytes += texts.bytes[i].size();
+    }
+    return texts;
+}
+
+// Each text through the module, its messages to the output; a module's fault names the text.
+void RunTexts(const Texts &texts, Session &session, const Host &host, MessageOutput &output, Progress &progress) {
+    size_t bytesBefore = 0;
+    for (size_t i = 0; i < texts.bytes.size(); ++i) {
+        output.BeginText(texts.names[i], texts.bytes[i]);
+        size_t messages = 0;
+        try {
+            session.RunText(texts.bytes[i], [&](const Message &message) {
+                output.WriteMessage(message);
+                ++messages;
+                progress.Update(bytesBefore + host.Served(), session.Stats().messages);
+            });
+        } catch (const OutputError &) {
+            throw;
+        } catch (const ToolError &error) {
+            throw ToolError(error.status, texts.names[i] + ": " + error.what());
+        }
+        output.EndText(messages);
+        bytesBefore += texts.bytes[i].size();
+    }
+}
+
 int Run(const Options &options) {
     std::string library = options.library.empty() ? DefaultLibraryPath() : options.library;
+    std::vector<std::string> inputs = options.inputs;
+    if (inputs.empty() && options.commandLineTexts.empty()) inputs.push_back("-");
+    RefuseOutputOverInput(options, inputs);
     if (options.version) {
-        std::printf("%s\n", kToolVersion);
-        std::fflush(stdout);
-        ModuleExports module = LoadModule(library);
-        std::printf("module %s:\n%s", library.c_str(), module.vers());
-        return kExitOk;
+        OutputSink sink(options.output);
+        return ShowVersion(library, sink);
     }
 
     // Everything that can be checked without the module is checked before it is loaded.
-    std::unique_ptr<UserDictionary> dictionary;
-    if (!options.userDictionary.empty()) {
-        std::string text = ReadFile(options.userDictionary);
-        if (options.utf8) text = ConvertUtf8(text, options.userDictionary);
-        dictionary.reset(new UserDictionary(ParseUserDictionary(text, options.userDictionary)));
-    }
+    std::unique_ptr<UserDictionary> dictionary = LoadDictionary(options);
     SessionSettings settings;
     settings.readMode = options.readMode;
     if (!options.mask.empty()) {
         settings.setMask = true;
         settings.mask = ParseMask(options.mask);
     }
-    std::vector<std::string> inputs = options.inputs;
-    if (inputs.empty()) inputs.push_back("-");
-    std::vector<std::string> texts;
-    for (const std::string &input : inputs) {
-        std::string bytes = ReadFile(input);
-        texts.push_back(options.utf8 ? ConvertUtf8(bytes, InputName(input)) : bytes);
-    }
-
-    std::unique_ptr<FILE, int (*)(FILE *)> htmlFile(nullptr, std::fclose);
-    if (!options.html.empty()) {
-        htmlFile.reset(std::fopen(options.html.c_str(), "wb"));
-        if (!htmlFile) throw ToolError(kExitInput, options.html + ": cannot write: " + std::strerror(errno));
-    }
-    HtmlPage page(options.readMode.empty() ? "sentence (default)" : options.readMode,
-                  options.mask.empty() ? "0xfff9 (default)" : options.mask);
+    Texts texts = LoadTexts(options, inputs);
+    OutputSink sink(options.output);
+    std::unique_ptr<MessageOutput> output = MakeOutput(options, sink);
 
     ModuleExports module = LoadModule(library);
-    ReaderOptions reader{options.piece, options.stall};
-    Host host(reader, dictionary.get(), options.trace ? stderr : nullptr);
+    Host host(ReaderOptions{options.piece, options.stall}, dictionary.get(), options.trace ? stderr : nullptr);
     Session session(module, host);
     session.Open(settings);
-    Renderer renderer(stdout, options.json);
-    for (size_t i = 0; i < texts.size(); ++i) {
-        std::string name = InputName(inputs[i]);
-        htmlFile ? page.BeginText(name, texts[i]) : renderer.BeginText(name);
-        size_t messages = 0;
-        try {
-            session.RunText(texts[i], [&](const Message &message) {
-                htmlFile ? page.AddMessage(message) : renderer.WriteMessage(message);
-                ++messages;
-            });
-        } catch (const ToolError &error) {
-            std::fflush(stdout);
-            throw ToolError(error.status, name + ": " + error.what());
-        }
-        if (!htmlFile) renderer.EndText(messages);
+    Progress progress(!options.quiet && !options.trace && Progress::StandardErrorIsTerminal(), texts.totalBytes);
+    try {
+        RunTexts(texts, session, host, *output, progress);
+    } catch (const OutputError &) {
+        throw;
+    } catch (const ToolError &) {
+        sink.FlushIfInteractive();  // what came before the fault, then its message
+        throw;
     }
     session.Close();
-    if (htmlFile && !page.Write(htmlFile.get()))
-        throw ToolError(kExitInput, options.html + ": cannot write: " + std::strerror(errno));
-    std::fflush(stdout);
+    output->Finish();
+    sink.Commit();
+    progress.Clear();
     if (options.stats) PrintStats(session.Stats(), host);
     return kExitOk;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-    PrepareStreams();
-    Options options;
-    CLI::App app{"Shows what the QUILLA60 module makes of a text: its messages, their text and events.", "tppcat"};
+void DefineOptions(CLI::App &app, Options &options) {
     app.footer(kFooter);
     app.allow_windows_style_options(false);  // "/path/to/file" is a file on every platform
-    app.add_option("FILE", options.inputs, "Texts to read, each one text; - or none: standard input")
+    CLI::Option *files = app.add_option("FILE", options.inputs, "Texts to read, each one text; - or none: standard input")
         ->type_name("");
-    CLI::Option *json = app.add_flag("--json", options.json, "One JSON object per message, for scripts");
-    app.add_option("--html", options.html, "Write one self-contained HTML page of the texts to OUT.html instead")
-        ->type_name("OUT.html")
+    app.add_option("-t,--text", options.commandLineTexts,
+                   "A text given on the command line instead of files (bytes as a file holds them); may be repeated")
+        ->type_name("TEXT")
+        ->allow_extra_args(false)
+        ->excludes(files);
+    CLI::Option *json = app.add_flag("--json", options.json, "JSON Lines: one JSON object per message, for scripts");
+    app.add_flag("--brief", options.brief, "With --json: without the per-byte arrays \"bytes\" and \"counts\"")
+        ->needs(json);
+    app.add_flag("--html", options.html, "One self-contained HTML page of the texts, to look at in a browser")
         ->excludes(json);
+    app.add_option("-o,--output", options.output,
+                   "Write to FILE (replaced only once complete; never one of the inputs) instead of standard output")
+        ->type_name("FILE");
     app.add_flag("--utf8", options.utf8, "Convert the input and the dictionary from UTF-8 to Windows-1252 first");
     app.add_option("--readmode", options.readMode, "Read mode set before the first text: how messages are cut")
         ->check(CLI::IsMember({"spell", "word", "sentence", "terminator"}))
@@ -225,25 +297,39 @@ int main(int argc, char **argv) {
         ->type_name("PATH");
     app.add_flag("--stats", options.stats, "Counts, speed and peak memory on standard error");
     app.add_flag("--trace", options.trace, "Every reader answer and dictionary question on standard error");
+    app.add_flag("-q,--quiet", options.quiet, "No progress line (shown on a terminal for texts of 4 MB or more)");
     app.add_flag("--version", options.version, "This program's version and the module's banner");
+}
+
+int ReportError(const std::exception &error, int status) {
+    std::fflush(stdout);
+    if (*error.what()) std::fprintf(stderr, "tppcat: %s\n", error.what());
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    PrepareStreams();
+    Options options;
+    CLI::App app{"Shows what the QUILLA60 module makes of a text: its messages, their text and events.", "tppcat"};
+    DefineOptions(app, options);
     try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp &) {
-        std::cout << app.help() << std::flush;
-        return kExitOk;
-    } catch (const CLI::ParseError &error) {
-        std::fprintf(stderr, "tppcat: %s (see tppcat --help)\n", error.what());
-        return kExitUsage;
-    }
-    try {
+        try {
+            app.parse(argc, argv);
+        } catch (const CLI::CallForHelp &) {
+            OutputSink sink("");
+            sink.Write(app.help());
+            sink.Commit();
+            return kExitOk;
+        } catch (const CLI::ParseError &error) {
+            std::fprintf(stderr, "tppcat: %s (see tppcat --help)\n", error.what());
+            return kExitUsage;
+        }
         return Run(options);
     } catch (const ToolError &error) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "tppcat: %s\n", error.what());
-        return error.status;
+        return ReportError(error, error.status);
     } catch (const std::exception &error) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "tppcat: %s\n", error.what());
-        return 1;
+        return ReportError(error, 1);
     }
 }

@@ -1,6 +1,8 @@
 // The two output forms: aligned lines in words, or JSON Lines with every raw field.
 #include "tools/tppcat/render.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -33,51 +35,73 @@ std::string NonZeroCounts(const std::vector<uint8_t> &counts) {
     return out.empty() ? "none" : out;
 }
 
+// printf into a string, for the sink (mingw's printf is the GNU one, which knows %zu).
+#if defined(__MINGW32__)
+std::string Format(const char *format, ...) __attribute__((format(gnu_printf, 1, 2)));
+#else
+std::string Format(const char *format, ...) __attribute__((format(printf, 1, 2)));
+#endif
+std::string Format(const char *format, ...) {
+    char small[512];
+    va_list arguments;
+    va_start(arguments, format);
+    int length = std::vsnprintf(small, sizeof small, format, arguments);
+    va_end(arguments);
+    if (length < 0) return {};
+    if (static_cast<size_t>(length) < sizeof small) return std::string(small, static_cast<size_t>(length));
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    va_start(arguments, format);
+    std::vsnprintf(&text[0], text.size(), format, arguments);
+    va_end(arguments);
+    text.pop_back();
+    return text;
+}
+
 }  // namespace
 
-void Renderer::BeginText(const std::string &inputName) {
+void Renderer::BeginText(const std::string &inputName, const std::string &) {
     input_ = inputName;
-    if (!json_) std::fprintf(out_, "== %s\n", inputName.c_str());
+    if (form_ == kHuman) out_.Write("== " + inputName + "\n");
 }
 
 void Renderer::EndText(size_t messages) {
-    if (!json_) std::fprintf(out_, "-- end of text: %zu %s\n", messages, messages == 1 ? "message" : "messages");
+    if (form_ == kHuman) out_.Write(Format("-- end of text: %zu %s\n", messages, messages == 1 ? "message" : "messages"));
 }
 
 void Renderer::WriteMessage(const Message &message) {
-    if (json_)
-        WriteJson(message);
-    else
+    if (form_ == kHuman)
         WriteHuman(message);
-    std::fflush(out_);
+    else
+        WriteJson(message);
+    out_.FlushIfInteractive();
 }
 
 void Renderer::WriteHuman(const Message &message) {
     size_t events = message.events.size();
-    std::fprintf(out_, "message %zu: %zu %s, %zu %s\n", message.number, message.text.size(),
-                 message.text.size() == 1 ? "byte" : "bytes", events, events == 1 ? "event" : "events");
+    out_.Write(Format("message %zu: %zu %s, %zu %s\n", message.number, message.text.size(),
+                      message.text.size() == 1 ? "byte" : "bytes", events, events == 1 ? "event" : "events"));
     if (message.text.empty())
-        std::fprintf(out_, "  text: (none)\n");
+        out_.Write(Format("  text: (none)\n"));
     else
-        std::fprintf(out_, "  text: \"%s\"\n", VisibleText(message.text).c_str());
+        out_.Write(Format("  text: \"%s\"\n", VisibleText(message.text).c_str()));
 
     std::vector<InBandSequence> sequences = FindInBandSequences(message.text);
     for (const InBandSequence &sequence : sequences)
-        std::fprintf(out_, "  in-band @%zu %s: %s\n", sequence.position, VisibleText(sequence.bytes).c_str(),
-                     sequence.meaning.c_str());
+        out_.Write(Format("  in-band @%zu %s: %s\n", sequence.position, VisibleText(sequence.bytes).c_str(),
+                          sequence.meaning.c_str()));
 
     for (const DeliveredEvent &event : message.events) {
         EventMeaning meaning = DescribeEvent(event, message.text);
         std::string position = "@" + std::to_string(Position(message, event));
-        std::fprintf(out_, "  %-5s %-44s src %d+%d, out %d+%d\n", position.c_str(), meaning.words.c_str(),
-                     event.srcStart, event.srcLen, event.outStart, event.outLen);
+        out_.Write(Format("  %-5s %-44s src %d+%d, out %d+%d\n", position.c_str(), meaning.words.c_str(),
+                          event.srcStart, event.srcLen, event.outStart, event.outLen));
     }
 
     // Buffer 1 is shown only where it disagrees with the positions of the events.
     std::vector<uint8_t> expected = CountsFromEvents(message);
     if (expected != message.counts)
-        std::fprintf(out_, "  counts in buffer 1: %s (the events give %s)\n", NonZeroCounts(message.counts).c_str(),
-                     NonZeroCounts(expected).c_str());
+        out_.Write(Format("  counts in buffer 1: %s (the events give %s)\n", NonZeroCounts(message.counts).c_str(),
+                          NonZeroCounts(expected).c_str()));
 }
 
 void Renderer::WriteJson(const Message &message) {
@@ -86,10 +110,12 @@ void Renderer::WriteJson(const Message &message) {
     object["message"] = message.number;
     object["length"] = message.text.size();
     object["text"] = UnicodeText(message.text);
-    Json bytes = Json::array();
-    for (unsigned char c : message.text) bytes.push_back(c);
-    object["bytes"] = bytes;
-    object["counts"] = message.counts;
+    if (form_ != kBriefJson) {
+        Json bytes = Json::array();
+        for (unsigned char c : message.text) bytes.push_back(c);
+        object["bytes"] = bytes;
+        object["counts"] = message.counts;
+    }
 
     Json sequences = Json::array();
     for (const InBandSequence &sequence : FindInBandSequences(message.text)) {
@@ -118,5 +144,5 @@ void Renderer::WriteJson(const Message &message) {
         events.push_back(item);
     }
     object["events"] = events;
-    std::fprintf(out_, "%s\n", object.dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
+    out_.Write(object.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n");
 }

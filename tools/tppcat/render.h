@@ -1,23 +1,25 @@
 // Writes the messages of a text: for a person, or as one JSON object a line for scripts.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
+#include "tools/tppcat/message_output.h"
+#include "tools/tppcat/output_sink.h"
 #include "tools/tppcat/session.h"
 
-class Renderer {
+class Renderer : public MessageOutput {
 public:
-    Renderer(FILE *out, bool json) : out_(out), json_(json) {}
-    void BeginText(const std::string &inputName);
-    void WriteMessage(const Message &message);
-    void EndText(size_t messages);
+    enum Form { kHuman, kJson, kBriefJson };  // kBriefJson: without the per-byte arrays
+    Renderer(OutputSink &out, Form form) : out_(out), form_(form) {}
+    void BeginText(const std::string &inputName, const std::string &source) override;
+    void WriteMessage(const Message &message) override;
+    void EndText(size_t messages) override;
 
 private:
     void WriteHuman(const Message &message);
     void WriteJson(const Message &message);
 
-    FILE *out_;
-    bool json_;
+    OutputSink &out_;
+    Form form_;
     std::string input_;
 };

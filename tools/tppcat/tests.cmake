@@ -25,8 +25,33 @@ else()
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 endif()
 
-# Where the page puts messages and marks, from hand-made messages.
+# The JSON Lines against their schema, with Debian's python3-jsonschema (so the system's Python,
+# not whichever python3 comes first on the path).
+find_program(TPP_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(TPP_SYSTEM_PYTHON AND CMAKE_CROSSCOMPILING)
+  add_test(NAME tppcat_schema COMMAND ${TPP_SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/tools/tppcat/tests/schema_check.py
+                                      $<TARGET_FILE:tppcat_fake_module> ${TPP_WINE} $<TARGET_FILE:tppcat>
+           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+  set_tests_properties(tppcat_schema PROPERTIES ENVIRONMENT "${TPP_WINE_ENVIRONMENT}" FIXTURES_REQUIRED wine)
+elseif(TPP_SYSTEM_PYTHON)
+  add_test(NAME tppcat_schema COMMAND ${TPP_SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/tools/tppcat/tests/schema_check.py
+                                      $<TARGET_FILE:tppcat_fake_module> $<TARGET_FILE:tppcat>
+           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+endif()
+if(TPP_SYSTEM_PYTHON)
+  set_tests_properties(tppcat_schema PROPERTIES SKIP_RETURN_CODE 77)
+endif()
+
+# The progress line on a terminal (a pseudo-terminal: the Linux program only).
+if(NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME tppcat_progress COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/tppcat/tests/progress_check.py
+                                        $<TARGET_FILE:tppcat>
+           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+endif()
+
+# Where the page puts messages and marks, and why it says each ended, from hand-made messages.
 add_executable(tppcat_page_tests ${CMAKE_SOURCE_DIR}/tools/tppcat/tests/page_layout_test.cpp
+               ${CMAKE_SOURCE_DIR}/tools/tppcat/tests/end_reason_test.cpp ${CMAKE_SOURCE_DIR}/tools/tppcat/end_reason.cpp
                ${CMAKE_SOURCE_DIR}/tools/tppcat/page_layout.cpp ${CMAKE_SOURCE_DIR}/tools/tppcat/decode.cpp
                ${CMAKE_SOURCE_DIR}/tools/tppcat/charset.cpp)
 target_include_directories(tppcat_page_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)

@@ -16,7 +16,7 @@ def from_help(tppcat):
     for line in text.splitlines():
         match = re.match(r"^\s+(?:-\w,)?" + OPTION, line)
         if match:
-            argument = match.group(2) if match.group(2) != "Excludes" else None
+            argument = match.group(2) if match.group(2) not in ("Excludes", "Needs") else None
             options.add((match.group(1), argument))
     return options
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs tppcat on the examples, the stand-in module and the error paths; ctest calls one group.
 # Usage: run-tests.sh GROUP TPPCAT FAKE_MODULE INCOMPLETE_MODULE [RUNNER]
-#   GROUP: examples | pieces | errors | fake     (compare)
+#   GROUP: examples | pieces | errors | fake | files     (compare)
 #          update-examples | update-fake          (write the expected outputs instead)
 #   RUNNER: wine, for the Windows program. Run from the source tree.
 set -u
@@ -84,6 +84,119 @@ compare_pieces() {
     done < <(cases "$list")
 }
 
+# The files tppcat writes: an output that is an input is refused before anything is read or
+# written; -o replaces its file only once complete, a failed run leaves it as it was and no
+# temporary file behind; a full disk is reported in every form; a closed pipe ends quietly.
+check_files() {
+    local form folder="$scratch/files"
+    mkdir -p "$folder"
+    cp examples/hello.txt "$folder/text.txt"
+    printf 'word\tanswer\n' >"$folder/dictionary.tsv"
+    for form in "" --json --html; do
+        # shellcheck disable=SC2086  # form is one word or none
+        expect_error 3 "output $folder/text.txt: is the input $folder/text.txt; nothing was read or written" \
+            $form -o "$folder/text.txt" examples/hello.txt "$folder/text.txt"
+        # shellcheck disable=SC2086
+        expect_error 3 "output $folder/dictionary.tsv: is the user dictionary $folder/dictionary.tsv" \
+            $form --userdict "$folder/dictionary.tsv" -o "$folder/dictionary.tsv" examples/hello.txt
+        # The same file under another name is still the same file.
+        ln -f "$folder/text.txt" "$folder/link.txt"
+        # shellcheck disable=SC2086
+        expect_error 3 "output $folder/link.txt: is the input $folder/text.txt" $form -o "$folder/link.txt" "$folder/text.txt"
+    done
+    cmp -s examples/hello.txt "$folder/text.txt" || fail "a refused output changed the input"
+    grep -qF "word" "$folder/dictionary.tsv" || fail "a refused output changed the user dictionary"
+    # The file on standard output (tppcat a.txt >>a.txt) is refused too. (Not under Wine, which
+    # gives no file identity for a standard handle that it made of a Unix file.)
+    if [ -z "$runner" ]; then
+        "$tool" "$folder/text.txt" >>"$folder/text.txt" 2>"$scratch/err" </dev/null && fail "standard output over its input: exit 0"
+        grep -qF "standard output: is the input $folder/text.txt" "$scratch/err" ||
+            fail "standard output over its input: $(cat "$scratch/err")"
+        cmp -s examples/hello.txt "$folder/text.txt" || fail "standard output over its input changed the input"
+    fi
+    # The old --html OUT.html form: the page's name is now an input, and an existing text is never replaced.
+    expect_error 3 "output $folder/text.txt: is the input" --html -o "$folder/text.txt" "$folder/text.txt"
+
+    # -o in each form gives what standard output gives, and a replaced file keeps its mode (where
+    # files have modes: not on Windows).
+    for form in "" --json --html; do
+        echo "old" >"$folder/out"
+        chmod 640 "$folder/out"
+        # shellcheck disable=SC2086
+        tppcat $form -o "$folder/out" examples/hello.txt || fail "-o $form: exit status $?"
+        # shellcheck disable=SC2086
+        tppcat $form examples/hello.txt >"$folder/stdout" || fail "$form to standard output: exit status $?"
+        cmp -s "$folder/out" "$folder/stdout" || fail "-o $form differs from standard output"
+        [ -n "$runner" ] || [ "$(stat -c %a "$folder/out")" = 640 ] ||
+            fail "-o $form: the replaced file's mode is $(stat -c %a "$folder/out")"
+    done
+    # A run that fails after it started writing leaves the old file as it was, and no temporary file.
+    for form in "" --json --html; do
+        echo "old" >"$folder/out"
+        # shellcheck disable=SC2086
+        TPPCAT_FAKE=status=42 expect_error 5 "stdGetMessage returned 42" $form --lib "$fake" -o "$folder/out" examples/hello.txt
+        [ "$(cat "$folder/out")" = old ] || fail "a failed run with -o $form changed the old file"
+        # shellcheck disable=SC2086
+        TPPCAT_FAKE=status=42 expect_error 5 "stdGetMessage returned 42" $form --lib "$fake" -o "$folder/new" examples/hello.txt
+        [ -e "$folder/new" ] && fail "a failed run with -o $form left a new file"
+    done
+    # An interrupt while the output is written (the input served a byte at a time, so that the run
+    # takes long enough) leaves the old file and no temporary file. (A background job of a script
+    # starts with SIGINT ignored, which tppcat keeps: SIGTERM and SIGHUP here.)
+    if [ -z "$runner" ]; then
+        cp examples/tour.txt "$folder/slow.txt"
+        for _ in $(seq 12); do cat "$folder/slow.txt" "$folder/slow.txt" >"$folder/twice.txt"; mv "$folder/twice.txt" "$folder/slow.txt"; done
+        for signal in TERM HUP; do
+            echo "old" >"$folder/out"
+            "$tool" --piece 1 --stall -o "$folder/out" "$folder/slow.txt" </dev/null 2>"$scratch/err" &
+            local pid=$!
+            for _ in $(seq 100); do
+                [ -n "$(find "$folder" -name 'out.tppcat-*')" ] && break
+                sleep 0.01
+            done
+            kill -s "$signal" "$pid"
+            local status=0
+            { wait "$pid"; } 2>/dev/null || status=$?
+            [ "$status" -gt 128 ] || fail "SIG$signal: tppcat ended with status $status, not by the signal"
+            [ "$(cat "$folder/out")" = old ] || fail "SIG$signal while writing changed the old file"
+        done
+    fi
+    local left
+    left=$(find "$folder" -name '*.tppcat-*')
+    [ -z "$left" ] || fail "temporary files left behind: $left"
+
+    # A full disk, in every form and for -o as for standard output.
+    if [ -w /dev/full ]; then
+        for form in "" --json --html; do
+            # shellcheck disable=SC2086
+            $runner "$tool" $form examples/tour.txt >/dev/full 2>"$scratch/err" </dev/null
+            local got=$?
+            [ "$got" -eq 3 ] || fail "$form >/dev/full: exit status $got"
+            grep -qxF "tppcat: standard output: No space left on device" "$scratch/err" ||
+                fail "$form >/dev/full: $(head -c 300 "$scratch/err")"
+        done
+        [ -n "$runner" ] || expect_error 3 "tppcat: output /dev/full: No space left on device" -o /dev/full examples/tour.txt
+    fi
+
+    # A reader that stops early (| head): no message, in either way a shell may leave SIGPIPE. With
+    # SIGPIPE ignored the write fails with EPIPE, and tppcat ends as SIGPIPE would have ended it
+    # (status 141 from the shell; 3 on Windows, which has no SIGPIPE).
+    for _ in $(seq 200); do cat examples/tour.txt; done >"$folder/long.txt"
+    for form in "" --json; do
+        local status
+        # shellcheck disable=SC2086
+        status=$( ( set -o pipefail; $runner "$tool" $form "$folder/long.txt" 2>"$scratch/err" </dev/null | head -c 100 >/dev/null
+                    echo $? ) )
+        [ -s "$scratch/err" ] && fail "$form | head: $(head -c 300 "$scratch/err")"
+        [ "$status" -eq 141 ] || [ "$status" -eq 3 ] || fail "$form | head: exit status $status"
+        # shellcheck disable=SC2086
+        status=$( ( trap '' PIPE; set -o pipefail; $runner "$tool" $form "$folder/long.txt" 2>"$scratch/err" </dev/null |
+                    head -c 100 >/dev/null; echo $? ) )
+        [ -s "$scratch/err" ] && fail "$form | head, SIGPIPE ignored: $(head -c 300 "$scratch/err")"
+        [ "$status" -eq 141 ] || [ "$status" -eq 3 ] || fail "$form | head, SIGPIPE ignored: exit status $status"
+    done
+}
+
 case "$group" in
 examples)
     compare_cases "$tests/cases.txt" "$tests/expected" no
@@ -120,6 +233,15 @@ fake)
     $runner "$tool" --lib "$fake" <examples/hello.txt >"$scratch/stdin" || fail "standard input: exit status $?"
     sed 's|^== examples/hello.txt$|== standard input|' "$tests/fake-expected/default.txt" | diff -u - "$scratch/stdin" ||
         fail "standard input differs from examples/hello.txt"
+    # -t gives the module its text as a file would (the stand-in echoes it), and may be repeated.
+    printf '%s' 'Dr. Smith left. He said "yes".' >"$scratch/said.txt"
+    tppcat --lib "$fake" "$scratch/said.txt" | tail -n +2 >"$scratch/file" || fail "said.txt: exit status $?"
+    tppcat --lib "$fake" -t 'Dr. Smith left. He said "yes".' >"$scratch/text" || fail "-t: exit status $?"
+    head -n 1 "$scratch/text" | grep -qxF "== -t" || fail "-t: the text's name is $(head -n 1 "$scratch/text")"
+    tail -n +2 "$scratch/text" | diff -u "$scratch/file" - || fail "-t differs from the same text in a file"
+    tppcat --lib "$fake" -t 'One.' --text 'Two.' | grep -c '^== -t [12]$' | grep -qx 2 || fail "-t twice is not two texts"
+    expect_error 2 "FILE excludes --text" -t 'One.' examples/hello.txt
+    expect_error 2 "--brief requires --json" --brief examples/hello.txt
     # --stats on standard error; the output itself is unchanged.
     expect_error 0 "stats: 1 text, 11 messages, 24 events" --stats --lib "$fake" examples/hello.txt
     grep -qF "stats: peak " "$scratch/err" || fail "--stats lacks the peak memory: $(cat "$scratch/err")"
@@ -153,7 +275,8 @@ errors)
         --userdict "$scratch/prefix.tsv" examples/hello.txt
     printf 'word\t\\q\n' >"$scratch/escape.tsv"
     expect_error 3 "escape.tsv:1: answer: unknown escape \\q" --userdict "$scratch/escape.tsv" examples/hello.txt
-    expect_error 3 "missing.tsv: cannot open" --userdict "$scratch/missing.tsv" examples/hello.txt
+    expect_error 3 "user dictionary $scratch/missing.tsv: cannot open: No such file or directory" \
+        --userdict "$scratch/missing.tsv" examples/hello.txt
     printf 'caf\303\251 \342\230\203 x\n\377' >"$scratch/bad-utf8.txt"
     expect_error 3 "bad-utf8.txt:1:6: U+2603 has no Windows-1252 byte" --utf8 "$scratch/bad-utf8.txt"
     expect_error 3 "bad-utf8.txt:2:1: invalid UTF-8 byte 0xFF" --utf8 "$scratch/bad-utf8.txt"
@@ -163,8 +286,10 @@ errors)
     expect_error 2 "--piece" --piece 0 examples/hello.txt
     expect_error 2 "--readmode" --readmode fast examples/hello.txt
     expect_error 2 "--bogus" --bogus examples/hello.txt
-    expect_error 2 "--json excludes --html" --html "$scratch/page.html" --json examples/hello.txt
-    expect_error 3 "no-such-folder/page.html: cannot write" --html "$scratch/no-such-folder/page.html" examples/hello.txt
+    expect_error 2 "--json excludes --html" --html -o "$scratch/page.html" --json examples/hello.txt
+    expect_error 3 "output $scratch/no-such-folder/page.html: cannot create a file beside it" \
+        --html -o "$scratch/no-such-folder/page.html" examples/hello.txt
+    expect_error 3 "output $scratch: is a folder" -o "$scratch" examples/hello.txt
     # The module itself answering in a way it never should: the stand-in's faults.
     for fault in "status=-3|stdGetMessage returned -3 (request not valid now" \
                  "status=42|stdGetMessage returned 42 (not a status of the module) after 0 messages" \
@@ -174,6 +299,9 @@ errors)
                  "leak|the module left 1 block (24 bytes) allocated after stdClose"; do
         TPPCAT_FAKE=${fault%%|*} expect_error 5 "${fault#*|}" --lib "$fake" examples/hello.txt
     done
+    ;;
+files)
+    check_files
     ;;
 *)
     echo "unknown group $group"
