@@ -160,6 +160,7 @@ TEST(InputPositions, PiecesWithPausesGiveWhatTheWholeGives) {
         std::string("\xfe\xff\0H\0i\0.\0 \0\xe9\0\n", 14),
         std::string(1500, 'a') + " \xc3\xa9t\xc3\xa9 " + "\xff tail",
         "<speak>Broken <s>document</p> after",
+        "Spell \x1b/+a\tb\x1b/+ c\td \x1b\\RATE=7\\ e\x1b/~\x0c\x1b/~.",
     };
     for (const SsmlCase &c : RecommendationCases()) inputs.push_back(c.document);
     for (const std::string &input : inputs) {
