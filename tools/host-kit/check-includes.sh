@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that the host kit and tppcat see the module only as an engine does: their sources
-# include the public header, the kit, and (for tppcat) tppcat's own files, nothing else of the
-# tree. Usage: check-includes.sh [SOURCE_DIR]; non-zero, with one line per include outside them.
+# include the public header, the kit, and (for tppcat) the input layer's header and tppcat's own
+# files, nothing else of the tree. Usage: check-includes.sh [SOURCE_DIR]; non-zero, with one line
+# per include outside them.
 set -euo pipefail
 cd "${1:-$(dirname "$0")/../..}"
 
@@ -17,6 +18,7 @@ check() {
       included=${BASH_REMATCH[1]}
       checked=$((checked + 1))
       [ "$included" = quilla60.h ] && continue
+      [ "$included" = quilla60_input.h ] && [ "$folder" = tools/tppcat ] && continue  # the input layer's header
       [[ $included =~ ^($allowed)/[^/]+$ ]] && continue
       echo "includes: $file:$line includes $included"
       status=1

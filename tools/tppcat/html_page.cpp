@@ -34,7 +34,7 @@ std::string Figure(const std::string &id, const std::string &value, const std::s
 }  // namespace
 
 void HtmlPage::BeginText(const std::string &inputName, const std::string &source) {
-    texts_.push_back(Text{inputName, source, {}});
+    texts_.push_back(Text{inputName, source, "windows-1252", {}});
 }
 
 void HtmlPage::WriteMessage(const Message &message) { texts_.back().messages.push_back(message); }
@@ -65,7 +65,7 @@ std::string HtmlPage::Render() const {
                EscapeHtml(text.name) + " <span>" + Plural(one.messages, "message", "messages") + ", " +
                Plural(one.events, "event", "events") + ", " + Plural(one.bytes, "byte", "bytes") +
                "</span></h2>\n<div class=\"rows\">\n";
-        AppendTextRows(text.source, text.messages, readModeOption_, out);
+        AppendTextRows(text.source, text.messages, readModeOption_, text.encoding, out);
         out += "</div>\n</section>\n";
     }
     out += "</main>\n</body>\n</html>\n";

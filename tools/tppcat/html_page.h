@@ -18,11 +18,13 @@ public:
     void BeginText(const std::string &inputName, const std::string &source) override;
     void WriteMessage(const Message &message) override;
     void EndText(size_t) override {}
+    void SourceEncoding(const std::string &encoding) override { texts_.back().encoding = encoding; }
     void Finish() override;  // writes the whole page
 
 private:
     struct Text {
         std::string name, source;
+        std::string encoding = "windows-1252";
         std::vector<Message> messages;
     };
     std::string Render() const;
