@@ -1,4 +1,4 @@
-/* quilla60_input.h: the input layer that makes a host's text (UTF-8, UTF-16, Windows-1252 or SSML) ready for the module. */
+/* quilla60_input.h: the input layer, which makes UTF-8, UTF-16, Windows-1252 and SSML ready for the module. */
 #ifndef QUILLA60_INPUT_H
 #define QUILLA60_INPUT_H
 
@@ -81,23 +81,23 @@ extern "C" {
 /* Status codes of the layer's functions; the reader answers of tppin_read_text are the module's. */
 enum {
     TPPIN_OK = 0,
-    TPPIN_E_INVALID = -1,   /* a null or out-of-range argument, or a call not valid now */
-    TPPIN_E_MEMORY = -2,    /* memory could not be had */
-    TPPIN_E_ENCODING = -3,  /* strict mode: invalid UTF-8 or UTF-16 at the error's position */
-    TPPIN_E_MARKUP = -4,    /* the document is not well-formed XML (the parser's message) */
-    TPPIN_E_REFUSED = -5,   /* the document asked for something refused: too much entity expansion,
-                               too deep nesting, an external entity */
-    TPPIN_E_READ = -6,      /* the host's reader reported a failure */
-    TPPIN_E_NOT_FOUND = -7  /* no such entry (a position not yet read or already forgotten, an index) */
+    TPPIN_E_INVALID = -1,  /* a null or out-of-range argument, or a call not valid now */
+    TPPIN_E_MEMORY = -2,   /* memory could not be had */
+    TPPIN_E_ENCODING = -3, /* strict mode: invalid UTF-8 or UTF-16 at the error's position */
+    TPPIN_E_MARKUP = -4,   /* the document is not well-formed XML (the parser's message) */
+    TPPIN_E_REFUSED = -5,  /* the document asked for something refused: too much entity expansion,
+                              too deep nesting, an external entity */
+    TPPIN_E_READ = -6,     /* the host's reader reported a failure */
+    TPPIN_E_NOT_FOUND = -7 /* no such entry (a position not yet read or already forgotten, an index) */
 };
 
 /* Input encodings: options.encoding, and what tppin_detected reports. */
 enum {
-    TPPIN_ENCODING_AUTO = 0,          /* options only: detect */
+    TPPIN_ENCODING_AUTO = 0, /* options only: detect */
     TPPIN_ENCODING_UTF8 = 1,
-    TPPIN_ENCODING_UTF16 = 2,         /* options: the byte-order mark decides, little-endian without one */
+    TPPIN_ENCODING_UTF16 = 2, /* options: the byte-order mark decides, little-endian without one */
     TPPIN_ENCODING_WINDOWS_1252 = 3,
-    TPPIN_ENCODING_UTF16LE = 4,       /* reported by tppin_detected; also accepted in options */
+    TPPIN_ENCODING_UTF16LE = 4, /* reported by tppin_detected; also accepted in options */
     TPPIN_ENCODING_UTF16BE = 5
 };
 
@@ -119,19 +119,19 @@ enum {
 /* Options of a source; tppin_options_init fills in the defaults (all zero: detect everything,
    replace invalid input, the limits below). */
 typedef struct tppin_options {
-    uint32_t size;              /* sizeof(tppin_options), set by tppin_options_init */
-    int32_t encoding;           /* TPPIN_ENCODING_*; for SSML it overrides the document's declaration */
-    int32_t ssml;               /* TPPIN_SSML_* */
-    int32_t strict;             /* nonzero: invalid UTF-8 or UTF-16 ends the text with TPPIN_E_ENCODING */
-    int32_t module_tags;        /* TPPIN_TAGS_* */
-    uint32_t max_nesting;       /* deepest element nesting accepted in SSML; 0 means 256 */
-    uint32_t max_warnings;      /* warnings kept (later ones are only counted); 0 means 100 */
+    uint32_t size;         /* sizeof(tppin_options), set by tppin_options_init */
+    int32_t encoding;      /* TPPIN_ENCODING_*; for SSML it overrides the document's declaration */
+    int32_t ssml;          /* TPPIN_SSML_* */
+    int32_t strict;        /* nonzero: invalid UTF-8 or UTF-16 ends the text with TPPIN_E_ENCODING */
+    int32_t module_tags;   /* TPPIN_TAGS_* */
+    uint32_t max_nesting;  /* deepest element nesting accepted in SSML; 0 means 256 */
+    uint32_t max_warnings; /* warnings kept (later ones are only counted); 0 means 100 */
 } tppin_options;
 
 /* The host's raw bytes, pulled: write up to capacity bytes to buffer and set *count. Answer
    TPP_OK (0) with the count (a count of 0 means no bytes now), TPP_READ_NO_INPUT (-2) when there is
    nothing now, TPP_READ_END (-5) at the end of the text, any other negative value on failure. */
-typedef int32_t (TPP_CDECL *tppin_pull_fn)(void *user, void *buffer, size_t capacity, size_t *count);
+typedef int32_t(TPP_CDECL *tppin_pull_fn)(void *user, void *buffer, size_t capacity, size_t *count);
 
 /* The layer's state for one text; made by tppin_open_pull or tppin_open_push, freed by tppin_close. */
 typedef struct tppin_source tppin_source;
@@ -142,8 +142,7 @@ TPPIN_API void TPP_CDECL tppin_options_init(tppin_options *options);
 /* A source that pulls the host's bytes through reader(user, ...) whenever the module asks for text
    and the layer has nothing ready. options may be null for the defaults. Null when memory is short
    or an argument is invalid. */
-TPPIN_API tppin_source *TPP_CDECL tppin_open_pull(const tppin_options *options, tppin_pull_fn reader,
-                                                  void *user);
+TPPIN_API tppin_source *TPP_CDECL tppin_open_pull(const tppin_options *options, tppin_pull_fn reader, void *user);
 
 /* A source that the host fills with tppin_push and ends with tppin_push_end; while the bytes pushed
    are used up and the end has not been pushed, the module is told "no text now" (its stdGetMessage
@@ -201,8 +200,7 @@ typedef struct tppin_span {
    bytes the layer wrote for markup (a tag for a break, a space at the end of a paragraph) is that
    markup. TPPIN_OK; TPPIN_E_NOT_FOUND when the module's bytes were not handed out yet or were
    forgotten; TPPIN_E_INVALID for a negative start or length. */
-TPPIN_API int32_t TPP_CDECL tppin_map_span(const tppin_source *source, int32_t start, int32_t length,
-                                           tppin_span *span);
+TPPIN_API int32_t TPP_CDECL tppin_map_span(const tppin_source *source, int32_t start, int32_t length, tppin_span *span);
 
 /* The position map grows with the text (a few bytes for every run of plain characters, line and
    piece of markup). A host that has mapped everything before the module's byte `start` may let the
@@ -222,22 +220,21 @@ TPPIN_API const char *TPP_CDECL tppin_bookmark_name(const tppin_source *source, 
 typedef struct tppin_phoneme {
     const char *ph;
     const char *alphabet;
-    int32_t start;   /* the module's source position of the element's text */
-    int32_t length;  /* its length in the module's bytes */
+    int32_t start;  /* the module's source position of the element's text */
+    int32_t length; /* its length in the module's bytes */
 } tppin_phoneme;
 TPPIN_API int32_t TPP_CDECL tppin_phoneme_count(const tppin_source *source);
 /* Entry `index` (0 .. count-1) into *phoneme; TPPIN_E_NOT_FOUND for another index. The strings
    live as long as the source. */
-TPPIN_API int32_t TPP_CDECL tppin_get_phoneme(const tppin_source *source, int32_t index,
-                                              tppin_phoneme *phoneme);
+TPPIN_API int32_t TPP_CDECL tppin_get_phoneme(const tppin_source *source, int32_t index, tppin_phoneme *phoneme);
 
 /* A problem that did not stop the text (an element read as text or skipped, a value not
    understood), or the error that did. message is UTF-8 and lives as long as the source. */
 typedef struct tppin_note {
-    int32_t code;        /* TPPIN_OK for a warning, the status of the error */
-    uint64_t offset;     /* byte offset in the input */
-    uint64_t line;       /* from 1 */
-    uint64_t column;     /* from 1, in characters */
+    int32_t code;    /* TPPIN_OK for a warning, the status of the error */
+    uint64_t offset; /* byte offset in the input */
+    uint64_t line;   /* from 1 */
+    uint64_t column; /* from 1, in characters */
     const char *message;
 } tppin_note;
 /* Warnings kept (at most options.max_warnings; counts.warnings has them all). */
