@@ -66,6 +66,10 @@ Result Read(const tppin_options &options, const uint8_t *data, size_t size, size
         if (status != TPP_OK || count < 0 || count > capacity) Broken("reader answer out of range");
         result.bytes.append(buffer, static_cast<size_t>(count));
     }
+    // Plain text with the module's tags may hold its /+ and /~ regions, which pass control bytes.
+    int32_t encoding = 0, ssml = 0;
+    tppin_detected(source, &encoding, &ssml);
+    bool regions = !ssml && (options.module_tags == TPPIN_TAGS_KEEP || options.module_tags == TPPIN_TAGS_AUTO);
     // Every byte handed out comes from a span inside the input; the text's spans are in order
     // (a tag may stand later than its markup: prosody is written before the next text).
     uint64_t previous = 0;
@@ -84,7 +88,7 @@ Result Read(const tppin_options &options, const uint8_t *data, size_t size, size
         if (span.line == 0 || span.column == 0) Broken("line or column 0");
         previous = span.offset;
         char c = result.bytes[i];
-        if (c == '\x1a' || c == '\t' || c == '\0') Broken("a control byte reached the module");
+        if (c == '\x1a' || ((c == '\t' || c == '\0') && !regions)) Broken("a control byte reached the module");
     }
     tppin_span end{};
     if (tppin_map_span(source, static_cast<int32_t>(result.bytes.size()), 0, &end) != TPPIN_OK) Broken("no end place");

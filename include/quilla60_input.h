@@ -1,5 +1,4 @@
-/* quilla60_input.h: the input layer that makes a host's text (UTF-8, UTF-16, Windows-1252 or SSML) ready for the
- * module. */
+/* quilla60_input.h: the input layer, which makes UTF-8, UTF-16, Windows-1252 and SSML ready for the module. */
 #ifndef QUILLA60_INPUT_H
 #define QUILLA60_INPUT_H
 

@@ -128,8 +128,22 @@ bool PlainReader::Invalid(uint32_t inLength) {
     return true;
 }
 
+void PlainReader::TrackRegion(uint32_t c) {
+    if (tagState_ == 2 && (c == '+' || c == '~')) {
+        if (region_ == 0) region_ = c;       // ESC /+ or ESC /~ opens a region
+        else if (region_ == c) region_ = 0;  // and only the same closes it
+    }
+    tagState_ = c == 0x1B ? 1 : tagState_ == 1 && c == '/' ? 2 : 0;
+}
+
 void PlainReader::Write(uint32_t c, uint32_t inLength) {
-    if (c == 0x1B) {
+    if (settings_.keepTags) TrackRegion(c);
+    if (region_ != 0 && c < 0x20 && c != 0x1A) {
+        // Inside the module's /+ and /~ regions every byte is the module's own: passed as it is
+        // (Ctrl-Z excepted, which the module would cut from the end of a piece).
+        char byte = static_cast<char>(c);
+        output_.Run(&byte, 1, place_, inLength);
+    } else if (c == 0x1B) {
         if (settings_.keepTags) {
             output_.Run("\x1b", 1, place_, inLength);
         } else {
@@ -161,6 +175,8 @@ size_t PlainReader::Process(const uint8_t *bytes, size_t n, bool final) {
                 output_.Run(reinterpret_cast<const char *>(bytes + i), run, place_, 1);
                 place_.offset += run;
                 place_.column += run;
+                // The bytes after an ESC may open or close a region of the module's.
+                for (size_t k = i; tagState_ != 0 && k < j; ++k) TrackRegion(bytes[k]);
                 i = j;
                 continue;
             }
@@ -222,6 +238,7 @@ size_t PlainReader::Process(const uint8_t *bytes, size_t n, bool final) {
             length = static_cast<uint32_t>(decoded);
         }
 
+        if ((c == '\n' || c == '\r') && settings_.keepTags) TrackRegion(c);
         if (c == '\n') {
             output_.Run("\n", 1, place_, length);
             place_.offset += length;
@@ -232,7 +249,7 @@ size_t PlainReader::Process(const uint8_t *bytes, size_t n, bool final) {
             bool pair = n - i >= length + unit &&
                         (utf16 ? (big ? bytes[i + 2] == 0 && bytes[i + 3] == '\n' : bytes[i + 2] == '\n' && bytes[i + 3] == 0)
                                : bytes[i + 1] == '\n');
-            if (pair) {
+            if (pair || region_ != 0) {
                 output_.Run("\r", 1, place_, length);
                 Advance(length);
             } else {

@@ -29,6 +29,8 @@ private:
         ++place_.line;
         place_.column = 1;
     }
+    // Follows the module's tags ESC /+ and ESC /~, whose regions pass control bytes unchanged.
+    void TrackRegion(uint32_t c);
     // Invalid input of inLength bytes: a space, or in strict mode the end of the text.
     bool Invalid(uint32_t inLength);
 
@@ -38,6 +40,8 @@ private:
     int32_t encoding_;
     Place place_;
     std::string pending_;  // bytes waiting for the rest of a character or the detection window
+    int tagState_ = 0;     // 1 after ESC, 2 after ESC /
+    uint32_t region_ = 0;  // '+' or '~' inside a region of the module's
 };
 
 // The encoding of bytes[0..n), which start with a byte above 0x7F: UTF-8 when every complete

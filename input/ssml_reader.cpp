@@ -247,12 +247,17 @@ void SsmlReader::SetSteps(int rate, int pitch, int volume, const Place &place, u
 }
 
 void SsmlReader::WriteSteps() {
+    if (rate_ == writtenRate_ && pitch_ == writtenPitch_ && volume_ == writtenVolume_) return;
+    uint64_t before = output_.Total();
     if (rate_ != writtenRate_) Markup(kStepTags.rate[rate_], stepsPlace_, stepsLength_);
     if (pitch_ != writtenPitch_) Markup(kStepTags.pitch[pitch_], stepsPlace_, stepsLength_);
     if (volume_ != writtenVolume_) Markup(kStepTags.volume[volume_], stepsPlace_, stepsLength_);
     writtenRate_ = rate_;
     writtenPitch_ = pitch_;
     writtenVolume_ = volume_;
+    // A phoneme's text begins after the tags written before it.
+    if (openPhoneme_ >= 0 && annotations_.phonemes[static_cast<size_t>(openPhoneme_)].start == before)
+        annotations_.phonemes[static_cast<size_t>(openPhoneme_)].start = output_.Total();
 }
 
 void SsmlReader::SetSpelling(bool on, const Place &place, uint64_t length) {
@@ -424,6 +429,8 @@ void SsmlReader::Start(std::string_view name, const XML_Char **attributes) {
         const char *alphabet = Attribute(attributes, "alphabet");
         annotations_.phonemes.push_back(Phoneme{ph ? ph : "", alphabet ? alphabet : "", output_.Total(), 0});
         frame.phoneme = annotations_.phonemes.size() - 1;
+        frame.outerPhoneme = openPhoneme_;
+        openPhoneme_ = static_cast<long>(frame.phoneme);
     } else if (name == "audio") {
         Warn(place, "<audio> is not played: its fallback content is read");
     } else if (name == "lang") {
@@ -474,6 +481,7 @@ void SsmlReader::End() {
     case Kind::kPhoneme: {
         Phoneme &phoneme = annotations_.phonemes[frame.phoneme];
         phoneme.length = output_.Total() - phoneme.start;
+        openPhoneme_ = frame.outerPhoneme;
         break;
     }
     case Kind::kVoice:
@@ -516,7 +524,16 @@ void SsmlReader::Text(const XML_Char *text, int length, Place place, uint64_t co
             bool blank = j > i ? text[j - 1] == ' ' : blank_;
             if (j > i) {
                 uint32_t run = static_cast<uint32_t>(j - i);
-                if (run > 1 || text[i] != ' ') WriteSteps();
+                if (text[i] == ' ' && run > 1) {
+                    // The tags of a prosody change go after a leading space, wherever the
+                    // parser's pieces of text began.
+                    output_.Run(text + i, 1, place, asciiWidth);
+                    place.offset += asciiWidth;
+                    place.column += 1;
+                    ++i;
+                    --run;
+                }
+                if (text[i] != ' ') WriteSteps();
                 output_.Run(text + i, run, place, asciiWidth);
                 place.offset += uint64_t{run} * asciiWidth;
                 place.column += run;

@@ -50,6 +50,7 @@ private:
         int speaker = 0;                      // the speaker before the element (0: none stated)
         bool spelling = false;                // spelling before the element
         size_t phoneme = 0;
+        long outerPhoneme = -1;               // the phoneme open around this one
         Place place;                          // the start tag
         uint64_t tagLength = 0;
     };
@@ -107,6 +108,7 @@ private:
     std::vector<Frame> frames_;
     int skipDepth_ = 0;          // > 0 inside content that is not read
     int rate_ = 5, pitch_ = 5, volume_ = 5, speaker_ = 0;
+    long openPhoneme_ = -1;  // the innermost open phoneme element
     int writtenRate_ = 5, writtenPitch_ = 5, writtenVolume_ = 5;  // as the module was last told
     Place stepsPlace_;  // the markup of the last change
     uint64_t stepsLength_ = 0;

@@ -75,6 +75,26 @@ TEST(InputPositions, WordsOfSsmlMapBackAcrossMarkup) {
                                         "<sub alias=\"Doctor\">", "x\xce\xb1" "y"}));
 }
 
+// UTF-8 text of characters below U+0100 as UTF-16LE.
+std::string Utf16(const std::string &utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(utf8[i]);
+        unsigned c = b < 0x80 ? b : ((b & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F);
+        out += static_cast<char>(c);
+        out += '\0';
+    }
+    return out;
+}
+
+TEST(InputPositions, WordsOfUtf16SsmlMapBack) {
+    const std::string body = "<speak>Caf\xc3\xa9 <s>au <!-- c --> lait</s> &amp;co</speak>";
+    LayerHost host("\xff\xfe" + Utf16(body));
+    std::vector<std::string> expected;
+    for (const char *word : {"Caf\xc3\xa9", "au", "lait", "&amp;co"}) expected.push_back(Utf16(word));
+    EXPECT_EQ(WordsInInput(host), expected);
+}
+
 TEST(InputPositions, LinesAndColumns) {
     LayerHost host("first line\n  s\xc3\xa9" "cond\tword\r\nthird");
     std::vector<HostMessage> messages = host.Read();
@@ -140,6 +160,7 @@ TEST(InputPositions, PiecesWithPausesGiveWhatTheWholeGives) {
         std::string("\xfe\xff\0H\0i\0.\0 \0\xe9\0\n", 14),
         std::string(1500, 'a') + " \xc3\xa9t\xc3\xa9 " + "\xff tail",
         "<speak>Broken <s>document</p> after",
+        "Spell \x1b/+a\tb\x1b/+ c\td \x1b\\RATE=7\\ e\x1b/~\x0c\x1b/~.",
     };
     for (const SsmlCase &c : RecommendationCases()) inputs.push_back(c.document);
     for (const std::string &input : inputs) {

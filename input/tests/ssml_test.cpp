@@ -83,7 +83,8 @@ TEST(InputSsml, ValuesOnTheModuleScales) {
 
 TEST(InputSsml, ProsodyIsRestoredAtEachEndTag) {
     EXPECT_EQ(ReadDocument("<prosody rate=\"fast\" volume=\"loud\">a <prosody rate=\"slow\">b</prosody> c</prosody> d"),
-              "\x1b\\RATE=7\\\x1b\\VOL=7\\a \x1b\\RATE=3\\b\x1b\\RATE=7\\ c\x1b\\RATE=5\\\x1b\\VOL=5\\ d");
+              // Each setting's tags stand right before the next word it applies to.
+              "\x1b\\RATE=7\\\x1b\\VOL=7\\a \x1b\\RATE=3\\b \x1b\\RATE=7\\c \x1b\\RATE=5\\\x1b\\VOL=5\\d");
     // A value not understood keeps the setting and is a warning; an unchanged one writes no tag.
     LayerHost host("<speak><prosody rate=\"quick\" pitch=\"medium\">same</prosody></speak>");
     EXPECT_EQ(host.Convert(), "same");
@@ -104,14 +105,15 @@ TEST(InputSsml, SkippedAndSubstitutedContent) {
 }
 
 TEST(InputSsml, PhonemesAreKeptForTheHost) {
-    LayerHost host("<speak>You say <phoneme alphabet=\"x-sampa\" ph=\"t@&quot;meIt@U\">tomato</phoneme>.</speak>");
-    EXPECT_EQ(host.Convert(), "You say tomato.");
+    LayerHost host("<speak>You say <prosody rate=\"fast\"><phoneme alphabet=\"x-sampa\" ph=\"t@&quot;meIt@U\">"
+                   "tomato</phoneme></prosody>.</speak>");
+    EXPECT_EQ(host.Convert(), "You say \x1b\\RATE=7\\tomato\x1b\\RATE=5\\.");
     ASSERT_EQ(tppin_phoneme_count(host.Source()), 1);
     tppin_phoneme phoneme{};
     ASSERT_EQ(tppin_get_phoneme(host.Source(), 0, &phoneme), TPPIN_OK);
     EXPECT_STREQ(phoneme.ph, "t@\"meIt@U");
     EXPECT_STREQ(phoneme.alphabet, "x-sampa");
-    EXPECT_EQ(phoneme.start, 8);
+    EXPECT_EQ(phoneme.start, 17);  // after the rate tag
     EXPECT_EQ(phoneme.length, 6);
     EXPECT_EQ(host.InputOf(phoneme.start, phoneme.length), "tomato");
 }

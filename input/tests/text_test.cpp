@@ -131,6 +131,16 @@ TEST(InputText, ModuleTagsKeptInPlainTextUnlessTextOnly) {
     }
 }
 
+TEST(InputText, RegionsOfTheModulePassControlBytes) {
+    // In ESC /+ and ESC /~ regions the module copies every byte: TAB stays TAB there.
+    const std::string text = "a\tb \x1b/+x\ty\x1b/~\tz\x1b/+ c\td \x1b/~\t\x1b/~\t";
+    LayerHost kept(text);
+    EXPECT_EQ(Visible(kept.Convert()), Visible("a b \x1b/+x\ty\x1b/~\tz\x1b/+ c d \x1b/~\t\x1b/~ "));
+    tppin_options o = Options(TPPIN_ENCODING_AUTO, TPPIN_TAGS_TEXT);
+    LayerHost text_only(text, &o);
+    EXPECT_EQ(text_only.Convert().find('\t'), std::string::npos);
+}
+
 TEST(InputText, TabBetweenWordsPartsThemForTheModule) {
     LayerHost host("Command line\t\tTrigproc");
     std::vector<OutputEvent> words = EventsOfKind(host.Read(), TPP_EVENT_WORD);

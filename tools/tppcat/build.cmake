@@ -1,5 +1,6 @@
 # tppcat: the host tool that loads the module at run time and shows its messages.
-# It includes only the public header and never links the internal library.
+# It includes only the public headers and never links the internal library; the input layer
+# (input/) is linked in statically.
 
 # CLI11 and nlohmann-json are header-only; their folders are copied into the build tree so that
 # the cross compiler never sees the build machine's whole include folder.
@@ -20,6 +21,7 @@ add_executable(tppcat
   ${CMAKE_SOURCE_DIR}/tools/tppcat/file_identity.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/host.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/html_page.cpp
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/input_layer.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/main.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/module_loader.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/output_sink.cpp
@@ -30,7 +32,7 @@ add_executable(tppcat
   ${CMAKE_SOURCE_DIR}/tools/tppcat/session.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/user_dictionary_file.cpp)
 target_include_directories(tppcat SYSTEM PRIVATE ${TPPCAT_INCLUDE})
-target_link_libraries(tppcat PRIVATE tpp_host_kit)
+target_link_libraries(tppcat PRIVATE tpp_host_kit quilla60_input_static)
 # --speak, where the speech back end is built (native, with libespeak-ng-dev).
 if(TARGET tpp_speech)
   target_sources(tppcat PRIVATE ${CMAKE_SOURCE_DIR}/tools/tppcat/speech_output.cpp)

@@ -37,7 +37,7 @@ std::string Figure(const std::string &id, const std::string &value, const std::s
 }  // namespace
 
 void HtmlPage::BeginText(const std::string &inputName, const std::string &source) {
-    texts_.push_back(Text{inputName, source, {}, {}});
+    texts_.push_back(Text{inputName, source, "windows-1252", {}});
 }
 
 void HtmlPage::WriteMessage(const Message &message) { texts_.back().messages.push_back(message); }
@@ -80,7 +80,7 @@ std::string HtmlPage::Render() const {
                    Base64(text.speech) + "\"></audio><output class=\"clock\"></output>"
                    "<span>Click a word to hear it from there.</span></div>\n";
         out += "<div class=\"rows\">\n";
-        AppendTextRows(text.source, text.messages, readModeOption_, out);
+        AppendTextRows(text.source, text.messages, readModeOption_, text.encoding, out);
         out += "</div>\n</section>\n";
     }
     out += "</main>\n";
