@@ -37,7 +37,7 @@ std::string Figure(const std::string &id, const std::string &value, const std::s
 }  // namespace
 
 void HtmlPage::BeginText(const std::string &inputName, const std::string &source) {
-    texts_.push_back(Text{inputName, source, "windows-1252", {}});
+    texts_.push_back(Text{inputName, source, "windows-1252", {}, {}});
 }
 
 void HtmlPage::WriteMessage(const Message &message) { texts_.back().messages.push_back(message); }

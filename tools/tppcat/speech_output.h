@@ -32,6 +32,9 @@ public:
     void BeginText(const std::string &inputName, const std::string &source) override;
     void WriteMessage(const Message &message) override;
     void EndText(size_t messages) override;
+    void SourceEncoding(const std::string &encoding) override {
+        if (inner_) inner_->SourceEncoding(encoding);
+    }
     void Finish() override;
 
 private:
