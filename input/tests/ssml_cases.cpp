@@ -1,4 +1,4 @@
-// The SSML 1.1 Recommendation's examples, quoted with the number of their section, and what the
+// Documents after the SSML 1.1 Recommendation's examples, named by their section, and what the
 // module reads for each.
 #include "input/tests/ssml_cases.h"
 

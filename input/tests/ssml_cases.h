@@ -1,4 +1,4 @@
-// SSML documents for the tests: examples of the SSML 1.1 Recommendation, quoted with their sections.
+// SSML documents for the tests, after the examples of the SSML 1.1 Recommendation, each named by its section.
 #pragma once
 
 #include <string>
@@ -21,5 +21,5 @@ struct SsmlCase {
     int warnings;
 };
 
-// The examples of the Recommendation, each with the bytes the module reads.
+// The documents, each with the bytes the module reads.
 const std::vector<SsmlCase> &RecommendationCases();
