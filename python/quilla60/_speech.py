@@ -131,6 +131,8 @@ def _timed(text, messages, times):
 
 def speak(text, read_mode, user_dictionary, ssml):
     if not hasattr(_quilla60, "_speak"):
+        # The arguments are checked as they would be with speech (TypeError, ValueError) first.
+        _quilla60._Instance(text, read_mode, None, user_dictionary, ssml).close()
         raise SpeechError("this quilla60 was built without speech: espeak-ng's headers were missing when it was "
                           "built (install the Debian package libespeak-ng-dev and build it again)")
     if isinstance(text, (bytearray, memoryview)):

@@ -321,3 +321,20 @@ def test_other_threads_run_while_it_speaks():
     # few ms at its ends): the other thread ran in its middle half.
     quarter = (end - start) / 4
     assert any(start + quarter < stamp < end - quarter for stamp in stamps)
+
+
+def test_stub_and_help_cover_speech():
+    import ast
+    import pydoc
+    stub = os.path.join(os.path.dirname(quilla60.__file__), "__init__.pyi")
+    tree = ast.parse(open(stub, encoding="utf-8").read())
+    classes = {node.name: node for node in tree.body if isinstance(node, ast.ClassDef)}
+    for cls in (quilla60.Speech, quilla60.Word, quilla60.Bookmark, quilla60.Pause):
+        members = {node.name for node in classes[cls.__name__].body if isinstance(node, ast.FunctionDef)}
+        members |= {node.target.id for node in classes[cls.__name__].body if isinstance(node, ast.AnnAssign)}
+        public = {name for name in dir(cls) if not name.startswith("_")} | set(getattr(cls, "__slots__", ()))
+        assert public <= members, cls
+    speech_fields = {"sample_rate", "messages", "words", "bookmarks", "pauses"}
+    assert speech_fields <= {node.target.id for node in classes["Speech"].body if isinstance(node, ast.AnnAssign)}
+    page = pydoc.render_doc(quilla60, renderer=pydoc.plaintext)
+    assert "speak(" in page and "SpeechError" in page and "libespeak-ng1" in quilla60.speak.__doc__
