@@ -12,7 +12,7 @@ import wave
 import pytest
 
 import quilla60
-from conftest import signature
+from conftest import in_threads, signature
 
 ESC = "\x1b"
 BUILT = hasattr(quilla60._quilla60, "_speak")
@@ -278,23 +278,10 @@ def test_threads_speaking_at_once_get_what_one_gets():
                 and all(abs(a.start - b.start) <= slack for a, b in zip(one.words, other.words)))
 
     expected = [result(text) for text in texts]
-    results, errors = {}, []
-
-    def worker(number):
-        try:
-            results[number] = [result(text) for _ in range(3) for text in texts]
-        except BaseException as error:  # reported below, in the main thread
-            errors.append(error)
-
-    threads = [threading.Thread(target=worker, args=(n,)) for n in range(4)]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
-    assert not errors, errors
-    for number in range(4):
-        assert len(results[number]) == 3 * len(texts)
-        for got, wanted in zip(results[number], expected * 3):
+    results = in_threads(4, lambda number: [result(text) for _ in range(3) for text in texts])
+    for got_all in results:
+        assert len(got_all) == 3 * len(texts)
+        for got, wanted in zip(got_all, expected * 3):
             assert same(got, wanted), (got, wanted)
 
 
