@@ -41,6 +41,10 @@ else()
     configure_file(${CMAKE_SOURCE_DIR}/cmake/debian/python3-quilla60.prerm ${CMAKE_BINARY_DIR}/debian/python/prerm COPYONLY)
     set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/debian/python/postinst ${CMAKE_BINARY_DIR}/debian/python/prerm)
     set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "libquilla60-${TPP_ABI_VERSION} (>= ${PROJECT_VERSION}), python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${TPP_PYTHON_NEXT_MINOR})")
+    # quilla60.speak loads espeak-ng with dlopen when first called.
+    if(TARGET tpp_speech)
+      set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "libespeak-ng1, espeak-ng-data")
+    endif()
   endif()
   # dpkg-shlibdeps finds what the programs link; tppcat loads the module with dlopen, so that
   # dependency is declared by hand, as is the development files' one.
@@ -50,7 +54,8 @@ else()
  The quilla60 package reads text through the QUILLA60 module from Python:
  quilla60.read(text) gives the messages of a text with their output events,
  each with its place in the caller's text; quilla60.Instance feeds a text as
- it comes.")
+ it comes; quilla60.speak(text) speaks it with espeak-ng and gives the samples
+ and the time of every word.")
   # The loader's cache is refreshed by dpkg's ldconfig trigger. CPack would add maintainer scripts
   # that call ldconfig themselves unless the package names its own postinst and postrm: these
   # two names stand for scripts that the package does not have, and CPack skips a missing file

@@ -28,7 +28,7 @@ endif()
 # that tests import it with PYTHONPATH=build/native/python.
 set(TPP_PYTHON_TREE ${CMAKE_BINARY_DIR}/python)
 set(TPP_PYTHON_PACKAGE ${TPP_PYTHON_TREE}/quilla60)
-set(TPP_PYTHON_SOURCES __init__.py __init__.pyi __main__.py _types.py py.typed)
+set(TPP_PYTHON_SOURCES __init__.py __init__.pyi __main__.py _speech.py _types.py py.typed)
 
 pybind11_add_module(tpp_python MODULE
   ${CMAKE_SOURCE_DIR}/python/src/binding.cpp
@@ -48,6 +48,13 @@ target_include_directories(tpp_python SYSTEM PRIVATE ${TPPCAT_INCLUDE})
 target_link_libraries(tpp_python PRIVATE tpp_host_kit quilla60_input_static)
 target_compile_definitions(tpp_python PRIVATE QUILLA60_SONAME="$<TARGET_SONAME_FILE_NAME:quilla60>")
 add_dependencies(tpp_python quilla60)
+# quilla60.speak where the speech back end is built (native, espeak-ng's headers found); without
+# it the package works as before and speak() says what the build lacked.
+if(TARGET tpp_speech)
+  target_sources(tpp_python PRIVATE ${CMAKE_SOURCE_DIR}/python/src/speak.cpp)
+  target_link_libraries(tpp_python PRIVATE tpp_speech)
+  target_compile_definitions(tpp_python PRIVATE QUILLA60_PY_SPEECH=1)
+endif()
 
 foreach(file ${TPP_PYTHON_SOURCES})
   configure_file(${CMAKE_SOURCE_DIR}/python/quilla60/${file} ${TPP_PYTHON_PACKAGE}/${file} COPYONLY)

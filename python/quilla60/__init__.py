@@ -8,7 +8,8 @@ prosody changes, pauses, bookmarks)::
     for message in quilla60.read("Dr. Smith left. He said yes."):
         print(message.text)
 
-read() reads one whole text; Instance feeds a text piece by piece as it comes, with its
+read() reads one whole text; speak() reads it and speaks it with espeak-ng, giving the
+samples and the time of every word; Instance feeds a text piece by piece as it comes, with its
 commands (read mode, event mask, reset). Events carry their place in the caller's text:
 text[event.source] is the word an event stands for.
 
@@ -19,11 +20,13 @@ read as they are (Windows-1252 with the module's control tags), or as an SSML do
 
 from . import _quilla60
 from ._quilla60 import Event, InBand, Message, version
-from ._types import ALL_EVENTS, DEFAULT_EVENT_MASK, NO_TEXT, Error, EventKind, InputError, Status
+from ._speech import Bookmark, Pause, Speech, Word
+from ._speech import speak as _speak
+from ._types import ALL_EVENTS, DEFAULT_EVENT_MASK, NO_TEXT, Error, EventKind, InputError, SpeechError, Status
 
 __all__ = [
-    "ALL_EVENTS", "DEFAULT_EVENT_MASK", "NO_TEXT", "READ_MODES", "Error", "Event", "EventKind", "InBand", "InputError",
-    "Instance", "Message", "Status", "read", "version",
+    "ALL_EVENTS", "DEFAULT_EVENT_MASK", "NO_TEXT", "READ_MODES", "Bookmark", "Error", "Event", "EventKind", "InBand",
+    "InputError", "Instance", "Message", "Pause", "Speech", "SpeechError", "Status", "Word", "read", "speak", "version",
 ]
 
 #: The read modes, from the smallest message to the largest.
@@ -153,3 +156,24 @@ def read(text, *, read_mode="sentence", event_mask=None, user_dictionary=None, s
 def _messages(instance):
     with instance:
         yield from instance
+
+
+def speak(text, *, read_mode="sentence", user_dictionary=None, ssml=False):
+    """Reads one whole text and speaks its messages with espeak-ng's British English voice.
+
+    Returns a Speech: .samples (16-bit mono, an array('h'); .pcm the same as bytes) at
+    .sample_rate, .wav() a WAV file's bytes and .save(path) the file, .words with each word's
+    .text, .source (text[word.source] is the word) and .start and .end in milliseconds,
+    .bookmarks with their .time, .pauses with their silence, and .messages as read() gives them
+    (every event kind made). Times never go backwards; a text without words gives no samples,
+    or the silence of its pauses.
+
+    text, read_mode, user_dictionary and ssml are as for read(). The GIL is released while
+    espeak-ng speaks; one text is spoken at a time in a process. quilla60.SpeechError when
+    espeak-ng is not installed (its message names the Debian package, libespeak-ng1 or
+    espeak-ng-data) or fails; QUILLA60_ESPEAK_LIBRARY and QUILLA60_ESPEAK_DATA name another
+    library file or data folder.
+    """
+    if not isinstance(text, (str, bytes, bytearray, memoryview)):
+        raise TypeError("text must be str or bytes, not %s" % type(text).__name__)
+    return _speak(text, _read_mode(read_mode), user_dictionary, _check_ssml(ssml))

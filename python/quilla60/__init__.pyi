@@ -1,5 +1,7 @@
 # Type hints of the quilla60 package.
+import array
 import enum
+import os
 from typing import Callable, Iterable, Iterator, Mapping, Optional, Union
 
 Text = Union[str, bytes, bytearray, memoryview]
@@ -37,6 +39,8 @@ class Error(Exception):
     def __init__(self, message: str, status: int) -> None: ...
 
 class InputError(ValueError): ...
+
+class SpeechError(RuntimeError): ...
 
 class _NoText:
     def __bool__(self) -> bool: ...
@@ -120,3 +124,46 @@ class Instance(Iterator[Message]):
 def read(text: Text, *, read_mode: str = "sentence", event_mask: EventMask = None,
          user_dictionary: Optional[Dictionary] = None, ssml: bool = False) -> Iterator[Message]: ...
 def version() -> str: ...
+
+class Word:
+    text: str
+    source: Optional[slice]
+    start: float
+    end: float
+    message: int
+    event: Event
+
+class Bookmark:
+    value: int
+    name: Optional[str]
+    source: Optional[slice]
+    time: float
+    message: int
+    event: Event
+
+class Pause:
+    ms: int
+    source: Optional[slice]
+    start: float
+    end: float
+    message: int
+    event: Event
+
+class Speech:
+    sample_rate: int
+    messages: list[Message]
+    words: list[Word]
+    bookmarks: list[Bookmark]
+    pauses: list[Pause]
+    @property
+    def pcm(self) -> bytes: ...
+    @property
+    def samples(self) -> array.array[int]: ...
+    @property
+    def duration(self) -> float: ...
+    def wav(self) -> bytes: ...
+    def save(self, path: Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]) -> None: ...
+    def __len__(self) -> int: ...
+
+def speak(text: Text, *, read_mode: str = "sentence", user_dictionary: Optional[Dictionary] = None,
+          ssml: bool = False) -> Speech: ...

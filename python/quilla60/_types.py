@@ -1,4 +1,4 @@
-"""The kinds, statuses, error and sentinel that quilla60 and its extension share."""
+"""The kinds, statuses, errors and sentinel that quilla60 and its extension share."""
 
 import enum
 
@@ -45,6 +45,11 @@ class Error(Exception):
 class InputError(ValueError):
     """The input layer ended a text early (an SSML document that is not well-formed, ...): the
     messages of what came before were delivered; the message says the line, column and fault."""
+
+
+class SpeechError(RuntimeError):
+    """speak() could not speak: espeak-ng is missing (the message names the Debian package to
+    install, libespeak-ng1 or espeak-ng-data), failed, or this build of the package has no speech."""
 
 
 class _NoText:

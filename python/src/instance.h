@@ -54,6 +54,8 @@ public:
     bool Ssml() const { return ssml_; }
     int32_t Handle() const { return handle_; }
     py::tuple Memory() const;  // (live, peak) bytes of working memory the module holds
+    // Keeps every byte the module reads of this text in into (see TextFeed::RecordModuleInput).
+    void RecordModuleInput(std::string *into) { feed_->RecordModuleInput(into); }
 
 private:
     int32_t Read(char *buffer, int32_t *count) { return feed_->ReadText(buffer, count); }

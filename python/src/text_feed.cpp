@@ -248,7 +248,10 @@ int32_t TextFeed::ReadText(char *buffer, int32_t *count) {
         status = Serve(buffer, static_cast<size_t>(*count), &n);
         if (status == TPP_OK) *count = static_cast<int32_t>(n);
     }
-    if (status == TPP_OK) moduleBytesRead_ += *count;
+    if (status == TPP_OK) {
+        moduleBytesRead_ += *count;
+        if (recording_) recording_->append(buffer, static_cast<size_t>(*count));
+    }
     return status;
 }
 

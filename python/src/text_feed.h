@@ -54,6 +54,9 @@ public:
     std::string BookmarkName(int32_t number) const;
     // Everything before the module position is mapped: the map may forget it.
     void ForgetBefore(int32_t srcStart);
+    // Every byte served to the module from now on is appended to into (null: none kept), for a
+    // host that reads the module's source positions in those bytes.
+    void RecordModuleInput(std::string *into) { recording_ = into; }
 
     // An exception the Python reader raised during the last module call, to be raised once the
     // call is over; null when there was none.
@@ -93,6 +96,7 @@ private:
     int64_t moduleBytesRead_ = 0, restartBase_ = 0;
     std::unique_ptr<py::error_already_set> error_;
     std::string inputError_;
+    std::string *recording_ = nullptr;
 };
 
 }  // namespace quilla60_py

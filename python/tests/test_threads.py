@@ -3,7 +3,7 @@
 import threading
 
 import quilla60
-from conftest import signature
+from conftest import in_threads, signature
 
 ESC = "\x1b"
 TEXTS = [
@@ -30,22 +30,9 @@ def test_eight_threads_agree_with_one():
     expected = [run_one(text) for text in TEXTS]
     for whole, pieced, _ in expected:
         assert whole == pieced
-    results, errors = {}, []
-
-    def worker(number):
-        try:
-            results[number] = [run_one(text) for _ in range(5) for text in TEXTS]
-        except BaseException as error:  # reported below, in the main thread
-            errors.append(error)
-
-    threads = [threading.Thread(target=worker, args=(n,)) for n in range(8)]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
-    assert errors == []
+    results = in_threads(8, lambda number: [run_one(text) for _ in range(5) for text in TEXTS])
     assert len(results) == 8
-    for got in results.values():
+    for got in results:
         assert got == expected * 5
 
 

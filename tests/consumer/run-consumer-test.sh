@@ -95,7 +95,7 @@ if grep -qx 'QUILLA60_PYTHON:BOOL=ON' "$build/CMakeCache.txt"; then
     python_dir=$(sed -n 's/^QUILLA60_PYTHON_INSTALL_DIR:STRING=//p' "$build/CMakeCache.txt")
     python=$(sed -n 's/^_Python3_EXECUTABLE:INTERNAL=//p' "$build/CMakeCache.txt")
     extension=$(cd "$build/python/quilla60" && ls _quilla60*.so)
-    for file in __init__.py __init__.pyi __main__.py _types.py py.typed "$extension"; do
+    for file in __init__.py __init__.pyi __main__.py _speech.py _types.py py.typed "$extension"; do
         expected="$expected $python_dir/quilla60/$file"
     done
 fi
