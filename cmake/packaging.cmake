@@ -29,10 +29,33 @@ else()
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
   set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME tppcat)
   set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
+  # The Python package (python/build.cmake), for Debian's python3 of the version it was built for.
+  if(TARGET tpp_python)
+    list(APPEND CPACK_COMPONENTS_ALL python)
+    list(APPEND TPP_PACKAGES python python3-quilla60)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-quilla60)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+    math(EXPR TPP_PYTHON_NEXT_MINOR "${Python3_VERSION_MINOR} + 1")
+    # Byte-compiled at installation and cleaned at removal, as Debian's Python packages are.
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/debian/python3-quilla60.postinst ${CMAKE_BINARY_DIR}/debian/python/postinst COPYONLY)
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/debian/python3-quilla60.prerm ${CMAKE_BINARY_DIR}/debian/python/prerm COPYONLY)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/debian/python/postinst ${CMAKE_BINARY_DIR}/debian/python/prerm)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "libquilla60-${TPP_ABI_VERSION} (>= ${PROJECT_VERSION}), python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${TPP_PYTHON_NEXT_MINOR})")
+    # quilla60.speak loads espeak-ng with dlopen when first called.
+    if(TARGET tpp_speech)
+      set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "libespeak-ng1, espeak-ng-data")
+    endif()
+  endif()
   # dpkg-shlibdeps finds what the programs link; tppcat loads the module with dlopen, so that
   # dependency is declared by hand, as is the development files' one.
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libquilla60-${TPP_ABI_VERSION} (= ${PROJECT_VERSION})")
   set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "libquilla60-${TPP_ABI_VERSION} (>= ${PROJECT_VERSION})")
+  set(CPACK_COMPONENT_PYTHON_DESCRIPTION "QUILLA60 text preprocessor module (Python 3)
+ The quilla60 package reads text through the QUILLA60 module from Python:
+ quilla60.read(text) gives the messages of a text with their output events,
+ each with its place in the caller's text; quilla60.Instance feeds a text as
+ it comes; quilla60.speak(text) speaks it with espeak-ng and gives the samples
+ and the time of every word.")
   # The loader's cache is refreshed by dpkg's ldconfig trigger. CPack would add maintainer scripts
   # that call ldconfig themselves unless the package names its own postinst and postrm: these
   # two names stand for scripts that the package does not have, and CPack skips a missing file

@@ -60,6 +60,12 @@ tpp_unit_tests(scanner
   scanner/tests/tag_test.cpp)
 # The plain-text matcher's test reads the flex definitions out of scanner/scanner.l.
 target_compile_definitions(scanner_tests PRIVATE TPP_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+# The table generator and the skeleton's version check stop the build where they should.
+if(NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME scanner_build_guards
+           COMMAND bash ${CMAKE_SOURCE_DIR}/scanner/tests/build_guards.sh ${TPP_SCANNER_TABLES_GENERATOR}
+                   ${CMAKE_SOURCE_DIR} ${FLEX_EXECUTABLE})
+endif()
 tpp_unit_tests(dictionaries
   dictionaries/tests/packed_dictionary_test.cpp
   dictionaries/tests/user_dictionary_test.cpp)
@@ -115,6 +121,7 @@ include(registration/tests.cmake)
 include(fuzz/tests.cmake)
 include(tools/tppcat/tests.cmake)
 include(tests/host-kit/tests.cmake)
+include(input/tests.cmake)
 include(tests/threads/tests.cmake)
 include(tests/imports/tests.cmake)
 include(tests/docs/tests.cmake)
@@ -130,6 +137,14 @@ endif()
 # No include runs up the layers (the allowed targets of each folder are in the script).
 if(NOT CMAKE_CROSSCOMPILING)
   add_test(NAME layers COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-layers ${CMAKE_SOURCE_DIR})
+endif()
+
+# The module's sources are laid out as .clang-format says (Debian's clang-format, which
+# scripts/setup installs).
+find_program(TPP_CLANG_FORMAT clang-format NO_CMAKE_FIND_ROOT_PATH)
+if(NOT CMAKE_CROSSCOMPILING AND TPP_CLANG_FORMAT)
+  add_test(NAME format COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-format ${CMAKE_SOURCE_DIR})
+  set_tests_properties(format PROPERTIES ENVIRONMENT CLANG_FORMAT=${TPP_CLANG_FORMAT})
 endif()
 
 # The normal library against its reference build.

@@ -135,9 +135,8 @@ private:
 // Inline with LinkMarker and AppendMarker: the scanner makes a marker for every word. A table
 // with a marker pool takes the record from the pool (the general path: one allocation each).
 inline Marker *NewMarker(const ResourceTable &resources) {
-    Marker *marker = kFastPaths && resources.markerPool
-                         ? resources.markerPool->Take()
-                         : static_cast<Marker *>(Allocate(resources, sizeof(Marker)));
+    Marker *marker = kFastPaths && resources.markerPool ? resources.markerPool->Take()
+                                                        : static_cast<Marker *>(Allocate(resources, sizeof(Marker)));
     if (!marker) return nullptr;
     marker->kind = 0;
     marker->srcStart = 0;
@@ -168,8 +167,8 @@ inline void LinkMarker(MarkerList &list, Marker *marker) {
 }
 
 // Writes a record's kind, positions and value.
-inline void FillMarker(Marker *marker, int32_t kind, int32_t srcStart, int32_t srcLen, int32_t outStart,
-                       int32_t outLen, uint32_t value) {
+inline void FillMarker(Marker *marker, int32_t kind, int32_t srcStart, int32_t srcLen, int32_t outStart, int32_t outLen,
+                       uint32_t value) {
     marker->kind = kind;
     marker->srcStart = srcStart;
     marker->srcLen = srcLen;
@@ -189,8 +188,8 @@ inline int AppendMarker(MarkerList &list, const ResourceTable &resources, int32_
 // The same with a record from the pool's free list, its fields written together: the scanner's
 // loop over plain words. Null, with nothing changed, when the free list is empty (the caller
 // then takes the general path, which allocates a block).
-inline Marker *AppendFreeMarker(MarkerList &list, MarkerPool &pool, int32_t kind, int32_t srcStart,
-                                int32_t srcLen, int32_t outStart, int32_t outLen) {
+inline Marker *AppendFreeMarker(MarkerList &list, MarkerPool &pool, int32_t kind, int32_t srcStart, int32_t srcLen,
+                                int32_t outStart, int32_t outLen) {
     Marker *marker = pool.TakeFree();
     if (!marker) return nullptr;
     FillMarker(marker, kind, srcStart, srcLen, outStart, outLen, 0);

@@ -12,9 +12,8 @@ SectionView AbbreviationSectionOf(int length) {
     return SectionView{section.poolOffset, section.bounds, 0};
 }
 
-const PackedDictionary kNeosnbs{kNeosnbsCodes, kNeosnbsFirsts, kAbbreviationCodeWidth,
-                                kAbbreviationMaxLength, kNeosnbsKeySizes, kNeosnbsPool,
-                                AbbreviationSectionOf};
+const PackedDictionary kNeosnbs{kNeosnbsCodes,    kNeosnbsFirsts, kAbbreviationCodeWidth, kAbbreviationMaxLength,
+                                kNeosnbsKeySizes, kNeosnbsPool,   AbbreviationSectionOf};
 
 }  // namespace
 

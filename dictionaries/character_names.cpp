@@ -15,9 +15,8 @@ SectionView CharacterSectionOf(int length) {
     return SectionView{section.poolOffset, section.bounds, section.entryBase};
 }
 
-const PackedDictionary kSpellmap{kSpellmapCodes, kSpellmapFirsts, kCharacterCodeWidth,
-                                 kCharacterMaxLength, kSpellmapKeySizes, kSpellmapPool,
-                                 CharacterSectionOf};
+const PackedDictionary kSpellmap{kSpellmapCodes,    kSpellmapFirsts, kCharacterCodeWidth, kCharacterMaxLength,
+                                 kSpellmapKeySizes, kSpellmapPool,   CharacterSectionOf};
 
 }  // namespace
 
@@ -29,8 +28,8 @@ bool SpellCharacter(LookupScratch &scratch, int16_t &first, int16_t &last) {
     unsigned entry = section.entryBase + static_cast<unsigned>(index);
     uint16_t offset = ValueOffset(kSpellmapValueIndex, entry);
     auto *expansion = reinterpret_cast<uint8_t *>(scratch.expansion);
-    int length = ExpandPairs(kSpellmapValues + offset, kSpellmapValues + kValueAreaSize, kSpellmapPairs,
-                             expansion, kExpansionSize);
+    int length = ExpandPairs(kSpellmapValues + offset, kSpellmapValues + kValueAreaSize, kSpellmapPairs, expansion,
+                             kExpansionSize);
     if (length < 0) return false;
 
     // The name replaces the key; an empty name would leave a single "~".
@@ -45,5 +44,6 @@ bool SpellCharacter(LookupScratch &scratch, int16_t &first, int16_t &last) {
 
 CharacterName NameOfCharacter(uint8_t code) {
     uint16_t start = kSpellmapNameStarts[code];
-    return CharacterName{reinterpret_cast<const char *>(kSpellmapNameText) + start, static_cast<uint32_t>(kSpellmapNameStarts[code + 1] - start)};
+    return CharacterName{reinterpret_cast<const char *>(kSpellmapNameText) + start,
+                         static_cast<uint32_t>(kSpellmapNameStarts[code + 1] - start)};
 }

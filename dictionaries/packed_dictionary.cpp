@@ -46,8 +46,7 @@ uint16_t ValueOffset(const uint16_t *valueIndex, unsigned entry) {
     return static_cast<uint16_t>(high + (valueIndex[k + 1] >> (22 - s)));
 }
 
-int LookUpWord(LookupScratch &scratch, const PackedDictionary &dictionary, int first, int last,
-               SectionView *section) {
+int LookUpWord(LookupScratch &scratch, const PackedDictionary &dictionary, int first, int last, SectionView *section) {
     int length = last - first + 1;
     if (first < 1 || length < 1 || length > dictionary.maxLength) return kLookupMiss;
     const auto *word = reinterpret_cast<const uint8_t *>(scratch.text) + first - 1;

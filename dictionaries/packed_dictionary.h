@@ -6,11 +6,11 @@
 // Working state of one lookup. Each caller owns its own (the scanner's sentence-end test, the
 // spelled-character expansion), so lookups on different threads never share one.
 struct LookupScratch {
-    char *text;            // the text that holds the word being looked up
-    uint8_t codes[5];      // code sequence of the current word
-    uint8_t key[5];        // packed key, with room for the zero byte the packing writes
-    char expansion[64];    // character-name expansion area
-    int16_t lastWritten;   // position of the last byte the character lookup wrote
+    char *text;           // the text that holds the word being looked up
+    uint8_t codes[5];     // code sequence of the current word
+    uint8_t key[5];       // packed key, with room for the zero byte the packing writes
+    char expansion[64];   // character-name expansion area
+    int16_t lastWritten;  // position of the last byte the character lookup wrote
 };
 
 // Abbreviation test on text[first..last] (from 1, inclusive) of the scratch text.
@@ -38,8 +38,8 @@ struct SectionView {
 
 // A packed dictionary's constant tables.
 struct PackedDictionary {
-    const uint8_t *codes;     // code per byte value, kNoCode for none
-    const uint8_t *firsts;    // first-character index per byte value, kNoCode for none
+    const uint8_t *codes;   // code per byte value, kNoCode for none
+    const uint8_t *firsts;  // first-character index per byte value, kNoCode for none
     int codeWidth;
     int maxLength;
     const uint8_t *keySizes;  // by length - 1
@@ -53,10 +53,10 @@ constexpr int kLookupMiss = -1;
 void PackCodes(LookupScratch &scratch, int width, int n);
 // Lower-bound search of the scratch key among the section-local entries lo..hi (lo <= hi) whose
 // keys start at pool + poolOffset; the matching entry's index, or kLookupMiss.
-int SearchSection(const LookupScratch &scratch, const uint8_t *pool, uint16_t poolOffset, uint8_t lo, uint8_t hi, uint8_t keySize);
+int SearchSection(const LookupScratch &scratch, const uint8_t *pool, uint16_t poolOffset, uint8_t lo, uint8_t hi,
+                  uint8_t keySize);
 // The 10-bit value offset of a global entry in a packed value index.
 uint16_t ValueOffset(const uint16_t *valueIndex, unsigned entry);
 // The common lookup of text[first..last] of the scratch text: the section-local index of the
 // entry (and its section in *section), or kLookupMiss.
-int LookUpWord(LookupScratch &scratch, const PackedDictionary &dictionary, int first, int last,
-               SectionView *section);
+int LookUpWord(LookupScratch &scratch, const PackedDictionary &dictionary, int first, int last, SectionView *section);

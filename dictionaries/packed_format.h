@@ -54,8 +54,8 @@ inline void PackKey(const uint8_t *codes, int n, int width, uint8_t *key) {
 // table into out, depth-first from the left so that the literals come out in reading order.
 // Returns the number of characters, or -1 when the string is unterminated or does not fit
 // into capacity bytes.
-inline int ExpandPairs(const uint8_t *value, const uint8_t *end, const uint8_t (*pairs)[2],
-                       uint8_t *out, int capacity) {
+inline int ExpandPairs(const uint8_t *value, const uint8_t *end, const uint8_t (*pairs)[2], uint8_t *out,
+                       int capacity) {
     int j = 0, k = 0;
     for (;; ++value) {
         if (value == end) return -1;

@@ -16,9 +16,7 @@ constexpr int32_t kDictNotFoundToo = -2;
 
 enum class Outcome { NotFound, Found, Stop };
 
-bool IsLetterOrDigit(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool IsLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 // Where a simplified form may begin.
 bool BeginsForm(char c) { return IsLetterOrDigit(c) || c == '.' || c == '+'; }
 // What a simplified form keeps at its end before the full stop rule.

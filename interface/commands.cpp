@@ -29,8 +29,7 @@ uint32_t LeadingNumber(const char *text) {
 
 }  // namespace
 
-CommandResult RunCommand(ReadSettings &settings, int32_t argc, const char **argv, int32_t outLength,
-                         char *outBuffer) {
+CommandResult RunCommand(ReadSettings &settings, int32_t argc, const char **argv, int32_t outLength, char *outBuffer) {
     if (argc < 1 || !argv || !argv[0]) return kCommandInvalid;
     if (Is(argv[0], "set")) {
         if (argc < 3 || !Is(argv[1], "readmode")) return kCommandInvalid;
@@ -44,8 +43,7 @@ CommandResult RunCommand(ReadSettings &settings, int32_t argc, const char **argv
         return kCommandDone;
     }
     if (Is(argv[0], "get")) {
-        if (argc < 2 || !Is(argv[1], "readmode") || outLength < kLongestNameSize || !outBuffer)
-            return kCommandInvalid;
+        if (argc < 2 || !Is(argv[1], "readmode") || outLength < kLongestNameSize || !outBuffer) return kCommandInvalid;
         uint32_t mode = static_cast<uint32_t>(settings.readMode);
         std::strcpy(outBuffer, mode < 4 ? kReadModeNames[mode] : "unknown");
         return kCommandDone;

@@ -12,5 +12,4 @@ enum CommandResult : int {
 };
 
 // Runs set, get and Ms on the settings; recognises reset.
-CommandResult RunCommand(ReadSettings &settings, int32_t argc, const char **argv, int32_t outLength,
-                         char *outBuffer);
+CommandResult RunCommand(ReadSettings &settings, int32_t argc, const char **argv, int32_t outLength, char *outBuffer);

@@ -8,10 +8,9 @@
 
 namespace {
 
-const char kBanner[] =
-    "QUILLA60 text preprocessor for British English, version 2.0.1.4\n"
-    "Copyright (c) Velmora. All rights reserved.\n"
-    "Use is subject to the terms of the licence that came with this module.\n\n";
+const char kBanner[] = "QUILLA60 text preprocessor for British English, version 2.0.1.4\n"
+                       "Copyright (c) Velmora. All rights reserved.\n"
+                       "Use is subject to the terms of the licence that came with this module.\n\n";
 
 }  // namespace
 
@@ -21,16 +20,15 @@ TPP_EXPORT const char *TPP_CALL stdVers(void) { return kBanner; }
 // state first, calls the work, then turns its result into the new state and the status. Only
 // the opening sets a state elsewhere: an instance is opened Ready or not at all.
 
-TPP_EXPORT int32_t TPP_CALL stdOpen(int32_t *bufferCount, TppCallback *callbacks, void **userData,
-                                    int32_t count, void *, void *) {
+TPP_EXPORT int32_t TPP_CALL stdOpen(int32_t *bufferCount, TppCallback *callbacks, void **userData, int32_t count,
+                                    void *, void *) {
     if (bufferCount) *bufferCount = 2;
     return OpenInstance(callbacks, userData, count);
 }
 
 TPP_EXPORT int32_t TPP_CALL stdClose(int32_t handle) { return CloseInstance(handle); }
 
-TPP_EXPORT int32_t TPP_CALL stdSetResources(int32_t handle, TppCallback *callbacks, void **userData,
-                                            int32_t count) {
+TPP_EXPORT int32_t TPP_CALL stdSetResources(int32_t handle, TppCallback *callbacks, void **userData, int32_t count) {
     TppInstance *instance = LookUp(handle);
     if (!instance) return TPP_E_HANDLE;
     switch (instance->state) {

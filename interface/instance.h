@@ -3,12 +3,13 @@
 
 #include <cstdint>
 
+#include "core/chunk_summary.h"
 #include "core/marker.h"
 #include "core/read_settings.h"
 #include "core/resources.h"
 #include "output/segmenter.h"
 #include "scanner/input_stream.h"
-#include "scanner/text_scanner.h"
+#include "scanner/scanner.h"
 
 // The current chunk's text still to be cut into messages: text from readPos on is unread;
 // length is the string length.
@@ -16,11 +17,11 @@ struct PendingText {
     char *text;
     uint32_t length;
     uint32_t readPos;
-    uint32_t capacity;  // bytes of text's block when it came from the scan's buffer; else 0
+    uint32_t capacity;    // bytes of text's block when it came from the scan's buffer; else 0
     WhiteWalkMemo white;  // the segmenter's, between the messages of this chunk
-    // Behind the chunk's head only the word markers the scanner made, in position order; until
-    // the first cut.
-    bool onlyWordMarkers;
+    // What the scanner knew of the chunk; its word-marker claim holds until the first cut, which
+    // restates the modes in front of the rest.
+    ChunkSummary chunk;
 };
 
 // The instance's state; the exports change it (see exports.cpp), and an instance is opened
@@ -34,7 +35,7 @@ struct TppInstance {
     InputStream input;
     PendingText pending{};  // the current chunk's text still to be cut (pendingText, readPos)
     MarkerList markers{};   // markers of the current chunk not yet delivered
-    TextScanner scanner;
+    Scanner scanner;
     ReadSettings *settings = nullptr;
 };
 

@@ -34,13 +34,13 @@ bool PadToLastMarker(TppInstance &instance, TextBuffer *q) {
 
 // Takes the scanned chunk's storage as pendingText, without a copy, and expands its spelled
 // regions.
-bool TakeChunk(TppInstance &instance, TextBuffer *q) {
+bool TakeChunk(TppInstance &instance, TextBuffer *q, const ChunkSummary &summary) {
     uint32_t n = 0, capacity = 0;
     char *text = TakeStorage(q, n, capacity);
     if (!text) return false;
-    instance.pending = PendingText{text, n, 0, capacity, {}, kFastPaths && instance.scanner.HandedOnlyWordMarkers()};
+    instance.pending = PendingText{text, n, 0, capacity, {}, summary};
     // Only an MK_SPELL marker of value 1 opens a region; most texts never make one.
-    if (!kFastPaths || instance.scanner.MadeSpellOn()) {
+    if (summary.mayHoldSpellOn) {
         ExpandSpelledText(instance.pending.text, instance.pending.length, instance.markers, instance.resources);
         if (instance.pending.text != text) instance.pending.capacity = 0;  // a block of the expansion's
     }
@@ -93,8 +93,7 @@ Marker *DetachLeftovers(MarkerList &markers) {
 // pronunciation states are restated (or meaningless) without text.
 bool CarriesMoreThanModes(const MarkerList &markers) {
     for (const Marker *m = markers.head ? markers.head->next : nullptr; m; m = m->next)
-        if (m->kind != MK_WORD && m->kind != MK_SPELLMODE && m->kind != MK_SPELL && m->kind != MK_PRON)
-            return true;
+        if (m->kind != MK_WORD && m->kind != MK_SPELLMODE && m->kind != MK_SPELL && m->kind != MK_PRON) return true;
     return false;
 }
 
@@ -105,10 +104,11 @@ bool CarriesMoreThanModes(const MarkerList &markers) {
 // goes on.
 // kMessageDelivered when the chunk has text, else kMessageWaiting, kMessageTextEnded or
 // kMessageFailed.
-MessageResult ScanChunk(TppInstance &instance, TextBuffer *q) {
+MessageResult ScanChunk(TppInstance &instance, TextBuffer *q, ChunkSummary &summary) {
     for (;;) {
-        ScanTarget target{q, &instance.markers};
+        ScanTarget target{q, &instance.markers, {}};
         int scanned = instance.scanner.Scan(target);
+        summary = target.summary;
         if (scanned == kScanWaiting) return kMessageWaiting;
         if (scanned == kScanFailed) return kMessageFailed;
         if (!IsEmpty(q)) return kMessageDelivered;
@@ -126,14 +126,15 @@ MessageResult NextChunk(TppInstance &instance) {
     // The used text's block goes back to the scanner to hold the next chunk, which then needs
     // no allocation and seldom a reallocation.
     PendingText &used = instance.pending;
-    if (used.text && !(kFastPaths && instance.scanner.ReuseStorage(used.text, used.capacity)))
-        Release(resources, used.text);
+    if (used.text && !instance.scanner.ReuseStorage(used.text, used.capacity)) Release(resources, used.text);
     instance.pending = PendingText{};
     FreeMarkerList(instance.markers, resources);
     // The buffer the scan fills, a record of this call's; its storage becomes the pending text.
     TextBuffer q{};
-    MessageResult r = ScanChunk(instance, &q);
-    if (r == kMessageDelivered && (!PadToLastMarker(instance, &q) || !TakeChunk(instance, &q))) r = kMessageFailed;
+    ChunkSummary summary;
+    MessageResult r = ScanChunk(instance, &q, summary);
+    if (r == kMessageDelivered && (!PadToLastMarker(instance, &q) || !TakeChunk(instance, &q, summary)))
+        r = kMessageFailed;
     Release(resources, q.text);  // what was not taken
     return r;
 }
@@ -147,12 +148,12 @@ MessageResult DeliverMessage(TppInstance &instance, MessageFrame &frame, OutputE
     // Most messages of the word and spell read modes are one short word or byte. While the
     // segmenter keeps a walk in its memo, only its own cuts keep the memo true to the markers.
     MessageCut cut;
-    bool onlyWordMarkers = pending.onlyWordMarkers;
-    pending.onlyWordMarkers = false;
+    const ChunkSummary chunk = pending.chunk;
+    pending.chunk.onlyWordMarkers = false;
     if (!kFastPaths || pending.white.kept ||
         !CutShortMessage(*instance.settings, rest, restLength, instance.markers, instance.resources, cut))
         cut = CutMessage(*instance.settings, rest, restLength, instance.markers, instance.resources, &pending.white,
-                         onlyWordMarkers);
+                         chunk);
     if (cut.result != kOutputDone) return kMessageFailed;
     Marker *delivered = cut.markers.head;
     uint32_t length = cut.length;

@@ -8,6 +8,7 @@
 namespace {
 
 // Code page 437 byte for each Windows-1252 byte from 0x80; bytes below 0x80 are unchanged.
+// clang-format off
 constexpr uint8_t kCodePage437[128] = {
     /* 0x80 */ 0x80, 0x20, 0x2C, 0x9F, 0x22, 0x20, 0x20, 0x20, 0x5E, 0x20, 0x53, 0x3C, 0x45, 0x20, 0x20, 0x20,
     /* 0x90 */ 0x20, 0x60, 0x27, 0x22, 0x22, 0x20, 0x20, 0x20, 0x7E, 0x20, 0x73, 0x3E, 0x65, 0x20, 0x20, 0x59,
@@ -18,11 +19,12 @@ constexpr uint8_t kCodePage437[128] = {
     /* 0xE0 */ 0x85, 0xA0, 0x83, 0x61, 0x84, 0x86, 0x91, 0x87, 0x8A, 0x82, 0x88, 0x89, 0x8D, 0xA1, 0x8C, 0x8B,
     /* 0xF0 */ 0x64, 0xA4, 0x95, 0xA2, 0x93, 0x6F, 0x94, 0xF6, 0x20, 0x97, 0xA3, 0x96, 0x81, 0x79, 0x20, 0x98,
 };
+// clang-format on
 
-constexpr uint8_t kEuro = 0x80;     // Windows-1252
-constexpr uint8_t kSharpS = 0xE1;   // code page 437
-constexpr uint8_t kDC1 = 0x11;      // opens the sequences that stand for short tags
-constexpr uint8_t kSI = 0x0F;       // opens the spelling and address toggles
+constexpr uint8_t kEuro = 0x80;    // Windows-1252
+constexpr uint8_t kSharpS = 0xE1;  // code page 437
+constexpr uint8_t kDC1 = 0x11;     // opens the sequences that stand for short tags
+constexpr uint8_t kSI = 0x0F;      // opens the spelling and address toggles
 
 // A short byte string: a character's expansion or a control sequence.
 struct Piece {
@@ -118,7 +120,8 @@ bool AllPrintable(const uint8_t *text, uint32_t length) {
 uint32_t HighBytes(const uint8_t *text, uint32_t length) {
     uint32_t count = 0, p = 0;
     // The high bits moved to the bottom of each byte and added up across the word.
-    for (; p + 8 <= length; p += 8) count += static_cast<uint32_t>(((Load8(text + p) & kHighBits) >> 7) * kEveryByte >> 56);
+    for (; p + 8 <= length; p += 8)
+        count += static_cast<uint32_t>(((Load8(text + p) & kHighBits) >> 7) * kEveryByte >> 56);
     for (; p < length; ++p) count += CanGrow(text[p]);
     return count;
 }
@@ -246,13 +249,11 @@ uint32_t TextlessLength(const Marker *markers) {
 // Follows the text and its markers as the two passes do and adds up the bytes they make.
 class EncodingMeasure {
 public:
-    explicit EncodingMeasure(const Marker *markers)
-        : marker_(markers), origin_(markers ? markers->outStart : 0) {}
+    explicit EncodingMeasure(const Marker *markers) : marker_(markers), origin_(markers ? markers->outStart : 0) {}
 
     // Takes the markers standing at or before position p, then the byte at p.
     void Step(uint32_t p, uint8_t byte) {
-        while (marker_ && static_cast<int64_t>(marker_->outStart) - origin_ <= static_cast<int64_t>(p))
-            Take();
+        while (marker_ && static_cast<int64_t>(marker_->outStart) - origin_ <= static_cast<int64_t>(p)) Take();
         total_ += spelled_ ? 1 : kBytes.expanded[byte].length;
     }
     void TakeRest() {
@@ -260,9 +261,7 @@ public:
     }
     uint32_t Total() const { return total_ + ClosingLength(state_); }
     // A cut inside a spell-mode stretch gets the marker that closes it.
-    uint32_t TotalAtCut() const {
-        return Total() + (spelled_ ? SpellModeSequence(state_.spellMode).length : 0);
-    }
+    uint32_t TotalAtCut() const { return Total() + (spelled_ ? SpellModeSequence(state_.spellMode).length : 0); }
 
 private:
     void Take() {
@@ -286,7 +285,8 @@ OutputResult MapCharacters(MessageFrame &frame, Marker *markers) {
 
 bool PassesChangeMessage(const MessageFrame &frame, const MarkerSummary &summary) {
     if (frame.last == 0) return true;  // the control-code pass may write a text
-    return summary.spellMode || summary.inBand || !(summary.printableText || AllPrintable(frame.buffers[0], frame.last));
+    return summary.spellMode || summary.inBand ||
+           !(summary.printableText || AllPrintable(frame.buffers[0], frame.last));
 }
 
 OutputResult MapCharacters(MessageFrame &frame, Marker *markers, const MarkerSummary &summary) {

@@ -29,12 +29,18 @@ uint32_t EngineCharacter(uint32_t tagValue) {
 uint32_t ProsodyWord(const Marker &marker) {
     uint32_t value = marker.value;
     switch (marker.kind) {
-        case MK_VOL: return value << 16 | 0x01;
-        case MK_PIT: return Digit(value) << 16 | 0x02;
-        case MK_RATE: return Digit(value) << 16 | 0x04;
-        case MK_S: return Digit(value) << 16 | 0x08;
-        case MK_CHR: return EngineCharacter(value) << 16 | 0x10;
-        default: return 0;
+        case MK_VOL:
+            return value << 16 | 0x01;
+        case MK_PIT:
+            return Digit(value) << 16 | 0x02;
+        case MK_RATE:
+            return Digit(value) << 16 | 0x04;
+        case MK_S:
+            return Digit(value) << 16 | 0x08;
+        case MK_CHR:
+            return EngineCharacter(value) << 16 | 0x10;
+        default:
+            return 0;
     }
 }
 
@@ -187,9 +193,8 @@ OutputResult ConvertMarkers(Marker *first, EventList &list, const MarkerSummary 
     // Markers of these kinds make no event and leave the header as it is (word markers, while
     // their events are masked out): a chain of its chunk marker and such markers makes the
     // chunk's header alone, without a walk.
-    constexpr uint32_t kQuietKinds = KindBit(MK_WORD) | KindBit(MK_SPELLMODE) | KindBit(MK_QUOTE) |
-                                     KindBit(MK_POS) | KindBit(MK_READMODE) | KindBit(MK_P) |
-                                     KindBit(MK_SPELL) | KindBit(MK_PRON);
+    constexpr uint32_t kQuietKinds = KindBit(MK_WORD) | KindBit(MK_SPELLMODE) | KindBit(MK_QUOTE) | KindBit(MK_POS) |
+                                     KindBit(MK_READMODE) | KindBit(MK_P) | KindBit(MK_SPELL) | KindBit(MK_PRON);
     bool quiet = (list.mask & TPP_EVENT_WORD) == 0 && (summary.kinds & ~(kQuietKinds | KindBit(MK_CHUNK))) == 0;
     if (kFastPaths && quiet && first && first->kind == MK_CHUNK && summary.chunkMarkers == 1)
         return FinishWithHeader(list, *first, kChunkHeader);

@@ -8,18 +8,18 @@
 #include "core/marker.h"
 
 struct MarkerSummary {
-    bool spellMode = false;  // an MK_SPELLMODE marker is among them
-    bool inBand = false;     // a marker that becomes an in-band sequence is among them
-    uint32_t kinds = 0;      // 1 << kind for each kind among them; MK_WORD may be left out
-    uint32_t chunkMarkers = 0;  // MK_CHUNK markers among them
+    bool spellMode = false;      // an MK_SPELLMODE marker is among them
+    bool inBand = false;         // a marker that becomes an in-band sequence is among them
+    uint32_t kinds = 0;          // 1 << kind for each kind among them; MK_WORD may be left out
+    uint32_t chunkMarkers = 0;   // MK_CHUNK markers among them
     bool printableText = false;  // the message's text is known to be printable ASCII throughout
 };
 
 constexpr uint32_t KindBit(int32_t kind) { return kind >= 0 && kind < 32 ? 1u << kind : 0; }
 
 // The kinds that become sequences: MK_SPELLMODE, MK_QUOTE, MK_POS, MK_P, MK_SPELL and MK_PRON.
-constexpr uint32_t kInBandKinds =
-    1u << MK_SPELLMODE | 1u << MK_QUOTE | 1u << MK_POS | 1u << MK_P | 1u << MK_SPELL | 1u << MK_PRON;
+constexpr uint32_t kInBandKinds = 1u << MK_SPELLMODE | 1u << MK_QUOTE | 1u << MK_POS | 1u << MK_P | 1u << MK_SPELL |
+                                  1u << MK_PRON;
 constexpr bool IsInBandKind(int32_t kind) { return kind >= 0 && kind < 32 && (kInBandKinds >> kind & 1u) != 0; }
 
 inline void NoteMarker(MarkerSummary &summary, int32_t kind) {

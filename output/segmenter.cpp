@@ -27,8 +27,10 @@ bool IsBreak(uint8_t c) { return c == ',' || c == ':'; }
 constexpr uint8_t WeightOf(uint8_t c) {
     if (c >= '0' && c <= '9') return kHeavyWeight;
     switch (c) {
+        // clang-format off
         case '(': case ')': case '[': case ']': case '<': case '>': case '$': case '%':
         case '~': case '+': case '-': case '/': case '\\': case '{': case '}': case '_':
+            // clang-format on
             return kHeavyWeight;
         default:
             return kLightWeight;
@@ -83,9 +85,8 @@ struct TextFacts {
 };
 
 // A marker of one of these kinds ends the message before its position.
-constexpr uint32_t kBoundaryKinds = 1u << MK_MODE | 1u << MK_READMODE | 1u << MK_S | 1u << MK_SPK |
-                                    1u << MK_WAIT | 1u << MK_RST | 1u << MK_CHR | 1u << MK_ART |
-                                    1u << MK_BEEP | 1u << MK_TONE;
+constexpr uint32_t kBoundaryKinds = 1u << MK_MODE | 1u << MK_READMODE | 1u << MK_S | 1u << MK_SPK | 1u << MK_WAIT |
+                                    1u << MK_RST | 1u << MK_CHR | 1u << MK_ART | 1u << MK_BEEP | 1u << MK_TONE;
 bool IsBoundaryKind(int32_t kind) { return (KindBit(kind) & kBoundaryKinds) != 0; }
 
 // A message that begins with a marker of one of these kinds is that marker alone.
@@ -167,8 +168,8 @@ void ForgetDetached(WhiteWalkMemo *memo, const Marker *first, const Marker *last
 }
 
 // A message of the stop marker K alone: the markers up to K leave, the head moves behind K.
-MessageCut CutAtStopMarker(ReadSettings &settings, MarkerList &markers, Marker *stop,
-                           const ResourceTable &resources, WhiteWalkMemo *memo) {
+MessageCut CutAtStopMarker(ReadSettings &settings, MarkerList &markers, Marker *stop, const ResourceTable &resources,
+                           WhiteWalkMemo *memo) {
     Marker *head = markers.head;
     MessageCut cut{kOutputDone, 0, {}, {}};
     settings.spellMode = settings.spellOn = settings.pronOn = 0;
@@ -291,7 +292,7 @@ Marker *WalkWhite(ReadSettings &settings, bool &inStretch, const Pending &pendin
         if (m->kind == MK_SPELL) spellOn = m;
     }
     if (memo && walked >= kWalkWorthKeeping)
-        *memo = WhiteWalkMemo{true,           pending.text,    pending.length, pending.head->outStart,
+        *memo = WhiteWalkMemo{true,           pending.text,   pending.length,  pending.head->outStart,
                               white.Length(), white.GoesOn(), pending.First(), m,
                               readMode,       spellOn,        inStretch};
     else if (memo)
@@ -434,6 +435,7 @@ struct Lookahead {
     WalkedModes walked;     // of every marker walked
 };
 
+// A fast path's: CutMessage calls it only where the fast paths are on.
 Lookahead LookAhead(const Pending &pending, uint32_t candidate, Marker *tail, bool onlyWordMarkers) {
     Lookahead ahead{true, candidate, nullptr, 0, false, nullptr, 0, {}};
     if (pending.head) ahead.inBand += IsInBandKind(pending.head->kind);
@@ -459,7 +461,7 @@ Lookahead LookAhead(const Pending &pending, uint32_t candidate, Marker *tail, bo
         if (position != 0) pastFront = true;
         ahead.last = m;
         // A word marker, the commonest, is no boundary, no spell mode and no sequence.
-        if (kFastPaths && m->kind == MK_WORD) continue;
+        if (m->kind == MK_WORD) continue;
         if (!boundary && pastFront && IsBoundaryKind(m->kind)) {
             ahead.end = position;
             boundary = true;
@@ -628,8 +630,9 @@ private:
 // facts: of the text the budget weighed, which spare counting its growing bytes when they cover
 // exactly length.
 uint32_t FitBuffer(const Pending &pending, uint32_t length, const uint32_t *inBand, const TextFacts &facts) {
-    bool fits = inBand && (facts.end == length ? EncodingBound(length, facts.growing, *inBand)
-                                               : EncodingBound(pending.text, length, *inBand)) < TPP_MESSAGE_BUFFER_SIZE;
+    bool fits = inBand &&
+                (facts.end == length ? EncodingBound(length, facts.growing, *inBand)
+                                     : EncodingBound(pending.text, length, *inBand)) < TPP_MESSAGE_BUFFER_SIZE;
     uint32_t fitting = fits ? length : FittingLength(pending.text, length, pending.head, TPP_MESSAGE_BUFFER_SIZE);
     if (fitting >= length) return length;
     for (uint32_t g = fitting; g-- > 1;)
@@ -689,8 +692,7 @@ int64_t SourceLength(const Pending &pending, const MessageSide &side, uint32_t l
 // Detaches the markers before the cut under a new header V, moves the head to the cut, closes
 // a spell-mode stretch that the cut splits and restates the carried modes for the rest.
 MessageCut DetachMessage(ReadSettings &settings, const Pending &pending, MarkerList &markers,
-                         const ResourceTable &resources, uint32_t length, const Lookahead *ahead,
-                         WhiteWalkMemo *memo) {
+                         const ResourceTable &resources, uint32_t length, const Lookahead *ahead, WhiteWalkMemo *memo) {
     Marker *head = markers.head;
     MessageSide side = SideOfCut(pending, length, ahead);
     settings.spellMode = side.walked.spellMode;
@@ -711,8 +713,7 @@ MessageCut DetachMessage(ReadSettings &settings, const Pending &pending, MarkerL
     bool textGoesOn = length < pending.length;
     bool inStretch = settings.spellMode != 0;
     Marker *records[5];
-    int needed = 1 + inStretch + (inStretch && textGoesOn) + (settings.spellOn != 0) +
-                 (settings.pronOn != 0);
+    int needed = 1 + inStretch + (inStretch && textGoesOn) + (settings.spellOn != 0) + (settings.pronOn != 0);
     if (!NewMarkers(resources, records, needed)) return Failed();
     if (side.last != head) ForgetDetached(memo, head->next, side.last, side.rest);
     Marker *header = records[0];
@@ -750,7 +751,7 @@ MessageCut DetachMessage(ReadSettings &settings, const Pending &pending, MarkerL
 }  // namespace
 
 MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLength, MarkerList &markers,
-                      const ResourceTable &resources, WhiteWalkMemo *memo, bool onlyWordMarkers) {
+                      const ResourceTable &resources, WhiteWalkMemo *memo, const ChunkSummary &chunk) {
     Pending pending{text, textLength, markers.head};
     // The memo is a fast path's; the general path walks the white space for every message.
     if (memo && (!kFastPaths || !pending.head)) {
@@ -761,7 +762,7 @@ MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLen
         if (Marker *stop = StopMarkerAtFront(pending)) return CutAtStopMarker(settings, markers, stop, resources, memo);
 
     uint32_t candidate = CandidateLength(settings, pending, memo);
-    Lookahead ahead = kFastPaths ? LookAhead(pending, candidate, markers.tail, onlyWordMarkers) : Lookahead{};
+    Lookahead ahead = kFastPaths ? LookAhead(pending, candidate, markers.tail, chunk.onlyWordMarkers) : Lookahead{};
     uint32_t length;
     Budget budget(pending);
     if (ahead.valid) {
@@ -772,8 +773,7 @@ MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLen
     }
     // No chunk marker: the text goes out without markers.
     if (!pending.head) return MessageCut{kOutputDone, length, {}, {}};
-    MessageCut cut =
-        DetachMessage(settings, pending, markers, resources, length, ahead.valid ? &ahead : nullptr, memo);
+    MessageCut cut = DetachMessage(settings, pending, markers, resources, length, ahead.valid ? &ahead : nullptr, memo);
     cut.summary.printableText = budget.Facts().printable && budget.Facts().end >= cut.length;
     return cut;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/chunk_summary.h"
 #include "core/marker.h"
 #include "core/read_settings.h"
 #include "core/resources.h"
@@ -25,23 +26,23 @@ struct MessageCut {
 // kept is false.
 struct WhiteWalkMemo {
     bool kept;
-    const char *text;         // the text, its length and the head's outStart that the walk saw
+    const char *text;  // the text, its length and the head's outStart that the walk saw
     uint32_t length;
     int32_t headOut;
-    uint32_t whiteEnd;        // how far the white space was followed, and whether it may go on
+    uint32_t whiteEnd;  // how far the white space was followed, and whether it may go on
     bool whiteGoesOn;
-    Marker *first;            // the first of the markers whose findings are kept, or null
-    Marker *end;              // the first marker past the white space, or null
-    const Marker *readMode;   // the last MK_READMODE or MK_RST from first on, or null
-    const Marker *spellOn;    // the last MK_SPELL from first on, or null
-    bool stretchFlips;        // an odd number of MK_SPELLMODE from first on
+    Marker *first;           // the first of the markers whose findings are kept, or null
+    Marker *end;             // the first marker past the white space, or null
+    const Marker *readMode;  // the last MK_READMODE or MK_RST from first on, or null
+    const Marker *spellOn;   // the last MK_SPELL from first on, or null
+    bool stretchFlips;       // an odd number of MK_SPELLMODE from first on
 };
 
 // text: the pending text from the read position, textLength bytes (NUL after them).
 // markers: the undelivered markers, head first (the chunk's MK_CHUNK marker); the message's
 // markers leave them. settings take the modes carried to the rest. memo: null, or the same
-// record for every message of a chunk, zeroed before its first. onlyWordMarkers: every marker
-// behind the head is a word marker, in position order (as the scanner made them), so that a
-// message taking all of them needs no walk over them; a fast path's.
+// record for every message of a chunk, zeroed before its first. chunk: what the scanner knew of
+// the chunk, as it holds for the markers left; where every marker behind the head is a word
+// marker in position order, a message taking all of them needs no walk over them.
 MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLength, MarkerList &markers,
-                      const ResourceTable &resources, WhiteWalkMemo *memo = nullptr, bool onlyWordMarkers = false);
+                      const ResourceTable &resources, WhiteWalkMemo *memo = nullptr, const ChunkSummary &chunk = {});

@@ -24,7 +24,8 @@ constexpr ByteClasses MakeByteClasses() {
     ByteClasses classes{};
     for (int c = 0; c < 256; ++c) {
         auto byte = static_cast<uint8_t>(c);
-        classes.of[c] = static_cast<uint8_t>((IsCutWhite(byte) ? kWhite : 0) | (IsPrintableByte(byte) ? 0 : kUnprintable));
+        classes.of[c] = static_cast<uint8_t>((IsCutWhite(byte) ? kWhite : 0) |
+                                             (IsPrintableByte(byte) ? 0 : kUnprintable));
     }
     return classes;
 }

@@ -7,13 +7,9 @@ namespace platform {
 
 namespace {
 
-HKEY RootKey(RegistryRoot root) {
-    return root == RegistryRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CLASSES_ROOT;
-}
+HKEY RootKey(RegistryRoot root) { return root == RegistryRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CLASSES_ROOT; }
 
-REGSAM Sam(RegistryAccess access) {
-    return access == RegistryAccess::All ? KEY_ALL_ACCESS : KEY_READ | KEY_WRITE;
-}
+REGSAM Sam(RegistryAccess access) { return access == RegistryAccess::All ? KEY_ALL_ACCESS : KEY_READ | KEY_WRITE; }
 
 HKEY Handle(RegistryKey key) { return static_cast<HKEY>(key); }
 
@@ -21,8 +17,8 @@ HKEY Handle(RegistryKey key) { return static_cast<HKEY>(key); }
 
 bool CreateRegistryKey(RegistryRoot root, const char *path, RegistryAccess access, RegistryKey *key) {
     HKEY created = nullptr;
-    LONG status = RegCreateKeyExA(RootKey(root), path, 0, nullptr, REG_OPTION_NON_VOLATILE, Sam(access),
-                                  nullptr, &created, nullptr);
+    LONG status = RegCreateKeyExA(RootKey(root), path, 0, nullptr, REG_OPTION_NON_VOLATILE, Sam(access), nullptr,
+                                  &created, nullptr);
     if (status != ERROR_SUCCESS) return false;
     *key = created;
     return true;
@@ -36,14 +32,13 @@ bool OpenRegistryKey(RegistryRoot root, const char *path, RegistryAccess access,
 }
 
 bool SetRegistryString(RegistryKey key, const char *name, const char *data, uint32_t size) {
-    return RegSetValueExA(Handle(key), name, 0, REG_SZ, reinterpret_cast<const BYTE *>(data), size) ==
-           ERROR_SUCCESS;
+    return RegSetValueExA(Handle(key), name, 0, REG_SZ, reinterpret_cast<const BYTE *>(data), size) == ERROR_SUCCESS;
 }
 
 bool QueryRegistryCounts(RegistryKey key, uint32_t *subkeys, uint32_t *values) {
     DWORD subkeyCount = 0, valueCount = 0;
-    LONG status = RegQueryInfoKeyA(Handle(key), nullptr, nullptr, nullptr, &subkeyCount, nullptr, nullptr,
-                                   &valueCount, nullptr, nullptr, nullptr, nullptr);
+    LONG status = RegQueryInfoKeyA(Handle(key), nullptr, nullptr, nullptr, &subkeyCount, nullptr, nullptr, &valueCount,
+                                   nullptr, nullptr, nullptr, nullptr);
     if (status != ERROR_SUCCESS) return false;
     *subkeys = subkeyCount;
     *values = valueCount;

@@ -22,8 +22,8 @@ const RegistryValue kMiscInfoValues[] = {
 const RegistryEntry kRegistryEntries[] = {
     {platform::RegistryRoot::LocalMachine, "SOFTWARE\\VLM\\TTS\\V6.0\\TPP\\ENG_GB", kEngineValues,
      sizeof kEngineValues / sizeof kEngineValues[0]},
-    {platform::RegistryRoot::ClassesRoot, "CLSID\\{6D3F19B4-52C7-4E08-A1D5-7B9E2C40F863}\\MiscInfo",
-     kMiscInfoValues, sizeof kMiscInfoValues / sizeof kMiscInfoValues[0]},
+    {platform::RegistryRoot::ClassesRoot, "CLSID\\{6D3F19B4-52C7-4E08-A1D5-7B9E2C40F863}\\MiscInfo", kMiscInfoValues,
+     sizeof kMiscInfoValues / sizeof kMiscInfoValues[0]},
 };
 
 const std::size_t kRegistryEntryCount = sizeof kRegistryEntries / sizeof kRegistryEntries[0];

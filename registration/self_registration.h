@@ -6,7 +6,7 @@
 
 #include "registration/registry_table.h"
 
-constexpr int32_t kRegistrationOk = 0;                                         // S_OK
+constexpr int32_t kRegistrationOk = 0;                                      // S_OK
 constexpr int32_t kRegistrationFailed = static_cast<int32_t>(0x80040201u);  // SELFREG_E_CLASS
 
 // Creates each row's key and writes its values. After the first failure the remaining keys are

@@ -10,25 +10,23 @@
 #endif
 
 #include "core/fast_paths.h"
-#include "scanner/text_scanner.h"
+#include "scanner/chunk_assembly.h"
 
 namespace {
 
-struct PlainClasses {
-    uint8_t of[256];
-    constexpr PlainClasses() : of() {
-        for (unsigned c = 0; c < 256; ++c)
-            of[c] = IsWordByte(c)                                                         ? kWordByte
-                    : c == '!' || c == '.' || c == ':' || c == ';' || c == '?'               ? kSentencePunct
-                    : c == 0x20 || c == 0xA0                                              ? kSpaceByte
-                    : c == '\n'                                                           ? kLineFeed
-                    : c == '\r'                                                           ? kReturn
-                                                                                          : kOtherByte;
-    }
-};
-constexpr PlainClasses kPlain;
+uint8_t ClassAt(const char *p) { return PlainClassOf(static_cast<unsigned char>(*p)); }
 
-uint8_t ClassAt(const char *p) { return kPlain.of[static_cast<unsigned char>(*p)]; }
+// The word loops below find where a run of W bytes ends with tests on the ASCII bytes alone (0x21
+// and below, P, 0x7F) and leave the bytes from 0x80 up to the table: those tests must be the
+// complement of W below 0x80 as the rules file defines it.
+constexpr bool AsciiStopsAreNoWordBytes() {
+    for (unsigned c = 0; c < 0x80; ++c) {
+        bool stop = c <= 0x21 || c == '.' || c == '?' || c == ':' || c == ';' || c == 0x7F;
+        if (stop == IsWordByte(c)) return false;
+    }
+    return true;
+}
+static_assert(AsciiStopsAreNoWordBytes(), "the word loops' ASCII tests no longer match W in scanner/scanner.l");
 
 #if defined(__SSE2__)
 // The lanes of v that stop a run of W bytes (ascii), and those that the table decides (high).
@@ -137,21 +135,15 @@ const char *WordEndBeforeSentinel(const char *p, const char *end) {
     return p;
 }
 
-// The closing marks of the definition Q: the W bytes that are no X bytes.
-constexpr bool IsClosingMark(unsigned c) {
-    return c == 0x22 || c == 0x27 || c == 0x60 || c == ')' || c == 0x82 || c == 0x84 || c == 0x92 || c == 0x94 ||
-           c == 0x9B || c == 0xBB;
-}
-
 // The classes of the bytes of a run of W and P bytes: X, Q and P, and the bytes that end it.
 enum RunClass : uint8_t { kEndsRun, kMarkByte, kClosingMark, kRunPunct };
 struct RunClasses {
     uint8_t of[256];
     constexpr RunClasses() : of() {
         for (unsigned c = 0; c < 256; ++c)
-            of[c] = IsWordByte(c)                         ? (IsClosingMark(c) ? kClosingMark : kMarkByte)
-                    : kPlain.of[c] == kSentencePunct ? kRunPunct
-                                                     : kEndsRun;
+            of[c] = IsWordByte(c)                           ? (IsClosingMark(c) ? kClosingMark : kMarkByte)
+                    : kPlainClasses.of[c] == kSentencePunct ? kRunPunct
+                                                            : kEndsRun;
     }
 };
 constexpr RunClasses kRun;
@@ -210,8 +202,7 @@ struct WordCursor {
 // bytes as they are, so a block goes in with one copy, and each word costs a marker from the
 // pool's free list and a few bit operations on the block's lanes rather than a search of its
 // own. Stops, with nothing of the word taken, at anything else (the caller's step takes it).
-void TakeWordBlocks(WordCursor &at, const char *end, char *stored, uint32_t limit, MarkerList &list,
-                    MarkerPool &pool) {
+void TakeWordBlocks(WordCursor &at, const char *end, char *stored, uint32_t limit, MarkerList &list, MarkerPool &pool) {
 #if defined(__SSE2__)
     Marker *tail = list.tail;
     while (end - at.start > 32 && at.have + 33 < limit) {
@@ -263,8 +254,6 @@ void TakeWordBlocks(WordCursor &at, const char *end, char *stored, uint32_t limi
 }
 
 }  // namespace
-
-uint8_t PlainClassOf(unsigned char byte) { return kPlain.of[byte]; }
 
 // What is found is exactly what flex would match:
 // - a run of W bytes followed by a byte that is neither W nor P is rule 101's token (rule 4 and
@@ -330,6 +319,61 @@ RunMatch FindRunToken(const char *start, const char *end, bool textEnds, bool se
     return {rule, static_cast<int32_t>(longest - start)};
 }
 
+namespace {
+
+// The blank after the word that ends at next, as the word loop takes it: 1 for a space or a line
+// feed, 2 for CR LF; 0 where the loop stops (another byte, or no word byte after the blank).
+[[gnu::always_inline]] inline int32_t BlankBeforeWord(const char *next, const char *end) {
+    int32_t blank = 1;
+    if (*next != ' ') {
+        uint8_t kind = ClassAt(next);
+        if (kind == kReturn && next[1] == '\n')
+            blank = 2;
+        else if (kind != kSpaceByte && kind != kLineFeed)
+            return 0;
+    }
+    if (next + blank >= end || ClassAt(next + blank) != kWordByte) return 0;
+    return blank;
+}
+
+// The word's marker: from the pool's free list where the word opens one and the list has a
+// record; else through the chunk, with the members that reads and changes.
+[[gnu::always_inline]] inline void MarkLoopWord(ChunkAssembly &chunk, MarkerPool *pool, bool wordStart, WordCursor &at,
+                                                int32_t length) {
+    Marker *record = pool && wordStart
+                         ? AppendFreeMarker(*chunk.currentMarkers, *pool, MK_WORD, at.src, length, at.out, length)
+                         : nullptr;
+    if (record) {
+        at.open = record;
+        return;
+    }
+    chunk.atWordStart = wordStart;
+    chunk.openWord = at.open;
+    chunk.MarkWordAt(at.src, at.out, length);
+    at.open = chunk.openWord;
+}
+
+// The word's copy at to, with its space and the NUL after it: where SSE2 is there, the sixteen
+// bytes loaded for the word's end when it ended among them (inHead); else a short word in one
+// copy of 16 bytes when the buffers hold them (sixteen).
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline void CopyWordAndSpace(char *to, const char *start, uint32_t length, bool inHead,
+                                                    __m128i head) {
+    if (inHead)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), head);
+    else
+        std::memcpy(to, start, length);
+    std::memcpy(to + length, " ", 2);
+}
+#else
+inline void CopyWordAndSpace(char *to, const char *start, uint32_t length, bool sixteen) {
+    std::memcpy(to, start, length < 16 && sixteen ? 16 : length);
+    std::memcpy(to + length, " ", 2);
+}
+#endif
+
+}  // namespace
+
 // The run of words that each have one blank after them and a word byte after that blank,
 // from start: word by word as FindPlainToken and the branches of ScanPlainText below would take
 // them (a word token of at most kLongestWord bytes with no dictionary to ask, then a blank token),
@@ -337,10 +381,9 @@ RunMatch FindRunToken(const char *start, const char *end, bool textEnds, bool se
 // its space go in with one copy and one marker. Returns where the run ends (a token start).
 // The bytes from start up to end are followed by flex's end-of-buffer NUL, no word byte, so the
 // word's end is found without a bound check.
-char *TextScanner::ScanWordsAndBlanks(char *start, char *const end) {
-    TextBuffer *text = chunkText;
-    if (dictionaryHook.lookup || !text || !text->text || text->readPos != 0 || ClassAt(end) == kWordByte ||
-        ClassAt(start) != kWordByte)
+char *ScanWordsAndBlanks(ChunkAssembly &chunk, char *start, char *const end) {
+    TextBuffer *text = chunk.chunkText;
+    if (!text || !text->text || text->readPos != 0 || ClassAt(end) == kWordByte || ClassAt(start) != kWordByte)
         return start;
     // The fields that the loop changes, in locals: the copies into the text buffer are byte
     // stores, after which the compiler would load every member again.
@@ -348,94 +391,58 @@ char *TextScanner::ScanWordsAndBlanks(char *start, char *const end) {
     const uint32_t capacity = text->capacity;
     // A word and its space must stay below both the soft limit and the buffer's capacity.
     const uint32_t limit = capacity < kChunkSoftLimit + 1 ? capacity : kChunkSoftLimit + 1;
-    int32_t src = srcPos, out = outPos;
-    uint32_t have = text->length;
+    WordCursor at{start, text->length, chunk.srcPos, chunk.outPos, chunk.openWord};
     // Each word after a blank opens a marker: from the pool's free list where it has one.
-    MarkerList *const list = currentMarkers;
-    MarkerPool *const pool = list ? resources.markerPool : nullptr;
-    bool wordStart = atWordStart;
-    Marker *open = openWord;
-    for (;;) {  // start is a word byte
-        if (kFastPaths && pool && wordStart) {
-            WordCursor cursor{start, have, src, out, open};
-            TakeWordBlocks(cursor, end, stored, limit, *list, *pool);
-            start = cursor.start;
-            have = cursor.have;
-            src = cursor.src;
-            out = cursor.out;
-            open = cursor.open;
-        }
+    MarkerList *const list = chunk.currentMarkers;
+    MarkerPool *const pool = list ? chunk.resources.markerPool : nullptr;
+    bool wordStart = chunk.atWordStart;
+    for (;;) {  // at.start is a word byte
+        if (pool && wordStart) TakeWordBlocks(at, end, stored, limit, *list, *pool);
         const char *next = nullptr;
 #if defined(__SSE2__)
         // The word's first sixteen bytes, loaded once: searched for its end and, when it ends
         // among them, stored as its copy.
         __m128i head = _mm_setzero_si128();
-        if (end - start >= 16 && have + 16 < capacity) {
-            head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(start));
-            next = WordEndIn(head, start);
+        if (end - at.start >= 16 && at.have + 16 < capacity) {
+            head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at.start));
+            next = WordEndIn(head, at.start);
         }
         const bool inHead = next != nullptr;
 #endif
-        if (!next) next = WordEndBeforeSentinel(start + 1, end);
+        if (!next) next = WordEndBeforeSentinel(at.start + 1, end);
         if (next >= end) break;
-        int32_t blank = 1;
-        if (*next != ' ') {
-            uint8_t kind = ClassAt(next);
-            if (kind == kReturn && next[1] == '\n')
-                blank = 2;
-            else if (kind != kSpaceByte && kind != kLineFeed)
-                break;
-        }
-        if (next + blank >= end || ClassAt(next + blank) != kWordByte) break;
-        uint32_t length = static_cast<uint32_t>(next - start);
-        if (length > static_cast<uint32_t>(kLongestWord) || have + length + 1 >= limit) break;
-        Marker *record = kFastPaths && pool && wordStart ? AppendFreeMarker(*list, *pool, MK_WORD, src, static_cast<int32_t>(length),
-                                                              out, static_cast<int32_t>(length))
-                                           : nullptr;
-        if (record) {
-            open = record;
-        } else {  // the general path, with the members it reads and changes
-            atWordStart = wordStart;
-            openWord = open;
-            MarkWordAt(src, out, static_cast<int32_t>(length));
-            open = openWord;
-        }
-        char *to = stored + have;
+        const int32_t blank = BlankBeforeWord(next, end);
+        if (blank == 0) break;
+        uint32_t length = static_cast<uint32_t>(next - at.start);
+        if (length > static_cast<uint32_t>(kLongestWord) || at.have + length + 1 >= limit) break;
+        MarkLoopWord(chunk, pool, wordStart, at, static_cast<int32_t>(length));
 #if defined(__SSE2__)
-        if (inHead)
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(to), head);
-        else
-            std::memcpy(to, start, length);
+        CopyWordAndSpace(stored + at.have, at.start, length, inHead, head);
 #else
-        // A short word in one copy of 16 bytes, when the buffers hold them.
-        if (length < 16 && end - start >= 16 && have + 16 < capacity)
-            std::memcpy(to, start, 16);
-        else
-            std::memcpy(to, start, length);
+        CopyWordAndSpace(stored + at.have, at.start, length, end - at.start >= 16 && at.have + 16 < capacity);
 #endif
-        std::memcpy(to + length, " ", 2);  // the space and the NUL after it
-        have += length + 1;
-        out += static_cast<int32_t>(length) + 1;
-        src += static_cast<int32_t>(length) + blank;
+        at.have += length + 1;
+        at.out += static_cast<int32_t>(length) + 1;
+        at.src += static_cast<int32_t>(length) + blank;
         wordStart = true;
-        start += length + static_cast<uint32_t>(blank);
+        at.start += length + static_cast<uint32_t>(blank);
     }
-    atWordStart = wordStart;
-    openWord = open;
-    text->length = static_cast<uint16_t>(have);
-    srcPos = src;
-    outPos = out;
-    return start;
+    chunk.atWordStart = wordStart;
+    chunk.openWord = at.open;
+    text->length = static_cast<uint16_t>(at.have);
+    chunk.srcPos = at.src;
+    chunk.outPos = at.out;
+    return at.start;
 }
 
 // The spaces that follow a blank in a run decided as blanks (blankRun): each is rule 103's token,
 // one space of output as OnBlank makes it. They go in many at a time while the chunk's text
 // buffer has room for them below the soft limit; where an append would need more room, or the
 // chunk would end, the caller goes on blank by blank, so that the host sees the same calls.
-char *TextScanner::EmitSpacesOfRun(char *start) {
+char *EmitSpacesOfRun(ChunkAssembly &chunk, const BlankRun &blankRun, char *start) {
     static constexpr char kSpaces[] = "                                                                ";
     constexpr uint32_t kMost = sizeof kSpaces - 1;
-    TextBuffer *text = chunkText;
+    TextBuffer *text = chunk.chunkText;
     if (!blankRun.blanks || !text || !text->text || text->readPos != 0) return start;
     for (;;) {
         uint32_t have = text->length;
@@ -444,62 +451,10 @@ char *TextScanner::EmitSpacesOfRun(char *start) {
         uint32_t n = 0;
         while (n < most && start + n < blankRun.to && ClassAt(start + n) == kSpaceByte) ++n;
         if (n == 0) break;
-        EmitText(kSpaces, n);
-        srcPos += static_cast<int32_t>(n);
+        chunk.EmitText(kSpaces, n);
+        chunk.srcPos += static_cast<int32_t>(n);
         start += n;
         if (n < most) break;  // the run's spaces end here
     }
     return start;
-}
-
-// Plain prose in the normal state without the automaton: after a word or a blank (and at the start
-// of a scan call), the words and blanks that follow are found here while their bytes and the
-// byte after them are buffered, and each goes through its rule's action, or through the helpers
-// of that action where its outcome is plain (no chunk end before it, no lookup). Anything else is
-// left to the automaton. No refill happens here, so the pause test of YY_USER_ACTION has the
-// outcome it had for the token before: no pause. The reference build leaves every token to the
-// automaton.
-int TextScanner::ScanPlainText() {
-    if (!kFastPaths || StartCondition() != kNormalState) return kKeepScanning;
-    // A byte that starts neither a word nor a blank (a tag's ESC, punctuation) is left at once;
-    // flex keeps the next byte in yy_hold_char.
-    uint8_t next = ClassAt(&yy_hold_char);
-    if (next == kOtherByte || next == kSentencePunct) return kKeepScanning;
-    char *const end = BufferEnd();
-    char *start = ResumeBuffered();
-    bool textEnds = BufferEndsText();
-    while (StartCondition() == kNormalState) {
-        start = ScanWordsAndBlanks(start, end);
-        PlainMatch match = FindPlainToken(start, end, textEnds, blankRun);
-        if (match.kind == PlainToken::kNone) break;
-        int32_t length = match.length;
-        if (match.kind == PlainToken::kBlank && !MustEndBefore(1)) {  // OnBlank
-            EmitBlank(length);
-            start = EmitSpacesOfRun(start + length);
-            continue;
-        }
-        if (match.kind == PlainToken::kWord && length <= kLongestWord && !dictionaryHook.lookup &&
-            !MustEndBefore(static_cast<uint32_t>(length))) {  // OnWord, with no dictionary to ask
-            MarkWord(length);
-            EmitText(start, static_cast<uint32_t>(length));
-            srcPos += length;
-            start += length;
-            continue;
-        }
-        SetToken(start, length);
-        int result = match.kind == PlainToken::kSentenceWord ? OnSentenceWord()
-                     : match.kind == PlainToken::kWord        ? OnWord()
-                                                              : OnBlank();
-        if (result != kKeepScanning) return result;
-        start = ResumeBuffered();
-    }
-    ResumeAutomatonAt(start);
-    return kKeepScanning;
-}
-
-// The same at the start of a scan call, on the bytes left buffered by the last one; not while
-// the pause test of YY_USER_ACTION would put every token back.
-int TextScanner::ScanBufferedPlainText() {
-    if (!HoldsBufferedText()) return kKeepScanning;
-    return ScanPlainText();
 }

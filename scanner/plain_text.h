@@ -4,14 +4,32 @@
 
 #include <cstdint>
 
-// The byte classes of the matcher, as the definitions W, P and SP of scanner/scanner.l have
-// them; line feed and carriage return apart, since the blank rules treat them apart.
+// The longest word token that gets word handling (a marker, a lookup); a longer one is dropped.
+constexpr int kLongestWord = 256;
+
+#include "scanner/scanner_tables.h"  // generated from scanner/scanner.l: its byte classes and rule numbers
+
+// The byte classes of the matcher, the definitions W, P and SP of scanner/scanner.l; line feed
+// and carriage return apart, since the blank rules treat them apart.
 enum PlainClass : uint8_t { kOtherByte, kWordByte, kSentencePunct, kSpaceByte, kLineFeed, kReturn };
-uint8_t PlainClassOf(unsigned char byte);
-constexpr bool IsWordByte(unsigned c) {
-    return c >= 0x21 && c != '!' && c != '.' && c != ':' && c != ';' && c != '?' && c != 0x7F && c != 0x81 &&
-           !(c >= 0x8D && c <= 0x90) && c != 0x9D && c != 0x9E && c != 0xA0;
-}
+constexpr bool IsWordByte(unsigned c) { return (kByteClassBits[c] & kClassW) != 0; }
+constexpr bool IsSentencePunct(unsigned c) { return (kByteClassBits[c] & kClassP) != 0; }
+constexpr bool IsClosingMark(unsigned c) { return (kByteClassBits[c] & kClassQ) != 0; }
+constexpr bool IsSpaceByte(unsigned c) { return (kByteClassBits[c] & kClassSP) != 0; }
+struct PlainClasses {
+    uint8_t of[256];
+    constexpr PlainClasses() : of() {
+        for (unsigned c = 0; c < 256; ++c)
+            of[c] = IsWordByte(c)        ? kWordByte
+                    : IsSentencePunct(c) ? kSentencePunct
+                    : IsSpaceByte(c)     ? kSpaceByte
+                    : c == '\n'          ? kLineFeed
+                    : c == '\r'          ? kReturn
+                                         : kOtherByte;
+    }
+};
+inline constexpr PlainClasses kPlainClasses;
+inline uint8_t PlainClassOf(unsigned char byte) { return kPlainClasses.of[byte]; }
 
 // What the automaton would match at the start of the bytes in the normal state (rule 4: a word
 // ending in sentence punctuation; rule 101: a word; rule 103: a blank or a line end), or kNone
@@ -58,12 +76,12 @@ struct WordRun {
 
 // The numbers of rules in scanner/scanner.l, which are flex's action numbers: rules 4 and 101,
 // and the one-byte tokens that OneByteRule finds.
-constexpr int kSentenceWordRule = 4;
-constexpr int kPunctuationRule = 5;
-constexpr int kClosingMarkRule = 78;
-constexpr int kCancelRule = 82;
-constexpr int kWordRule = 101;
-constexpr int kTerminatorPunctuationRule = 106;
+constexpr int kSentenceWordRule = kRuleOnSentenceWord;
+constexpr int kPunctuationRule = kRuleOnPunctuation;
+constexpr int kClosingMarkRule = kRuleOnClosingMark;
+constexpr int kCancelRule = kRuleCancelCandidate;
+constexpr int kWordRule = kRuleOnWord;
+constexpr int kTerminatorPunctuationRule = kRuleEmitPunctuation;
 struct RunMatch {
     int rule;  // kSentenceWordRule, kWordRule, or 0: left to the automaton
     int32_t length;
@@ -92,10 +110,9 @@ struct CertainStarts {
     constexpr CertainStarts() : of() {
         constexpr int kNormal = 0, kTerminator = 2, kCandidate = 4;
         for (unsigned c = 0; c < 256; ++c) {
-            bool punct = c == '!' || c == '.' || c == ':' || c == ';' || c == '?';
-            bool closing = c == 0x22 || c == 0x27 || c == 0x60 || c == ')' || c == 0x82 || c == 0x84 || c == 0x92 ||
-                           c == 0x94 || c == 0x9B || c == 0xBB;
-            bool startsOther = c == 0 || c == 0x1B || c == 0x20 || c == 0xA0 || c == '\n' || c == '\r';
+            bool punct = IsSentencePunct(c);
+            bool closing = IsClosingMark(c);
+            bool startsOther = c == 0 || c == 0x1B || IsSpaceByte(c) || c == '\n' || c == '\r';
             of[kNormal][c] = IsWordByte(c) ? kRunStart : punct ? kPunctuationRule : 0;
             of[kTerminator][c] = IsWordByte(c) ? kRunStart : punct ? kTerminatorPunctuationRule : 0;
             of[kCandidate][c] = closing ? kClosingMarkRule : startsOther ? 0 : kCancelRule;
@@ -103,6 +120,9 @@ struct CertainStarts {
     }
 };
 inline constexpr CertainStarts kCertainStarts;
+static_assert(kRunStart != kPunctuationRule && kRunStart != kTerminatorPunctuationRule &&
+                  kRunStart != kClosingMarkRule && kRunStart != kCancelRule,
+              "kRunStart must differ from the rule numbers the table holds");
 
 // The rule of the one-byte token at start in state, where no rule can match more than the byte
 // (kCertainStarts). The automaton reads the byte after the token to find that it can go no
@@ -113,3 +133,14 @@ inline int OneByteRule(int state, const char *start, const char *end) {
     uint8_t certain = kCertainStarts.of[state][static_cast<unsigned char>(*start)];
     return certain == kRunStart ? 0 : certain;
 }
+
+// The plain-text matcher is a fast path as a whole: the scanner's plain-text loop, which reads
+// kFastPaths, is its only caller.
+struct ChunkAssembly;
+// The run of words that each have one blank after them and a word byte after that blank, from
+// start, taken into the chunk while it has room below the soft limit (no user dictionary may be
+// asked); returns where the run ends, a token start. The byte at end is flex's end-of-buffer NUL.
+char *ScanWordsAndBlanks(ChunkAssembly &chunk, char *start, char *end);
+// The spaces after a blank of a run decided as blanks, each one space of the chunk's text, many
+// at a time while the text has room below the soft limit; returns where they end.
+char *EmitSpacesOfRun(ChunkAssembly &chunk, const BlankRun &blankRun, char *start);

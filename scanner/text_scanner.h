@@ -1,4 +1,4 @@
-// TextScanner: the flex-generated tokenizer with its chunk state and chunk assembly.
+// TextScanner: the flex-generated tokenizer, its rule actions and the state they share beside the chunk.
 #pragma once
 
 // The generated scanner has included FlexLexer.h already, in its own way.
@@ -14,25 +14,11 @@
 #include "core/resources.h"
 #include "core/text_buffer.h"
 #include "dictionaries/user_dictionary.h"
+#include "scanner/chunk_assembly.h"
 #include "scanner/input_stream.h"
 #include "scanner/match_resume.h"
 #include "scanner/plain_text.h"
-
-// What one scan call fills: the chunk's text is appended, the marker list overwritten.
-struct ScanTarget {
-    TextBuffer *text;
-    MarkerList *markers;
-};
-
-// Results of Scan, and of the rules' actions within it.
-enum ScanResult : int {
-    kScanFailed = -100,  // an internal failure: the raw-input buffer cannot be had
-    kScanWaiting = -1,   // the input has nothing now
-    kScanInputEnd = 0,
-    kScanSentenceEnd = 1,
-    kScanLineEnd = 2,
-    kKeepScanning = 100,  // an action's result that lets the scan call go on
-};
+#include "scanner/scanner.h"
 
 // The scanner's start conditions; the rules file declares its states in this order.
 enum ScanState : int {
@@ -51,17 +37,12 @@ enum ScanState : int {
     kTildeRegionState = 12         // a /~ region, copied unchanged
 };
 
-// The end reasons a chunk's MK_CHUNK marker carries.
-enum ChunkEnd : uint32_t { kEndSentence = 0, kEndForced = 1, kEndLine = 2, kEndInput = 3 };
-
-// A chunk ends early at a word boundary once its text would pass kChunkSoftLimit bytes, and
-// before any token that would take it past kChunkHardLimit: the text buffer cannot hold
-// kTextBufferLimit bytes.
-constexpr uint32_t kChunkSoftLimit = 60000;
-constexpr uint32_t kChunkHardLimit = 64000;
+// The bits of the read state: spelling is on; the read mode is terminator.
+constexpr int32_t kSpellingBit = 1;
+constexpr int32_t kTerminatorBit = 2;
 
 class TextScanner : public yyFlexLexer {
-    friend class yyFlexLexer;  // the generated matcher's walks keep matchResume
+    friend class yyFlexLexer;  // the skeleton's walks (scanner/flex.skl) keep matchResume
 
 public:
     TextScanner();
@@ -81,14 +62,9 @@ public:
     void ApplyReadSettings(int32_t spellMode, int32_t spellOn, int32_t pronOn, int32_t readMode);
     // Takes a block of capacity bytes from the table (a chunk's, handed over before) to hold the
     // next chunk's text; false, and the block stays the caller's, when the chunk has storage.
-    bool ReuseStorage(char *text, uint32_t capacity) { return chunkText && GiveStorage(chunkText, text, capacity); }
+    bool ReuseStorage(char *text, uint32_t capacity) { return chunk.ReuseStorage(text, capacity); }
     // True once the input stream has reported the end of the text.
     bool InputEnded() const { return inputEnded; }
-    // False while no MK_SPELL marker of value 1 has been made: no chunk so far holds one.
-    bool MadeSpellOn() const { return madeSpellOn; }
-    // The chunk handed over last held, behind its MK_CHUNK marker, word markers only, made in
-    // position order (no tag, carried mode or dictionary answer made a marker in it).
-    bool HandedOnlyWordMarkers() const { return handedOnlyWords; }
     // The current start condition (a ScanState), as flex's YY_START reads it from yy_start. Inline,
     // as SetStartCondition: the actions change the state for nearly every token.
     int StartCondition() const { return (yy_start - 1) / 2; }
@@ -100,7 +76,6 @@ protected:
     void LexerError(const char *message) override;
 
 private:
-    static constexpr int kLongestWord = 256;
     static constexpr int32_t kReadPiece = 8192;  // the most bytes one call of the host's reader asks
     enum Limit { kOneToNine, kAtMostNine, kAtMostThree, kPauseRange, kUnlimited };
 
@@ -113,120 +88,62 @@ private:
         if (state != StartCondition()) matchResume.Forget();
         yy_start = 1 + 2 * state;
     }
-    void PutBack();            // the whole token goes back to the input
+    void PutBack();             // the whole token goes back to the input
     void KeepOnly(int length);  // the token's first length bytes stay, the rest goes back
     void DiscardRawInput();
-    // The plain-text matcher's view of the raw-input buffer.
-    bool HoldsBufferedText() const;
-    char *ResumeBuffered();
-    char *BufferEnd() const;
-    bool BufferEndsText() const;  // no byte follows the buffered ones: the text ends there
-    void SetToken(char *start, int length);
-    void ResumeAutomatonAt(char *position);
+    // The raw-input buffer as the matchers beside the automaton see it. Between two tokens flex
+    // keeps the byte after the last one in yy_hold_char and a NUL in its place.
+    bool HoldsBufferedText() const;  // bytes not matched yet, and no token put back for a pause
+    bool PauseHoldsToken() const;    // the next token is put back: the host has nothing now
+    char *BufferStart() const;
+    char *BufferEnd() const;                        // the end of the bytes read (flex's end-of-buffer NUL)
+    bool BufferEndsText() const;                    // no byte follows the buffered ones: the text ends there
+    bool BufferReadsOn() const;                     // a refill will ask the host for more
+    char NextByte() const { return yy_hold_char; }  // the first byte not matched yet
+    // The first byte not matched yet, given back its value.
+    char *ResumeBuffered() {
+        *yy_c_buf_p = yy_hold_char;
+        return yy_c_buf_p;
+    }
+    // Makes length bytes from start the current token, as flex sets up a match for its action.
+    void SetToken(char *start, int length) {
+        yytext = start;
+        yyleng = length;
+        yy_hold_char = start[length];
+        start[length] = '\0';
+        yy_c_buf_p = start + length;
+    }
+    // The automaton goes on at position, as after a token that ended there.
+    void ResumeAutomatonAt(char *position) {
+        yy_c_buf_p = position;
+        yy_hold_char = *position;
+        *position = '\0';
+    }
     // A token whose rule is certain from the buffered bytes (rules 4 and 101 on their run, and
     // one-byte tokens), found at the start of the match loop: the token's end with its rule
     // number, or null to leave it to the automaton. One-byte tokens of plain outcome before it
     // are applied on the way, and start moves past them.
-    char *MatchCertainToken(char *&start, int &rule);
+    char *MatchCertainToken(char *&start, int &rule);  // inline, below the class
     char *MatchCertainTokens(char *&start, int &rule);
     int ApplyOneByteToken(int rule, const char *start);
 
-    // --- chunk assembly ---
-    void BeginChunk();
-    // The markers held aside for a candidate sentence end join the chunk's; the chunk's list is
-    // current again. Inline: a decision follows nearly every sentence word.
-    void CommitPending() {
-        if (pendingMarkers.head) {
-            LinkMarker(chunkMarkers, pendingMarkers.head);
-            chunkMarkers.tail = pendingMarkers.tail;
-            ClearMarkerList(pendingMarkers);
-        }
-        currentMarkers = &chunkMarkers;
-    }
-    void PadEmptyChunk();
-    void CloseChunkMarker();
-    void HandOver(ScanTarget &target);
-    void EndChunk(uint32_t reason);
-    bool ChunkHasText() const;
-    uint32_t ChunkTextLength() const { return chunkText ? Remaining(chunkText) : 0; }
-    // True when a token of length bytes must wait for the next chunk: past the soft limit at a word
-    // boundary (the text ends in a blank), past the hard limit anywhere.
-    bool MustEndBefore(uint32_t length) const {
-        uint32_t have = ChunkTextLength();
-        if (have == 0) return false;
-        if (have + length > kChunkHardLimit) return true;
-        return have + length > kChunkSoftLimit && IsBlankByte(chunkText->text[chunkText->length - 1]);
-    }
-    static bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
     int EndChunkEarly();
     int ReadingResult() const { return readState < 2 ? kScanSentenceEnd : kScanLineEnd; }
 
     // --- helpers of the actions ---
-    void Consume() { srcPos += yyleng; }
-    void Emit(const char *bytes, uint32_t length);
-    // Appends text without a NUL to the chunk, cut where the text buffer would overflow; outPos
-    // counts only what was appended. Word, punctuation and blank tokens never hold a NUL (the byte
-    // is in none of their sets), so they come here directly; the reference build looks for one
-    // all the same. Inline: it runs for every token.
-    void EmitText(const char *bytes, uint32_t length) {
-        if (!kFastPaths)
-            if (const void *nul = std::memchr(bytes, '\0', length))
-                length = static_cast<uint32_t>(static_cast<const char *>(nul) - bytes);
-        if (!chunkText) return;
-        uint32_t room = kTextBufferLimit - 1 - ChunkTextLength();
-        if (length > room) length = room;
-        if (length == 0) return;
-        if (AppendBytes(chunkText, resources, bytes, length)) outPos += static_cast<int32_t>(length);
-    }
+    void Consume() { chunk.srcPos += yyleng; }
     int EmitToken();
-    // A blank token of length bytes as one space; the next word opens a word marker.
-    void EmitBlank(int32_t length) {
-        EmitText(" ", 1);
-        atWordStart = true;
-        srcPos += length;
-    }
-    // Opens a word marker for a word of length bytes, or stretches the open one over it.
-    void MarkWord(int32_t length) { MarkWordAt(srcPos, outPos, length); }
-    // The same for a word at the source and output positions src and out.
-    void MarkWordAt(int32_t src, int32_t out, int32_t length) {
-        if (atWordStart) {
-            openWord = Add(currentMarkers, MK_WORD, src, length, out, length, 0);
-            atWordStart = false;
-        } else if (openWord) {
-            openWord->srcLen = src + length - openWord->srcStart;
-            openWord->outLen = out + length - openWord->outStart;
-        }
-    }
-    Marker *Add(MarkerList *list, int32_t kind, int32_t srcStart, int32_t srcLen, int32_t outStart,
-                int32_t outLen, uint32_t value) {
-        if (!list || AppendMarker(*list, resources, kind, srcStart, srcLen, outStart, outLen, value) != 0)
-            return nullptr;
-        if (kind == MK_SPELL && value == 1) madeSpellOn = true;
-        if (kind != MK_WORD) onlyWordMarkers = false;
-        return list->tail;
-    }
+    int EmitPunctuation() { return EmitToken(); }  // rule 106, named apart for the certain tokens
     Marker *AddTagMarker(int32_t kind, uint32_t value);
     bool LookUp(const char *token, uint32_t length, uint32_t &answerLength);
     int HandleWord();  // kKeepScanning, or the chunk was ended before the word
-    // The word's side of the chunk before a word: the last marker, and the open word with its
-    // lengths. A dictionary answer that must wait for the next chunk puts it back.
-    struct WordState {
-        Marker *lastMarker;
-        Marker *openWord;
-        bool atWordStart;
-        int32_t srcLen;
-        int32_t outLen;
-    };
-    WordState SaveWordState() const;
-    void RollBackWord(const WordState &before);
-    void PullBackToText(Marker *lastBefore);
     bool EndsSentence();
     bool EndsSentence(char *token, int16_t length);
     bool ApplyPlainWord(int rule, char *start, int32_t length);
     bool RefillBeforeRun(const char *start) const;
     // Opens a candidate sentence end: markers of the tags met until it is decided wait aside.
     void BecomeCandidate(int state) {
-        currentMarkers = &pendingMarkers;
+        chunk.HoldMarkersAside();
         SetStartCondition(state);
     }
     uint32_t TagNumber(Limit limit) const;
@@ -240,17 +157,15 @@ private:
     int OnWord();
     int OnParagraphEnd();
     int OnBlank();
-    // The plain-text matcher (scanner/plain_text.cpp): the words and blanks after a word or blank
-    // while they are buffered, and the same at the start of a scan call.
+    // Plain prose through the plain-text matcher (scanner/plain_text.h): the words and blanks
+    // after a word or blank while they are buffered, and the same at the start of a scan call.
     int ScanPlainText();
     int ScanBufferedPlainText();
-    char *ScanWordsAndBlanks(char *start, char *end);
-    char *EmitSpacesOfRun(char *start);
     int OnLineEnd();
     int OnTerminatorBlank();
     void Drop() { Consume(); }
-    void DropLineFeeds();  // rule 108, with the rest of the run of line feeds
-    void DropAny();        // rule 107, with the rest of a run of NUL bytes
+    void DropLineFeeds();    // rule 108, with the rest of the run of line feeds
+    void DropAny();          // rule 107, with the rest of a run of NUL bytes
     int TerminatorBlanks();  // the blanks after rule 104's, while buffered
 
     // --- decision rules ---
@@ -293,39 +208,24 @@ private:
     void OnUnknownTagName();
     void CloseLongTag();
 
-    // --- the chunk state ---
+    // --- the chunk and the scanner's own state ---
+    ChunkAssembly chunk;
     UserDictionaryHook dictionaryHook{};
-    TextBuffer *chunkText = nullptr;
-    MarkerList chunkMarkers{};
-    MarkerList pendingMarkers{};
-    MarkerList *currentMarkers = nullptr;
-    Marker *openWord = nullptr;
-    bool atWordStart = true;
     bool colonEnd = false;
     bool tagFlag = false;
     int32_t tagSrcStart = 0;
-    int32_t srcPos = 0;
     int32_t tagOutStart = 0;
-    int32_t outPos = 0;
     int32_t readState = 0;
     int32_t tagReturnState = 0;
     int32_t spellOn = 0;
     int32_t pronOn = 0;
-    ResourceTable resources{};
 
     // --- beside it ---
-    bool chunkOpen = false;        // BeginChunk has run and the chunk is not handed over yet
-    Marker *chunkMarker = nullptr;  // the open chunk's MK_CHUNK marker, null if it could not be had
-    bool onlyWordMarkers = false;   // the open chunk's markers behind chunkMarker are word markers
-    bool handedOnlyWords = false;   // ... and were so in the chunk handed over last
-    Marker *tagMarker = nullptr;    // the last marker the current tag appended
-    Marker *pendingToggle = nullptr;  // the spelling toggle that ended the last chunk, carried over
-    AnswerBuffer answer{};          // replacements from the user dictionary
-    ScanTarget *target = nullptr;   // of the running scan call
+    AnswerBuffer answer{};         // replacements from the user dictionary
+    ScanTarget *target = nullptr;  // of the running scan call
     InputStream *inputStream = nullptr;
     bool waitingForInput = false;
     bool inputEnded = false;
-    bool madeSpellOn = false;  // never cleared: markers may be carried from chunk to chunk
     MatchResume matchResume;  // where the matcher stopped inside the current token
     BlankRun blankRun;        // the plain-text matcher's last run of blanks, until the next refill
     WordRun wordRun;          // the run matcher's last run of words and punctuation, the same way
@@ -333,3 +233,22 @@ private:
     // walking the token, and the token is matched again from its start with the bytes read.
     bool runRefill = false;
 };
+
+// Tokens whose rule is certain from the buffered bytes, found without the automaton: the
+// matcher calls this at the start of each match (scanner/flex.skl) when no walk is being
+// resumed, and a token found goes to its action as the automaton's would, the pause test of
+// YY_USER_ACTION included.
+// - Rules 4 and 101 at a word byte in the normal state and in terminator mode: flex's automaton
+//   would read to the end of the token's run of words and punctuation, again for every token in
+//   the run; the run is decided once (FindRunToken).
+//   Without a user dictionary such a word is applied here (ApplyPlainWord) and start moves on.
+// - One-byte tokens no longer rule can take (OneByteRule): sentence punctuation, and the byte after
+//   a sentence end that decides it. Those whose action's outcome is plain are applied here
+//   (ApplyOneByteToken) and start moves on past them; the others go to their action.
+// Left to the automaton (at start as moved): every other token, a token whose deciding byte is
+// not buffered (the automaton refills), and every token while a pause is pending.
+inline char *TextScanner::MatchCertainToken(char *&start, int &rule) {
+    int state = StartCondition();
+    if (state >= kCertainStates || kCertainStarts.of[state][static_cast<unsigned char>(*start)] == 0) return nullptr;
+    return MatchCertainTokens(start, rule);
+}

@@ -108,7 +108,7 @@ TEST_F(Containers, ContentStaysBelowSixteenBitLimit) {
     std::string block(kTextBufferLimit - 1, 'z');
     ASSERT_TRUE(Append(buffer, table, block.c_str()));  // 65,279 bytes: the largest content
     EXPECT_EQ(buffer->capacity, 65280);
-    EXPECT_FALSE(Append(buffer, table, "!"));           // 65,280 would need a 65,536-byte block
+    EXPECT_FALSE(Append(buffer, table, "!"));  // 65,280 would need a 65,536-byte block
     EXPECT_EQ(Remaining(buffer), kTextBufferLimit - 1);
     DestroyTextBuffer(table, &buffer);
 }
@@ -157,7 +157,7 @@ TEST_F(Containers, ClearAndRemove) {
     MarkerList other = list;
     ClearMarkerList(list);
     EXPECT_EQ(list.head, nullptr);
-    EXPECT_EQ(other.head->next->kind, MK_SPELL);  // records intact with their new owner
+    EXPECT_EQ(other.head->next->kind, MK_SPELL);        // records intact with their new owner
     RemoveMarkerAfter(other, other.head->next, table);  // the tail goes: the tail is fixed
     EXPECT_EQ(other.tail, other.head->next);
     RemoveMarkerAfter(other, nullptr, table);  // the head goes

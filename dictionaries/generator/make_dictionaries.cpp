@@ -28,8 +28,8 @@ struct Alphabet {
 };
 
 Alphabet AbbreviationAlphabet() {
-    Alphabet a{kAbbreviationMaxLength, kAbbreviationCodeWidth, kAbbreviationFirstCount,
-               kAbbreviationSectionLimit, {}, {}};
+    Alphabet a{
+        kAbbreviationMaxLength, kAbbreviationCodeWidth, kAbbreviationFirstCount, kAbbreviationSectionLimit, {}, {}};
     std::fill(a.firsts, a.firsts + 256, kNoCode);
     std::fill(a.codes, a.codes + 256, kNoCode);
     for (int c = 0; c < 26; ++c) {
@@ -44,8 +44,7 @@ Alphabet AbbreviationAlphabet() {
 }
 
 Alphabet CharacterAlphabet() {
-    Alphabet a{kCharacterMaxLength, kCharacterCodeWidth, kCharacterFirstCount, kCharacterSectionLimit,
-               {}, {}};
+    Alphabet a{kCharacterMaxLength, kCharacterCodeWidth, kCharacterFirstCount, kCharacterSectionLimit, {}, {}};
     std::fill(a.firsts, a.firsts + 256, kNoCode);
     std::fill(a.codes, a.codes + 256, kNoCode);
     for (int d = 0; d < 10; ++d) a.codes['0' + d] = static_cast<uint8_t>(d);
@@ -103,8 +102,7 @@ std::vector<Line> ReadList(const char *path, bool withValue) {
         }
         Line line{path, number, fields.empty() ? "" : fields[0], ""};
         size_t expected = withValue ? 2 : 1;
-        if (fields.size() != expected)
-            Fail(line, withValue ? "expected a key and a name" : "expected one word");
+        if (fields.size() != expected) Fail(line, withValue ? "expected a key and a name" : "expected one word");
         if (withValue) line.value = fields[1];
         lines.push_back(line);
     }
@@ -137,8 +135,7 @@ PackedKeys PackWords(const std::vector<Line> &lines, const Alphabet &alphabet) {
             Fail(line, "\"" + word + "\" has " + std::to_string(length) + " characters; words have 1 to " +
                            std::to_string(alphabet.maxLength));
         Entry entry{&line, alphabet.firsts[static_cast<uint8_t>(word[0])], {}};
-        if (entry.first == kNoCode)
-            Fail(line, "\"" + word + "\": character " + Show(word[0]) + " cannot begin a word");
+        if (entry.first == kNoCode) Fail(line, "\"" + word + "\": character " + Show(word[0]) + " cannot begin a word");
         for (size_t i = 1; i < word.size(); ++i) {
             uint8_t code = alphabet.codes[static_cast<uint8_t>(word[i])];
             if (code == kNoCode) Fail(line, "\"" + word + "\": character " + Show(word[i]) + " has no code");
@@ -239,8 +236,7 @@ PackedValues PackValues(const std::vector<const Line *> &entries) {
     for (size_t e = 0; e < entries.size(); ++e) {
         uint8_t out[kExpansionSize];
         const uint8_t *area = packed.area.data();
-        int n = ExpandPairs(area + packed.offsets[e], area + packed.area.size(), packed.pairs, out,
-                            kExpansionSize);
+        int n = ExpandPairs(area + packed.offsets[e], area + packed.area.size(), packed.pairs, out, kExpansionSize);
         if (n < 0 || std::string(out, out + n) != entries[e]->value)
             Fail(*entries[e], "the name of " + entries[e]->word + " does not expand exactly within " +
                                   std::to_string(kExpansionSize) + " characters");
@@ -302,8 +298,7 @@ void EmitAbbreviations(Emitter &out, const PackedKeys &keys, const Alphabet &alp
     out.Text("const uint16_t kNeosnbsPoolSize = " + std::to_string(keys.pool.size()) + ";\n\n");
 }
 
-void EmitCharacterNames(Emitter &out, const PackedKeys &keys, const Alphabet &alphabet,
-                        const PackedValues &values) {
+void EmitCharacterNames(Emitter &out, const PackedKeys &keys, const Alphabet &alphabet, const PackedValues &values) {
     if (keys.pool.size() > static_cast<size_t>(kCharacterPoolLimit))
         Fail("the SPELLMAP key pool has " + std::to_string(keys.pool.size()) + " bytes; at most " +
              std::to_string(kCharacterPoolLimit) + " fit");
@@ -332,8 +327,8 @@ void EmitCharacterNames(Emitter &out, const PackedKeys &keys, const Alphabet &al
     out.Text("const uint8_t kSpellmapPairs[256][2] = {");
     for (int code = 0; code < 256; ++code) {
         char text[24];
-        std::snprintf(text, sizeof text, "%s{0x%02X, 0x%02X},", code % 8 ? " " : "\n    ",
-                      values.pairs[code][0], values.pairs[code][1]);
+        std::snprintf(text, sizeof text, "%s{0x%02X, 0x%02X},", code % 8 ? " " : "\n    ", values.pairs[code][0],
+                      values.pairs[code][1]);
         out.Text(text);
     }
     out.Text("\n};\n");

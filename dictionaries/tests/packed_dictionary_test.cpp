@@ -74,14 +74,13 @@ TEST(Neosnbs, EveryListedWordIsFoundAndThePositionsStay) {
 
 TEST(Neosnbs, WordsNotOnTheListAreMissed) {
     const char *misses[] = {
-        "mR.", "miss.", "MIss.", "gen.", "sat.", "sun.", "wed.", "N.B.", "etc.", "Profs.", "U.S.A.",
-        "Mr",                   // no full stop
-        ".", "A", ":",          // one character: the length-1 section is empty
-        "A.K.A..", "Captain.",  // longer than six characters
-        "1.", "+Mr.", "\xC9t.",  // first characters that start no word
-        "Mr-", "E.g1", "M r.",  // later characters without a code
-        "M\x01.", "Mr\x7F", "M\xFF.", "\xFFr.",
-        "",
+        "mR.",     "miss.",    "MIss.",  "gen.",   "sat.", "sun.", "wed.", "N.B.", "etc.", "Profs.", "U.S.A.",
+        "Mr",                             // no full stop
+        ".",       "A",        ":",       // one character: the length-1 section is empty
+        "A.K.A..", "Captain.",            // longer than six characters
+        "1.",      "+Mr.",     "\xC9t.",  // first characters that start no word
+        "Mr-",     "E.g1",     "M r.",    // later characters without a code
+        "M\x01.",  "Mr\x7F",   "M\xFF.", "\xFFr.", "",
     };
     for (const char *word : misses) EXPECT_FALSE(Abbreviation(word).found) << Visible(word);
 }
@@ -120,7 +119,8 @@ TEST(Neosnbs, KeysArePackedSixBitsACode) {
 // The lookup's packing gives the generator's keys: for both code widths, every key length, and
 // codes with high bits beyond the width (which neither takes).
 TEST(Neosnbs, LookupPacksKeysAsTheGenerator) {
-    const uint8_t patterns[][5] = {{63, 0, 63, 1, 62}, {1, 2, 3, 4, 5}, {0xFF, 0x80, 0x7F, 0x41, 0x3C}, {0, 0, 0, 0, 1}};
+    const uint8_t patterns[][5] = {
+        {63, 0, 63, 1, 62}, {1, 2, 3, 4, 5}, {0xFF, 0x80, 0x7F, 0x41, 0x3C}, {0, 0, 0, 0, 1}};
     for (int width : {kCharacterCodeWidth, kAbbreviationCodeWidth})
         for (int n = 1; n <= 5; ++n)
             for (const auto &codes : patterns) {
@@ -196,8 +196,8 @@ TEST(Spellmap, NamesByCodeAreTheLookupsNames) {
 }
 
 TEST(Spellmap, KeysNotInTheTableAreMissedAndNothingIsWritten) {
-    const char *misses[] = {"9", "0", "31", "127", "160", "065", "00", "1000", "256", "999",
-                            "6a", "6 ", "+65", "-1", "", "\xB9\xB2"};
+    const char *misses[] = {"9",   "0",   "31", "127", "160", "065", "00", "1000",
+                            "256", "999", "6a", "6 ",  "+65", "-1",  "",   "\xB9\xB2"};
     for (const char *key : misses) {
         Lookup r = Spell(key, "ab");
         EXPECT_FALSE(r.found) << Visible(key);

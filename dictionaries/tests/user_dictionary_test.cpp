@@ -27,9 +27,7 @@ std::ostream &operator<<(std::ostream &out, const SpellMark &mark) {
 
 class UserDictionaryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        table = TableOf(host);
-    }
+    void SetUp() override { table = TableOf(host); }
 
     void TearDown() override {
         FreeMarkerList(markers, table);
@@ -47,8 +45,8 @@ protected:
     // The replacement for token, or nothing; checks that the replacement is NUL-terminated.
     std::optional<std::string> Lookup(const std::string &token, int32_t srcPos = 0, int32_t outPos = 0) {
         uint32_t length = 0xDEAD;
-        if (!LookupUserDictionary(Context(srcPos, outPos), token.c_str(), static_cast<uint32_t>(token.size()),
-                                  answer, length))
+        if (!LookupUserDictionary(Context(srcPos, outPos), token.c_str(), static_cast<uint32_t>(token.size()), answer,
+                                  length))
             return std::nullopt;
         EXPECT_LT(length, answer.capacity);
         EXPECT_EQ(answer.data[length], '\0');
@@ -91,20 +89,35 @@ struct FormCase {
 // The host answers "<w>" for a word w it finds, so that the replacement shows which form hit.
 TEST_F(UserDictionaryTest, FormsAndReplacements) {
     const std::vector<FormCase> cases = {
-        {"punctuation put back", "(Hello...)", {{"hello", 1}}, "(<hello>...)",
+        {"punctuation put back",
+         "(Hello...)",
+         {{"hello", 1}},
+         "(<hello>...)",
          {"(Hello...)", "Hello.", "Hello", "hello...", "hello..", "hello.", "hello"}},
         {"whole token", "(Hello...)", {{"(Hello...)", 1}, {"hello", 1}}, "<(Hello...)>", {"(Hello...)"}},
         {"form 2 skipped for Mr.", "Mr.", {{"Mr", 1}}, "<Mr>.", {"Mr.", "Mr"}},
         {"stop on the whole token", "(Hello...)", {{"(Hello...)", 0}, {"hello", 1}}, std::nullopt, {"(Hello...)"}},
         {"any other result stops", "(Hello...)", {{"(Hello...)", 7}, {"hello", 1}}, std::nullopt, {"(Hello...)"}},
-        {"stop without a final stop", "(Hello...)", {{"Hello", 0}, {"hello", 1}}, std::nullopt,
+        {"stop without a final stop",
+         "(Hello...)",
+         {{"Hello", 0}, {"hello", 1}},
+         std::nullopt,
          {"(Hello...)", "Hello.", "Hello"}},
-        {"stop when lower-cased", "(Hello...)", {{"hello...", 0}, {"hello", 1}}, std::nullopt,
+        {"stop when lower-cased",
+         "(Hello...)",
+         {{"hello...", 0}, {"hello", 1}},
+         std::nullopt,
          {"(Hello...)", "Hello.", "Hello", "hello..."}},
-        {"no stop while dropping stops", "(Hello...)", {{"hello..", 0}, {"hello.", -7}, {"hello", 1}},
-         "(<hello>...)", {"(Hello...)", "Hello.", "Hello", "hello...", "hello..", "hello.", "hello"}},
+        {"no stop while dropping stops",
+         "(Hello...)",
+         {{"hello..", 0}, {"hello.", -7}, {"hello", 1}},
+         "(<hello>...)",
+         {"(Hello...)", "Hello.", "Hello", "hello...", "hello..", "hello.", "hello"}},
         {"-2 is not found", "Hi!", {{"Hi!", -2}, {"Hi", 1}}, "<Hi>!", {"Hi!", "Hi"}},
-        {"upper case found lower-cased", "\xC9(HELLO.)\xBB", {{"hello", 1}}, "\xC9(<hello>.)\xBB",
+        {"upper case found lower-cased",
+         "\xC9(HELLO.)\xBB",
+         {{"hello", 1}},
+         "\xC9(<hello>.)\xBB",
          {"\xC9(HELLO.)\xBB", "HELLO.", "HELLO", "hello.", "hello"}},
         {"no letters: whole, then empty", "--!", {}, std::nullopt, {"--!", ""}},
         {"no letters: empty word found", "--!", {{"", 1}}, "--!<>", {"--!", ""}},
@@ -150,8 +163,17 @@ TEST_F(UserDictionaryTest, PrefixedAnswerTooShortIsPlain) {
     const std::vector<Case> cases = {
         {std::string("\x10xy", 3), std::string("\x10xy", 3), 0},
         {std::string("\x10xyz", 4), "", 2},
-        {std::string("\x11" "abcd", 5), std::string("\x11" "abcd", 5), 0},
-        {std::string("\x11" "abcde", 6), "", 2},
+        {std::string("\x11"
+                     "abcd",
+                     5),
+         std::string("\x11"
+                     "abcd",
+                     5),
+         0},
+        {std::string("\x11"
+                     "abcde",
+                     6),
+         "", 2},
         {std::string("\x10", 1), std::string("\x10", 1), 0},
     };
     for (const Case &c : cases) {

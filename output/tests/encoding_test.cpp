@@ -25,7 +25,8 @@ constexpr uint16_t kCapacity = TPP_MESSAGE_BUFFER_SIZE;
 
 const std::string kSpellMode = "\x20\x11/\x20";
 const std::string kSpelling = "\x20\x0FS\x20";
-const std::string kAddress = "\x20\x0F" "A\x20";
+const std::string kAddress = "\x20\x0F"
+                             "A\x20";
 
 bool InBand(int32_t kind) {
     return kind == MK_SPELLMODE || kind == MK_QUOTE || kind == MK_POS || kind == MK_P || kind == MK_SPELL ||
@@ -88,16 +89,22 @@ TEST_F(EncodingTest, CharactersOutsideSpellMode) {
     struct Case {
         std::string in, out;
     } cases[] = {
-        {"Stra\xDF" "e", "Strasse"},
-        {"\x80" "5", "EUR5"},
+        {"Stra\xDF"
+         "e",
+         "Strasse"},
+        {"\x80"
+         "5",
+         "EUR5"},
         {"\xDF\x80\xDF", "ssEURss"},
         {"\xC7", "\x80"},
         {"\xE9", "\x82"},
         {"\xB0", " "},
         {"\xB1\xB5\xF7\xB2", "    "},
-        {"a\tb\nc\rd\x01" "e", "a b c d e"},
-        {"\x0D\x0E\x1F", " \x0E\x1F"},       // blanking stops below 0x0E
-        {"\xBB\xAB\xA7", "\xAF\xAE\x15"},     // kept up to 0xAF
+        {"a\tb\nc\rd\x01"
+         "e",
+         "a b c d e"},
+        {"\x0D\x0E\x1F", " \x0E\x1F"},          // blanking stops below 0x0E
+        {"\xBB\xAB\xA7", "\xAF\xAE\x15"},       // kept up to 0xAF
         {"\xC0\x8A\x93x\x94\x9F", "AS\"x\"Y"},  // plain approximations
         {"\xA3\xFC\xF1\xC4\xD6", "\x9C\x81\xA4\x8E\x99"},
         {"Hello, World! 0123 ~{}", "Hello, World! 0123 ~{}"},
@@ -115,8 +122,10 @@ TEST_F(EncodingTest, CharactersOutsideSpellMode) {
 
 TEST_F(EncodingTest, SpellModeStretchesAreMappedOnly) {
     // s a y _ S t r a ß e TAB € _ n o w _ ß
-    const std::string in = "say Stra\xDF" "e\t\x80 now \xDF";
-    const std::string inside = "Stra\xE1" "e\t\x80";
+    const std::string in = "say Stra\xDF"
+                           "e\t\x80 now \xDF";
+    const std::string inside = "Stra\xE1"
+                               "e\t\x80";
     struct Case {
         uint32_t mode;
         std::string sequence;
@@ -140,24 +149,42 @@ TEST_F(EncodingTest, SequencesStandBeforeTheirCharacter) {
         std::vector<Mark> marks;
         std::string out;
     } cases[] = {
-        {"quote", {{MK_QUOTE, 0, 1}}, "a\x20\x11\"\x20" "bcdef"},
-        {"part of speech", {{MK_POS, 'N', 1}}, "a\x20\x11@N\x20" "bcdef"},
-        {"P", {{MK_P, 3, 1}}, "a\x20\x11P3\x20" "bcdef"},
-        {"two at one position keep their order", {{MK_QUOTE, 0, 2}, {MK_P, 9, 2}},
-         "ab\x20\x11\"\x20\x20\x11P9\x20" "cdef"},
-        {"spelling then address", {{MK_SPELL, 1, 1}, {MK_PRON, 1, 3}}, "a" + kSpelling + "bc" + "def" + kSpelling + kAddress},
-        {"address then spelling", {{MK_PRON, 1, 1}, {MK_SPELL, 1, 3}},
+        {"quote",
+         {{MK_QUOTE, 0, 1}},
+         "a\x20\x11\"\x20"
+         "bcdef"},
+        {"part of speech",
+         {{MK_POS, 'N', 1}},
+         "a\x20\x11@N\x20"
+         "bcdef"},
+        {"P",
+         {{MK_P, 3, 1}},
+         "a\x20\x11P3\x20"
+         "bcdef"},
+        {"two at one position keep their order",
+         {{MK_QUOTE, 0, 2}, {MK_P, 9, 2}},
+         "ab\x20\x11\"\x20\x20\x11P9\x20"
+         "cdef"},
+        {"spelling then address",
+         {{MK_SPELL, 1, 1}, {MK_PRON, 1, 3}},
+         "a" + kSpelling + "bc" + "def" + kSpelling + kAddress},
+        {"address then spelling",
+         {{MK_PRON, 1, 1}, {MK_SPELL, 1, 3}},
          "a" + kAddress + "bc" + kAddress + kSpelling + "def" + kSpelling},
         {"spelling on and off", {{MK_SPELL, 1, 1}, {MK_SPELL, 0, 3}}, "a" + kSpelling + "bc" + kSpelling + "def"},
         // Address pronunciation left on is switched off at the end, spelling or not.
         {"address alone", {{MK_PRON, 1, 1}}, "a" + kAddress + "bcdef" + kAddress},
-        {"address on and off while spelling", {{MK_SPELL, 1, 1}, {MK_PRON, 1, 2}, {MK_PRON, 0, 3}},
+        {"address on and off while spelling",
+         {{MK_SPELL, 1, 1}, {MK_PRON, 1, 2}, {MK_PRON, 0, 3}},
          "a" + kSpelling + "bcdef" + kSpelling},
-        {"spelling on and off while address", {{MK_PRON, 1, 1}, {MK_SPELL, 1, 2}, {MK_SPELL, 0, 3}},
+        {"spelling on and off while address",
+         {{MK_PRON, 1, 1}, {MK_SPELL, 1, 2}, {MK_SPELL, 0, 3}},
          "a" + kAddress + "b" + kAddress + kSpelling + "c" + kSpelling + kAddress + "def" + kAddress},
         // The segmenter closes a stretch cut at the message end with a marker standing there.
-        {"stretch closed at the end", {{MK_SPELLMODE, 2, 0}, {MK_SPELLMODE, 0, 6}},
-         "\x20\x11/+\x20" "abcdef\x20\x11/+\x20"},
+        {"stretch closed at the end",
+         {{MK_SPELLMODE, 2, 0}, {MK_SPELLMODE, 0, 6}},
+         "\x20\x11/+\x20"
+         "abcdef\x20\x11/+\x20"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,13 +229,16 @@ TEST_F(EncodingTest, MessagesWithoutText) {
 
 TEST_F(EncodingTest, MarkersAndCountsFollowTheirCharacters) {
     // a € b _ ß c, with a quote and a rate on the €, a part of speech and a bookmark on the ß.
-    Load("a\x80" "b \xDF" "c", {{MK_CHUNK, 0, 0},
-                                {MK_QUOTE, 0, 1},
-                                {MK_RATE, 5, 1},
-                                {MK_WORD, 0, 2},
-                                {MK_POS, 'N', 4},
-                                {MK_MRK, 7, 4},
-                                {MK_PAU, 9, 5}});
+    Load("a\x80"
+         "b \xDF"
+         "c",
+         {{MK_CHUNK, 0, 0},
+          {MK_QUOTE, 0, 1},
+          {MK_RATE, 5, 1},
+          {MK_WORD, 0, 2},
+          {MK_POS, 'N', 4},
+          {MK_MRK, 7, 4},
+          {MK_PAU, 9, 5}});
     Encode();
     const std::string quote = "\x20\x11\"\x20", pos = "\x20\x11@N\x20";
     EXPECT_BYTES(Text(), "a" + quote + "EUR" + "b " + pos + "ssc");
@@ -230,11 +260,19 @@ TEST_F(EncodingTest, InsertionsReachingTheCapacityAreRefused) {
     } cases[] = {
         {"euro to 1279", std::string(1276, 'a') + "\x80", {}, 0, 0, std::string(1276, 'a') + "EUR"},
         {"euro to 1280", std::string(1277, 'a') + "\x80", {}, -1, 0, std::string(1277, 'a') + "E"},
-        {"later expansions after a refusal", std::string(1276, 'a') + "\x80\xDF\xE9", {{MK_RATE, 5, 1278}}, -1, 0,
+        {"later expansions after a refusal",
+         std::string(1276, 'a') + "\x80\xDF\xE9",
+         {{MK_RATE, 5, 1278}},
+         -1,
+         0,
          std::string(1276, 'a') + "Es\x82"},
         {"quote to 1279", std::string(1275, 'a'), {{MK_QUOTE, 0, 0}}, 0, 0, "\x20\x11\"\x20" + std::string(1275, 'a')},
         {"quote to 1280", std::string(1276, 'a'), {{MK_QUOTE, 0, 0}}, 0, -1, std::string(1276, 'a')},
-        {"closing to 1279", std::string(1271, 'a'), {{MK_SPELL, 1, 0}}, 0, 0,
+        {"closing to 1279",
+         std::string(1271, 'a'),
+         {{MK_SPELL, 1, 0}},
+         0,
+         0,
          kSpelling + std::string(1271, 'a') + kSpelling},
         {"closing to 1280", std::string(1272, 'a'), {{MK_SPELL, 1, 0}}, 0, -1, kSpelling + std::string(1272, 'a')},
     };
@@ -286,7 +324,11 @@ TEST_F(EncodingTest, FittingLengthKeepsEveryByte) {
         readPos += length;
     }
     EXPECT_EQ(delivered.size(), 1440u);
-    EXPECT_EQ(delivered, [] { std::string s; for (int i = 0; i < 480; ++i) s += "EUR"; return s; }());
+    EXPECT_EQ(delivered, [] {
+        std::string s;
+        for (int i = 0; i < 480; ++i) s += "EUR";
+        return s;
+    }());
 
     // A stretch open at the cut gets its closing sequence: 4 + 1271 + 4 bytes.
     std::string spelled(1300, 'a');
@@ -330,7 +372,7 @@ TEST_F(EncodingTest, MeasureAgreesWithThePasses) {
     std::mt19937 random(20240611);
     auto below = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
     const char pool[] = "ab \t\x80\xDF\xE9\xB0,";
-    const int32_t kinds[] = {MK_SPELLMODE, MK_SPELLMODE, MK_QUOTE, MK_POS, MK_P,   MK_SPELL,
+    const int32_t kinds[] = {MK_SPELLMODE, MK_SPELLMODE, MK_QUOTE, MK_POS,  MK_P,  MK_SPELL,
                              MK_PRON,      MK_PRON,      MK_RATE,  MK_WORD, MK_MRK};
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);

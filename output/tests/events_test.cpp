@@ -23,15 +23,15 @@ struct Event {
     uint32_t value;
     int32_t srcStart = 0, srcLen = 0, outStart = 0, outLen = 0;
     bool operator==(const Event &other) const {
-        return kind == other.kind && value == other.value && srcStart == other.srcStart &&
-               srcLen == other.srcLen && outStart == other.outStart && outLen == other.outLen;
+        return kind == other.kind && value == other.value && srcStart == other.srcStart && srcLen == other.srcLen &&
+               outStart == other.outStart && outLen == other.outLen;
     }
 };
 
 std::ostream &operator<<(std::ostream &out, const Event &event) {
     char text[120];
-    std::snprintf(text, sizeof text, "{kind %d, value 0x%08x, src %d+%d, out %d+%d}", event.kind,
-                  event.value, event.srcStart, event.srcLen, event.outStart, event.outLen);
+    std::snprintf(text, sizeof text, "{kind %d, value 0x%08x, src %d+%d, out %d+%d}", event.kind, event.value,
+                  event.srcStart, event.srcLen, event.outStart, event.outLen);
     return out << text;
 }
 
@@ -52,7 +52,8 @@ protected:
         Events events;
         const OutputEvent *last = nullptr;
         for (const OutputEvent *e = list.head; e; e = e->next) {
-            events.push_back({e->kind, static_cast<uint32_t>(e->value), e->srcStart, e->srcLen, e->outStart, e->outLen});
+            events.push_back(
+                {e->kind, static_cast<uint32_t>(e->value), e->srcStart, e->srcLen, e->outStart, e->outLen});
             last = e;
         }
         EXPECT_EQ(list.tail, last);
@@ -160,9 +161,8 @@ TEST_F(EventsTest, MaskSelectsKinds) {
     const Mark wait{MK_WAIT, 0, 119, 3, 508};
     const Mark chr{MK_CHR, 8, 122, 14, 509};
     std::vector<Mark> marks = {kChunk, word, rate, bookmark, pause, wait, chr};
-    Event header = Header(0x101), w = From(word, 2, 0x30), r = From(rate, 16, 0x00350004),
-          b = From(bookmark, 8, 77), p = From(pause, 32, 300), t = From(wait, 128, 0x30),
-          c = From(chr, 16, 0x00030010);
+    Event header = Header(0x101), w = From(word, 2, 0x30), r = From(rate, 16, 0x00350004), b = From(bookmark, 8, 77),
+          p = From(pause, 32, 300), t = From(wait, 128, 0x30), c = From(chr, 16, 0x00030010);
     struct Case {
         uint32_t mask;
         Events expected;

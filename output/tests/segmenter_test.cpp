@@ -27,8 +27,8 @@ struct Mk {
 
 std::ostream &operator<<(std::ostream &out, const Mk &m) {
     char text[120];
-    std::snprintf(text, sizeof text, "{kind %d, value %u, src %+d+%d, out %+d+%d}", m.kind, m.value,
-                  m.srcStart - kSrc, m.srcLen, m.outStart - kOut, m.outLen);
+    std::snprintf(text, sizeof text, "{kind %d, value %u, src %+d+%d, out %+d+%d}", m.kind, m.value, m.srcStart - kSrc,
+                  m.srcLen, m.outStart - kOut, m.outLen);
     return out << text;
 }
 
@@ -48,15 +48,15 @@ struct Modes {
 };
 
 std::ostream &operator<<(std::ostream &out, const Modes &m) {
-    return out << "{spellMode " << m.spellMode << ", spellOn " << m.spellOn << ", pronOn " << m.pronOn
-               << ", readMode " << m.readMode << "}";
+    return out << "{spellMode " << m.spellMode << ", spellOn " << m.spellOn << ", pronOn " << m.pronOn << ", readMode "
+               << m.readMode << "}";
 }
 
 struct Message {
     std::string text;
     std::vector<Mk> markers;
-    Modes modes;         // the settings after the cut
-    bool encodesWhole;   // both encoding passes fitted it into the host's buffer
+    Modes modes;        // the settings after the cut
+    bool encodesWhole;  // both encoding passes fitted it into the host's buffer
 };
 
 std::vector<size_t> Lengths(const std::vector<Message> &messages) {
@@ -78,12 +78,10 @@ protected:
     void Chunk(const std::string &chunkText, int32_t srcLength = -1) {
         text = chunkText;
         int32_t length = static_cast<int32_t>(text.size());
-        ASSERT_EQ(AppendMarker(markers, table, MK_CHUNK, kSrc, srcLength < 0 ? length : srcLength, kOut,
-                               length, 0), 0);
+        ASSERT_EQ(AppendMarker(markers, table, MK_CHUNK, kSrc, srcLength < 0 ? length : srcLength, kOut, length, 0), 0);
     }
     void Mark(int32_t kind, int32_t out, uint32_t value = 0, int32_t src = -1, int32_t srcLen = 0) {
-        ASSERT_EQ(AppendMarker(markers, table, kind, kSrc + (src < 0 ? out : src), srcLen, kOut + out, 0,
-                               value), 0);
+        ASSERT_EQ(AppendMarker(markers, table, kind, kSrc + (src < 0 ? out : src), srcLen, kOut + out, 0, value), 0);
     }
 
     static std::vector<Mk> Copy(const Marker *m) {
@@ -101,8 +99,8 @@ protected:
             size_t index = static_cast<size_t>(m->outStart - chain->outStart);
             if (index < counts.size()) ++counts[index];
         }
-        MessageFrame frame{{text.data(), counts.data()}, 2, TPP_MESSAGE_BUFFER_SIZE, 1,
-                           static_cast<uint16_t>(messageText.size())};
+        MessageFrame frame{
+            {text.data(), counts.data()}, 2, TPP_MESSAGE_BUFFER_SIZE, 1, static_cast<uint16_t>(messageText.size())};
         bool mapped = MapCharacters(frame, chain) == 0;
         return InsertControlCodes(frame, chain) == 0 && mapped && frame.last < TPP_MESSAGE_BUFFER_SIZE;
     }
@@ -228,8 +226,8 @@ TEST_F(SegmenterTest, WordModeCutsWordByWord) {
     EXPECT_EQ(messages[0].text, "  Hello");
     EXPECT_EQ(messages[1].text, " world");
     // V ends 5 output bytes behind the word marker's source start (a word's srcLen is not added).
-    EXPECT_EQ(messages[0].markers, (std::vector<Mk>{Header(0, 15, 0, 7), At(MK_RATE, 2, 5, 2, 8),
-                                                    At(MK_WORD, 2, 0, 10, 5)}));
+    EXPECT_EQ(messages[0].markers,
+              (std::vector<Mk>{Header(0, 15, 0, 7), At(MK_RATE, 2, 5, 2, 8), At(MK_WORD, 2, 0, 10, 5)}));
     EXPECT_EQ(messages[1].markers, (std::vector<Mk>{Header(15, 6, 7, 6), At(MK_WORD, 8, 0, 16, 5)}));
     EXPECT_EQ(messages[1].modes.readMode, kReadWord);
 }
@@ -266,11 +264,11 @@ TEST_F(SegmenterTest, SpellModeTakesASpellModeStretchWhole) {
     EXPECT_EQ(Lengths(messages), (std::vector<size_t>{5, 2, 1}));
     ASSERT_EQ(messages.size(), 3u);
     // The cut at the closing marker is inside the stretch: closed here, reopened for the rest.
-    EXPECT_EQ(messages[0].markers, (std::vector<Mk>{Header(0, 7, 0, 5), At(MK_SPELLMODE, 0, 1, 0, 2),
-                                                    At(MK_SPELLMODE, 5, 0, 7)}));
+    EXPECT_EQ(messages[0].markers,
+              (std::vector<Mk>{Header(0, 7, 0, 5), At(MK_SPELLMODE, 0, 1, 0, 2), At(MK_SPELLMODE, 5, 0, 7)}));
     EXPECT_EQ(messages[0].modes.spellMode, 1);
-    EXPECT_EQ(messages[1].markers, (std::vector<Mk>{Header(7, 4, 5, 2), At(MK_SPELLMODE, 5, 1, 7),
-                                                    At(MK_SPELLMODE, 5, 0, 7, 2)}));
+    EXPECT_EQ(messages[1].markers,
+              (std::vector<Mk>{Header(7, 4, 5, 2), At(MK_SPELLMODE, 5, 1, 7), At(MK_SPELLMODE, 5, 0, 7, 2)}));
     EXPECT_EQ(messages[1].modes, (Modes{0, 0, 0, kReadSpell}));
 }
 
@@ -311,11 +309,10 @@ TEST_F(SegmenterTest, OnlyBoundaryKindsEndAMessage) {
         int32_t kind;
         std::vector<size_t> lengths;
     } cases[] = {
-        {MK_RATE, {11}}, {MK_PIT, {11}}, {MK_VOL, {11}}, {MK_PAU, {11}}, {MK_MRK, {11}},
-        {MK_WORD, {11}}, {MK_QUOTE, {11}}, {MK_POS, {11}}, {MK_P, {11}}, {MK_PRON, {11}},
-        {MK_S, {6, 5}}, {MK_SPK, {6, 5}}, {MK_WAIT, {6, 5}}, {MK_CHR, {6, 5}}, {MK_READMODE, {6, 5}},
-        {MK_MODE, {6, 0, 5}}, {MK_RST, {6, 0, 5}}, {MK_ART, {6, 0, 5}}, {MK_BEEP, {6, 0, 5}},
-        {MK_TONE, {6, 0, 5}},
+        {MK_RATE, {11}},      {MK_PIT, {11}},      {MK_VOL, {11}},      {MK_PAU, {11}},       {MK_MRK, {11}},
+        {MK_WORD, {11}},      {MK_QUOTE, {11}},    {MK_POS, {11}},      {MK_P, {11}},         {MK_PRON, {11}},
+        {MK_S, {6, 5}},       {MK_SPK, {6, 5}},    {MK_WAIT, {6, 5}},   {MK_CHR, {6, 5}},     {MK_READMODE, {6, 5}},
+        {MK_MODE, {6, 0, 5}}, {MK_RST, {6, 0, 5}}, {MK_ART, {6, 0, 5}}, {MK_BEEP, {6, 0, 5}}, {MK_TONE, {6, 0, 5}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kind);
@@ -345,8 +342,8 @@ TEST_F(SegmenterTest, CutInsideSpellOnRegionRestatesSpelling) {
     // 90 spaces, one per spelled character, in the message: 90 source bytes after the tag.
     EXPECT_EQ(messages[0].markers, (std::vector<Mk>{Header(0, 90, 0, 450), At(MK_SPELL, 0, 1, 0, 11)}));
     EXPECT_EQ(messages[0].modes.spellOn, 1);
-    EXPECT_EQ(messages[1].markers, (std::vector<Mk>{Header(90, 522, 450, 150), At(MK_SPELL, 450, 1, 90),
-                                                    At(MK_SPELL, 500, 0, 100, 12)}));
+    EXPECT_EQ(messages[1].markers,
+              (std::vector<Mk>{Header(90, 522, 450, 150), At(MK_SPELL, 450, 1, 90), At(MK_SPELL, 500, 0, 100, 12)}));
     EXPECT_EQ(messages[1].modes.spellOn, 0);
 }
 
@@ -531,9 +528,19 @@ TEST_F(SegmenterTest, EveryCallMakesProgress) {
 // messages and modes in every read mode.
 TEST_F(SegmenterTest, KeptWhiteSpaceWalkGivesThePlainWalksMessages) {
     const std::pair<int32_t, uint32_t> kMarks[] = {
-        {MK_SPK, 4},      {MK_SPELLMODE, 1}, {MK_READMODE, kReadSpell}, {MK_SPELL, 1}, {MK_PRON, 1},
-        {MK_SPELLMODE, 0}, {MK_READMODE, kReadWord}, {MK_SPELL, 0}, {MK_RST, 0},  {MK_READMODE, kReadSentence},
-        {MK_WORD, 0},     {MK_SPELLMODE, 1}, {MK_S, 2},
+        {MK_SPK, 4},
+        {MK_SPELLMODE, 1},
+        {MK_READMODE, kReadSpell},
+        {MK_SPELL, 1},
+        {MK_PRON, 1},
+        {MK_SPELLMODE, 0},
+        {MK_READMODE, kReadWord},
+        {MK_SPELL, 0},
+        {MK_RST, 0},
+        {MK_READMODE, kReadSentence},
+        {MK_WORD, 0},
+        {MK_SPELLMODE, 1},
+        {MK_S, 2},
     };
     constexpr int kCount = sizeof kMarks / sizeof kMarks[0];
     for (int32_t readMode : {kReadSpell, kReadWord, kReadSentence, kReadTerminator})

@@ -22,8 +22,8 @@ struct Key {
 };
 
 struct Registry {
-    std::map<std::string, Key> keys;              // by upper-case root and path
-    std::map<std::uintptr_t, std::string> open;   // handle -> upper-case root and path
+    std::map<std::string, Key> keys;             // by upper-case root and path
+    std::map<std::uintptr_t, std::string> open;  // handle -> upper-case root and path
     std::uintptr_t nextHandle = 1;
     std::string windowsDirectory = "C:\\WINDOWS";
     std::map<Call, int> callCounts;  // calls of each kind since Reset

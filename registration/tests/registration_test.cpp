@@ -49,8 +49,8 @@ Snapshot Registered(Snapshot snapshot, const std::string &windowsDirectory) {
 // The calls the registry received, one line each: the call, the key's last component, the value
 // name, the access asked for and whether the call failed.
 std::vector<std::string> CallLog() {
-    static const char *const kNames[] = {"create", "open", "set", "query", "delete-value", "delete-key", "close",
-                                         "windir"};
+    static const char *const kNames[] = {"create",       "open",       "set",   "query",
+                                         "delete-value", "delete-key", "close", "windir"};
     std::vector<std::string> lines;
     for (const memory::CallRecord &record : memory::Calls()) {
         std::string line = kNames[static_cast<int>(record.call)];
@@ -87,9 +87,10 @@ protected:
 };
 
 const std::vector<std::string> kCleanRegistrationCalls = {
-    "create ENG_GB rw",         "set ENG_GB CTX_TEXT",     "set ENG_GB Language",         "close ENG_GB",
-    "create MiscInfo rw",       "windir",                  "set MiscInfo Name",           "set MiscInfo Description",
-    "set MiscInfo Version",     "set MiscInfo Command",    "set MiscInfo Manufacturer",   "close MiscInfo",
+    "create ENG_GB rw",     "set ENG_GB CTX_TEXT",       "set ENG_GB Language",
+    "close ENG_GB",         "create MiscInfo rw",        "windir",
+    "set MiscInfo Name",    "set MiscInfo Description",  "set MiscInfo Version",
+    "set MiscInfo Command", "set MiscInfo Manufacturer", "close MiscInfo",
 };
 
 TEST_F(Registration, WritesExactlyTheTableAndClosesEveryKey) {
@@ -116,41 +117,60 @@ TEST_F(Registration, FailureLeavesThePartialState) {
         std::string engValues, miscValues;  // value names left under ENG_GB and MiscInfo
     };
     const Case cases[] = {
-        {Call::SetString, 1,
+        {Call::SetString,
+         1,
          {"create ENG_GB rw", "set ENG_GB CTX_TEXT failed", "close ENG_GB", "create MiscInfo rw", "close MiscInfo"},
-         "", ""},
-        {Call::SetString, 2,
-         {"create ENG_GB rw", "set ENG_GB CTX_TEXT", "set ENG_GB Language failed", "close ENG_GB",
-          "create MiscInfo rw", "close MiscInfo"},
-         "CTX_TEXT", ""},
-        {Call::SetString, 3,
+         "",
+         ""},
+        {Call::SetString,
+         2,
+         {"create ENG_GB rw", "set ENG_GB CTX_TEXT", "set ENG_GB Language failed", "close ENG_GB", "create MiscInfo rw",
+          "close MiscInfo"},
+         "CTX_TEXT",
+         ""},
+        {Call::SetString,
+         3,
          {"create ENG_GB rw", "set ENG_GB CTX_TEXT", "set ENG_GB Language", "close ENG_GB", "create MiscInfo rw",
           "windir", "set MiscInfo Name failed", "close MiscInfo"},
-         "CTX_TEXT Language", ""},
-        {Call::SetString, 7,
+         "CTX_TEXT Language",
+         ""},
+        {Call::SetString,
+         7,
          {"create ENG_GB rw", "set ENG_GB CTX_TEXT", "set ENG_GB Language", "close ENG_GB", "create MiscInfo rw",
           "windir", "set MiscInfo Name", "set MiscInfo Description", "set MiscInfo Version", "set MiscInfo Command",
           "set MiscInfo Manufacturer failed", "close MiscInfo"},
-         "CTX_TEXT Language", "Command Description Name Version"},
-        {Call::WindowsDirectory, 1,
+         "CTX_TEXT Language",
+         "Command Description Name Version"},
+        {Call::WindowsDirectory,
+         1,
          {"create ENG_GB rw", "set ENG_GB CTX_TEXT", "set ENG_GB Language", "close ENG_GB", "create MiscInfo rw",
           "windir failed", "close MiscInfo"},
-         "CTX_TEXT Language", ""},
-        {Call::CloseKey, 1,
-         {"create ENG_GB rw", "set ENG_GB CTX_TEXT", "set ENG_GB Language", "close ENG_GB failed",
-          "create MiscInfo rw", "close MiscInfo"},
-         "CTX_TEXT Language", ""},
-        {Call::CloseKey, 2,
+         "CTX_TEXT Language",
+         ""},
+        {Call::CloseKey,
+         1,
+         {"create ENG_GB rw", "set ENG_GB CTX_TEXT", "set ENG_GB Language", "close ENG_GB failed", "create MiscInfo rw",
+          "close MiscInfo"},
+         "CTX_TEXT Language",
+         ""},
+        {Call::CloseKey,
+         2,
          {"create ENG_GB rw", "set ENG_GB CTX_TEXT", "set ENG_GB Language", "close ENG_GB", "create MiscInfo rw",
           "windir", "set MiscInfo Name", "set MiscInfo Description", "set MiscInfo Version", "set MiscInfo Command",
           "set MiscInfo Manufacturer", "close MiscInfo failed"},
-         "CTX_TEXT Language", "Command Description Manufacturer Name Version"},
-        {Call::CreateKey, 1,  // a key that was never opened is not closed
-         {"create ENG_GB rw failed", "create MiscInfo rw", "close MiscInfo"}, "-", ""},
-        {Call::CreateKey, 2,
+         "CTX_TEXT Language",
+         "Command Description Manufacturer Name Version"},
+        {Call::CreateKey,
+         1,  // a key that was never opened is not closed
+         {"create ENG_GB rw failed", "create MiscInfo rw", "close MiscInfo"},
+         "-",
+         ""},
+        {Call::CreateKey,
+         2,
          {"create ENG_GB rw", "set ENG_GB CTX_TEXT", "set ENG_GB Language", "close ENG_GB",
           "create MiscInfo rw failed"},
-         "CTX_TEXT Language", "-"},
+         "CTX_TEXT Language",
+         "-"},
     };
     for (const Case &c : cases) {
         memory::Reset();
@@ -173,8 +193,8 @@ TEST_F(Registration, WindowsDirectoryMustFitTheDataBuffer) {
         std::size_t directoryLength;
         bool fits;
     };
-    for (Case c : {Case{1023 - kRest.size(), true}, Case{1024 - kRest.size(), false}, Case{1023, false},
-                   Case{1024, false}}) {
+    for (Case c :
+         {Case{1023 - kRest.size(), true}, Case{1024 - kRest.size(), false}, Case{1023, false}, Case{1024, false}}) {
         memory::Reset();
         std::string directory(c.directoryLength, 'w');
         memory::SetWindowsDirectory(directory);
@@ -192,9 +212,8 @@ TEST_F(Registration, WindowsDirectoryMustFitTheDataBuffer) {
 
 TEST_F(Registration, WindowsDirectoryPrefixInAnyLetterCase) {
     const RegistryValue values[] = {
-        {"lower", "<windir>\\a"},     {"upper", "<WINDIR>\\b"},  {"mixed", "<wInDiR>"},
-        {"short", "<WinDir"},          {"inside", "x<WinDir>\\c"}, {"spaced", "<Win Dir>\\d"},
-        {"twice", "<WinDir><WinDir>"}, {"empty", ""},
+        {"lower", "<windir>\\a"},   {"upper", "<WINDIR>\\b"},   {"mixed", "<wInDiR>"},         {"short", "<WinDir"},
+        {"inside", "x<WinDir>\\c"}, {"spaced", "<Win Dir>\\d"}, {"twice", "<WinDir><WinDir>"}, {"empty", ""},
     };
     const RegistryEntry entry = {RegistryRoot::LocalMachine, "SOFTWARE\\Test", values, std::size(values)};
     memory::SetWindowsDirectory("C:\\Windows");

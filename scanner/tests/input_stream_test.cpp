@@ -37,19 +37,23 @@ std::string ReadOnce(InputStream &stream) {
 TEST(InputStream, AnswersMapToTextNothingNowAndEnd) {
     Reader reader{{{0, "ab\x1a\x1a\x1a", -1},
                    {0, "\x1a\x1a", -1},
-                   {0, "a\x1a" "b", -1},
+                   {0,
+                    "a\x1a"
+                    "b",
+                    -1},
                    {-2, "zz", -1},
                    {0, "", -1},
                    {-5, "", 100}}};
     InputStream stream;
     ASSERT_TRUE(stream.Bind(&reader, &ScriptedRead));
-    EXPECT_EQ(ReadOnce(stream), "ab");          // trailing Ctrl-Z trimmed
-    EXPECT_EQ(ReadOnce(stream), "");            // only Ctrl-Z: nothing
-    EXPECT_EQ(ReadOnce(stream), "a\x1a" "b");   // an inner Ctrl-Z stays
-    EXPECT_EQ(ReadOnce(stream), "");            // -2 takes no bytes
+    EXPECT_EQ(ReadOnce(stream), "ab");  // trailing Ctrl-Z trimmed
+    EXPECT_EQ(ReadOnce(stream), "");    // only Ctrl-Z: nothing
+    EXPECT_EQ(ReadOnce(stream), "a\x1a"
+                                "b");  // an inner Ctrl-Z stays
+    EXPECT_EQ(ReadOnce(stream), "");   // -2 takes no bytes
     EXPECT_FALSE(stream.AtEnd());
     EXPECT_EQ(ReadOnce(stream), "");
-    EXPECT_EQ(ReadOnce(stream), "");            // -5 takes no bytes, whatever count says
+    EXPECT_EQ(ReadOnce(stream), "");  // -5 takes no bytes, whatever count says
     EXPECT_TRUE(stream.AtEnd());
 }
 

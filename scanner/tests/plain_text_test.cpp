@@ -31,7 +31,8 @@ std::map<std::string, std::string> Definitions(const std::string &rules) {
     std::istringstream lines(rules.substr(0, rules.find("\n%%\n")));
     for (std::string line; std::getline(lines, line);) {
         size_t nameEnd = line.find_first_of(" \t");
-        if (line.empty() || !std::isupper(static_cast<unsigned char>(line[0])) || nameEnd == std::string::npos) continue;
+        if (line.empty() || !std::isupper(static_cast<unsigned char>(line[0])) || nameEnd == std::string::npos)
+            continue;
         size_t pattern = line.find_first_not_of(" \t", nameEnd);
         if (pattern != std::string::npos) definitions[line.substr(0, nameEnd)] = line.substr(pattern);
     }
@@ -142,7 +143,9 @@ TEST(PlainText, FindsTheTokensFlexWouldMatch) {
         {"word.!", PlainToken::kNone, 0},
         {".", PlainToken::kNone, 0},
         {" a", PlainToken::kBlank, 1},
-        {"\xA0" "a", PlainToken::kBlank, 1},
+        {"\xA0"
+         "a",
+         PlainToken::kBlank, 1},
         {"   a", PlainToken::kBlank, 1},
         {"\na", PlainToken::kBlank, 1},
         {"\r\na", PlainToken::kBlank, 2},
@@ -152,8 +155,8 @@ TEST(PlainText, FindsTheTokensFlexWouldMatch) {
         {"\r\n  \ra", PlainToken::kBlank, 2},  // a CR alone is no line end
         {"  \r  \n a", PlainToken::kBlank, 1},
         {"  \n  \r\n", PlainToken::kNone, 0},  // blank lines
-        {"  \n  \r", PlainToken::kNone, 0},   // perhaps blank lines
-        {" \n", PlainToken::kNone, 0},  // perhaps blank lines
+        {"  \n  \r", PlainToken::kNone, 0},    // perhaps blank lines
+        {" \n", PlainToken::kNone, 0},         // perhaps blank lines
         {"\n \n", PlainToken::kNone, 0},
         {"\n\r", PlainToken::kNone, 0},
         {"\ra", PlainToken::kNone, 0},
@@ -181,11 +184,8 @@ TEST(PlainText, BlankRunsAtTheEndOfTheTextAndAfterMoreBytes) {
         PlainToken kind;
         int32_t length;
     } const kCases[] = {
-        {"   ", PlainToken::kBlank, 1},
-        {" \n", PlainToken::kBlank, 1},
-        {"\r\n ", PlainToken::kBlank, 2},
-        {" \n \n", PlainToken::kNone, 0},
-        {"\r", PlainToken::kNone, 0},
+        {"   ", PlainToken::kBlank, 1},   {" \n", PlainToken::kBlank, 1}, {"\r\n ", PlainToken::kBlank, 2},
+        {" \n \n", PlainToken::kNone, 0}, {"\r", PlainToken::kNone, 0},
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(Visible(c.bytes));
@@ -201,7 +201,7 @@ TEST(PlainText, BlankRunsAtTheEndOfTheTextAndAfterMoreBytes) {
     const char *start = bytes.data();
     EXPECT_EQ(FindPlainToken(start, start + 150, false, run).kind, PlainToken::kNone);  // not buffered yet
     EXPECT_EQ(FindPlainToken(start + 50, start + 150, false, run).kind, PlainToken::kNone);
-    EXPECT_EQ(FindPlainToken(start + 50, start + 120, true, run).kind, PlainToken::kBlank);  // decided again
+    EXPECT_EQ(FindPlainToken(start + 50, start + 120, true, run).kind, PlainToken::kBlank);           // decided again
     EXPECT_EQ(FindPlainToken(start + 60, start + bytes.size(), false, run).kind, PlainToken::kNone);  // blank lines
 }
 
@@ -275,21 +275,21 @@ TEST(RunMatcher, FindsTheTokensFlexWouldMatch) {
         int32_t length;
     };
     const Case kCases[] = {
-        {"a)):: ", true, kSentenceWordRule, 4},    // up to the first of two P
+        {"a)):: ", true, kSentenceWordRule, 4},  // up to the first of two P
         {"a)):: ", false, kWordRule, 3},
-        {"a.b.c ", true, kWordRule, 5},            // rule 101 goes on to the X bytes after the last P
-        {"a.b.c) ", true, kWordRule, 5},           // ... which end at a closing mark
-        {"a.b.) ", true, kSentenceWordRule, 4},    // none after the last P
+        {"a.b.c ", true, kWordRule, 5},          // rule 101 goes on to the X bytes after the last P
+        {"a.b.c) ", true, kWordRule, 5},         // ... which end at a closing mark
+        {"a.b.) ", true, kSentenceWordRule, 4},  // none after the last P
         {"a..b ", true, kWordRule, 4},
         {"a..)b ", true, kSentenceWordRule, 2},
-        {"a.)b ", true, kSentenceWordRule, 2},     // ")b" after the last P holds a closing mark
+        {"a.)b ", true, kSentenceWordRule, 2},  // ")b" after the last P holds a closing mark
         {"a:b.)x.. ", true, kSentenceWordRule, 7},
-        {"a:b.)x.. ", false, kWordRule, 3},        // the last P with X bytes after it is the first
+        {"a:b.)x.. ", false, kWordRule, 3},  // the last P with X bytes after it is the first
         {"ab\x1b", true, kWordRule, 2},
         {"ab.\x1b", true, kSentenceWordRule, 3},
-        {"ab.", true, 0, 0},                       // the run may go on
+        {"ab.", true, 0, 0},  // the run may go on
         {"ab", false, 0, 0},
-        {".a ", true, 0, 0},                       // not a word byte
+        {".a ", true, 0, 0},  // not a word byte
         {"", true, 0, 0},
     };
     for (const Case &c : kCases) {
@@ -328,7 +328,8 @@ TEST(RunMatcher, TokensOfRandomRunsAreTheLongestMatches) {
             EXPECT_EQ(FindRunToken(begin, end - 2, false, sentenceRule, run).rule, 0);
             for (size_t start = 0; start + 1 < bytes.size(); ++start) {
                 if (bytes[start] == '.' || bytes[start] == ':') continue;
-                SCOPED_TRACE(testing::Message() << "from " << start << (sentenceRule ? ", normal state" : ", terminator mode"));
+                SCOPED_TRACE(testing::Message()
+                             << "from " << start << (sentenceRule ? ", normal state" : ", terminator mode"));
                 RunMatch expected = LongestMatch(bytes.substr(0, bytes.size() - 1), start, sentenceRule);
                 RunMatch match = FindRunToken(begin + start, end, false, sentenceRule, run);
                 EXPECT_EQ(match.rule, expected.rule);

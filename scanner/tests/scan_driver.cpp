@@ -8,9 +8,9 @@
 
 namespace {
 
-const char *const kKindNames[] = {"?",    "MODE", "CHUNK", "WORD",  "SPELLMODE", "QUOTE", "POS",  "READMODE",
-                                  "RATE", "PIT",  "VOL",   "S",     "SPK",       "WAIT",  "RST",  "P",
-                                  "SPELL", "PRON", "CHR",  "ART",   "PAU",       "BEEP",  "TONE", "MRK"};
+const char *const kKindNames[] = {"?",     "MODE", "CHUNK", "WORD", "SPELLMODE", "QUOTE", "POS",  "READMODE",
+                                  "RATE",  "PIT",  "VOL",   "S",    "SPK",       "WAIT",  "RST",  "P",
+                                  "SPELL", "PRON", "CHR",   "ART",  "PAU",       "BEEP",  "TONE", "MRK"};
 
 std::string KindName(int32_t kind) {
     if (kind >= 1 && kind <= MK_MRK) return kKindNames[kind];
@@ -39,8 +39,8 @@ std::string ChunkText(const TextBuffer *text) {
 std::string RenderChunk(int result, const TextBuffer *text, const Marker *markers) {
     std::string line = std::to_string(result) + " \"" + Visible(ChunkText(text)) + "\"";
     for (const Marker *m = markers; m; m = m->next) {
-        line += " " + KindName(m->kind) + "(" + std::to_string(m->srcStart) + "+" + std::to_string(m->srcLen) +
-                "," + std::to_string(m->outStart) + "+" + std::to_string(m->outLen) + ")=" + Value(*m);
+        line += " " + KindName(m->kind) + "(" + std::to_string(m->srcStart) + "+" + std::to_string(m->srcLen) + "," +
+                std::to_string(m->outStart) + "+" + std::to_string(m->outLen) + ")=" + Value(*m);
     }
     return line;
 }
@@ -74,7 +74,7 @@ void ScanDriver::Start(const std::string &text, const std::vector<size_t> &piece
 int ScanDriver::ScanOnce(std::string *rendered) {
     TextBuffer *text = CreateTextBuffer(table);
     MarkerList markers{};
-    ScanTarget target{text, &markers};
+    ScanTarget target{text, &markers, {}};
     int result = scanner->Scan(target);
     if (result != kScanWaiting) {
         std::string chunk = text && text->text ? std::string(text->text + text->readPos, Remaining(text)) : "";

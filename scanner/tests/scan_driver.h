@@ -40,14 +40,14 @@ public:
     std::unique_ptr<TextScanner> scanner;
 
     // Of the last ScanAll.
-    std::string delivered;               // every chunk's text, in order
-    std::vector<std::string> texts;      // each chunk's text
-    std::vector<uint32_t> chunkEnds;     // each chunk's MK_CHUNK value (99 when it has none)
+    std::string delivered;            // every chunk's text, in order
+    std::vector<std::string> texts;   // each chunk's text
+    std::vector<uint32_t> chunkEnds;  // each chunk's MK_CHUNK value (99 when it has none)
     std::vector<int> results;
-    long waits = 0;                      // -1 answers seen
-    bool endMatchesText = true;          // the last chunk's end position equals the text delivered
-    bool chunksAligned = true;           // every chunk's MK_CHUNK marker starts and ends on its text
-    size_t lastMarkerCount = 0;          // markers of the last chunk
+    long waits = 0;              // -1 answers seen
+    bool endMatchesText = true;  // the last chunk's end position equals the text delivered
+    bool chunksAligned = true;   // every chunk's MK_CHUNK marker starts and ends on its text
+    size_t lastMarkerCount = 0;  // markers of the last chunk
 };
 
 // The piece sizes every scanner case runs with; 0 means the whole text at once.

@@ -59,15 +59,15 @@ TEST(TextRules, ClosingMarks) {
         // A closing mark after the full stop stays in the sentence.
         {"'Hello.' Next", R"(1 "'Hello.'" CHUNK(0+9,0+8)=0 WORD(0+7,0+7)=0
 0 "Next" CHUNK(9+4,8+4)=3 WORD(9+4,8+4)=0)"},
-        {"He said \"No.\") Then", R"~(1 "He said "No.")" CHUNK(0+15,0+14)=0 WORD(0+2,0+2)=0 WORD(3+4,3+4)=0 WORD(8+4,8+4)=0
+        {"He said \"No.\") Then",
+         R"~(1 "He said "No.")" CHUNK(0+15,0+14)=0 WORD(0+2,0+2)=0 WORD(3+4,3+4)=0 WORD(8+4,8+4)=0
 0 "Then" CHUNK(15+4,14+4)=3 WORD(15+4,14+4)=0)~"},
         // After a colon it cancels the candidate and is read again as part of the word.
         {"Hello:) there", R"(0 "Hello:) there" CHUNK(0+13,0+13)=3 WORD(0+7,0+7)=0 WORD(8+5,8+5)=0)"},
         // A tag before the closing mark belongs to the sentence the mark closes.
         {"Hi." ESC "R5' There", R"(1 "Hi.'" CHUNK(0+8,0+4)=0 WORD(0+3,0+3)=0 RATE(3+3,3+0)=5
 0 "There" CHUNK(8+5,4+5)=3 WORD(8+5,4+5)=0)"},
-        {"Hi." ESC "R5' there",
-         R"(0 "Hi.' there" CHUNK(0+13,0+10)=3 WORD(0+3,0+3)=0 RATE(3+3,3+0)=5 WORD(8+5,5+5)=0)"},
+        {"Hi." ESC "R5' there", R"(0 "Hi.' there" CHUNK(0+13,0+10)=3 WORD(0+3,0+3)=0 RATE(3+3,3+0)=5 WORD(8+5,5+5)=0)"},
     });
 }
 
@@ -99,11 +99,15 @@ TEST(TextRules, BlanksAndDroppedBytes) {
         // A TAB, a lone CR and control bytes are dropped in normal text: the word goes on.
         {"a\tb", R"(0 "ab" CHUNK(0+3,0+2)=3 WORD(0+3,0+2)=0)"},
         {"a\rb", R"(0 "ab" CHUNK(0+3,0+2)=3 WORD(0+3,0+2)=0)"},
-        {"a\x01\x7f" "b", R"(0 "ab" CHUNK(0+4,0+2)=3 WORD(0+4,0+2)=0)"},
+        {"a\x01\x7f"
+         "b",
+         R"(0 "ab" CHUNK(0+4,0+2)=3 WORD(0+4,0+2)=0)"},
         {"ab\0cd"s, R"(0 "abcd" CHUNK(0+5,0+4)=3 WORD(0+5,0+4)=0)"},
         // Every blank is one space; the no-break space too.
         {"a  b", R"(0 "a  b" CHUNK(0+4,0+4)=3 WORD(0+1,0+1)=0 WORD(3+1,3+1)=0)"},
-        {"a\xa0" "b", R"(0 "a b" CHUNK(0+3,0+3)=3 WORD(0+1,0+1)=0 WORD(2+1,2+1)=0)"},
+        {"a\xa0"
+         "b",
+         R"(0 "a b" CHUNK(0+3,0+3)=3 WORD(0+1,0+1)=0 WORD(2+1,2+1)=0)"},
     });
 }
 
@@ -111,7 +115,9 @@ TEST(TextRules, TerminatorReadMode) {
     ExpectAll({
         // A TAB is kept and starts a word; the no-break space is dropped.
         {ESC "M3a\tb", R"(0 "a\x09b" CHUNK(0+6,0+3)=3 READMODE(0+3,0+0)=3 WORD(3+1,0+1)=0 WORD(5+1,2+1)=0)"},
-        {ESC "M3a\xa0" "b", R"(0 "ab" CHUNK(0+6,0+2)=3 READMODE(0+3,0+0)=3 WORD(3+3,0+2)=0)"},
+        {ESC "M3a\xa0"
+             "b",
+         R"(0 "ab" CHUNK(0+6,0+2)=3 READMODE(0+3,0+0)=3 WORD(3+3,0+2)=0)"},
         // Sentences end at line ends only; several line ends are one token.
         {ESC "M3Hello. World\nNext",
          R"(2 "Hello. World" CHUNK(0+16,0+12)=2 READMODE(0+3,0+0)=3 WORD(3+5,0+5)=0 WORD(10+5,7+5)=0
@@ -180,7 +186,8 @@ TEST(TextRules, LongWords) {
         // A dropped word ending in punctuation is still a candidate, without the abbreviation test.
         {w256 + ". B", R"(1 "" CHUNK(0+258,0+0)=0
 0 "B" CHUNK(258+1,0+1)=3 WORD(258+1,0+1)=0)"},
-        {std::string(255, 'a') + ". B", R"(1 ")" + std::string(255, 'a') + R"(." CHUNK(0+257,0+256)=0 WORD(0+256,0+256)=0
+        {std::string(255, 'a') + ". B",
+         R"(1 ")" + std::string(255, 'a') + R"(." CHUNK(0+257,0+256)=0 WORD(0+256,0+256)=0
 0 "B" CHUNK(257+1,256+1)=3 WORD(257+1,256+1)=0)"},
         {w256 + ": 2", R"(1 "" CHUNK(0+258,0+0)=0
 0 "2" CHUNK(258+1,0+1)=3 WORD(258+1,0+1)=0)"},
@@ -192,7 +199,8 @@ TEST(TextRules, WordMarkers) {
     ExpectAll({
         // A word split by a tag has one marker over both parts and the tag.
         {"ab" ESC "R5cd", R"(0 "abcd" CHUNK(0+7,0+4)=3 WORD(0+7,0+4)=0 RATE(2+3,2+0)=5)"},
-        {"ab" ESC "\\RATE=5\\cd e", R"(0 "abcd e" CHUNK(0+15,0+6)=3 WORD(0+13,0+4)=0 RATE(2+9,2+0)=5 WORD(14+1,5+1)=0)"},
+        {"ab" ESC "\\RATE=5\\cd e",
+         R"(0 "abcd e" CHUNK(0+15,0+6)=3 WORD(0+13,0+4)=0 RATE(2+9,2+0)=5 WORD(14+1,5+1)=0)"},
         // Punctuation inside the word keeps it one token.
         {"e.g.x y", R"(0 "e.g.x y" CHUNK(0+7,0+7)=3 WORD(0+5,0+5)=0 WORD(6+1,6+1)=0)"},
     });
@@ -225,7 +233,8 @@ TEST(ChunkAssembly, CarriedModesAtChunkStart) {
 0 "There" CHUNK(14+9,3+5)=3 SPELL(14+0,3+0)=1 RATE(14+3,3+0)=5 WORD(18+5,3+5)=0
 0 "" CHUNK(23+0,8+0)=3 SPELL(23+0,8+0)=1)"},
         // A carried SPELL=OFF is dropped; the chunk starts at the carried marker all the same.
-        {ESC "\\SPELL=ON\\Hi." ESC "\\SPELL=OFF\\ There", R"(1 "Hi." CHUNK(0+14,0+3)=0 SPELL(0+11,0+0)=1 WORD(11+3,0+3)=0
+        {ESC "\\SPELL=ON\\Hi." ESC "\\SPELL=OFF\\ There",
+         R"(1 "Hi." CHUNK(0+14,0+3)=0 SPELL(0+11,0+0)=1 WORD(11+3,0+3)=0
 0 "There" CHUNK(14+18,3+5)=3 WORD(27+5,3+5)=0)"},
         // PRON=ADDR in force is restated; a carried PRON=STD is dropped.
         {ESC "\\PRON=ADDR\\Hi." ESC "R5 There", R"(1 "Hi." CHUNK(0+15,0+3)=0 PRON(0+12,0+0)=1 WORD(12+3,0+3)=0
@@ -298,8 +307,10 @@ TEST(ChunkAssembly, ReadSettingsChooseTheStartState) {
         // The read mode is compared unsigned: -1 is the terminator mode.
         {0, 0, 0, -1, "a\nb", R"(2 "a" CHUNK(0+2,0+1)=2 WORD(0+1,0+1)=0
 0 "b" CHUNK(2+1,1+1)=3 WORD(2+1,1+1)=0)"},
-        {2, 0, 0, 3, "a\n" ESC "/+b\nc", R"(0 "a\x0Ab c" CHUNK(0+8,0+5)=3 SPELLMODE(0+0,0+0)=2 SPELLMODE(2+3,2+3)=0 WORD(5+1,2+1)=0 WORD(7+1,4+1)=0)"},
-        {3, 0, 0, 2, "a" ESC "/+" ESC "/~b", R"(0 "a\x1B/+b" CHUNK(0+8,0+5)=3 SPELLMODE(0+0,0+0)=3 SPELLMODE(4+3,4+3)=0 WORD(7+1,4+1)=0)"},
+        {2, 0, 0, 3, "a\n" ESC "/+b\nc",
+         R"(0 "a\x0Ab c" CHUNK(0+8,0+5)=3 SPELLMODE(0+0,0+0)=2 SPELLMODE(2+3,2+3)=0 WORD(5+1,2+1)=0 WORD(7+1,4+1)=0)"},
+        {3, 0, 0, 2, "a" ESC "/+" ESC "/~b",
+         R"(0 "a\x1B/+b" CHUNK(0+8,0+5)=3 SPELLMODE(0+0,0+0)=3 SPELLMODE(4+3,4+3)=0 WORD(7+1,4+1)=0)"},
         {0, 1, 1, 2, "a", R"(0 "a" CHUNK(0+1,0+1)=3 SPELL(0+0,0+0)=1 PRON(0+0,0+0)=1 WORD(0+1,0+1)=0
 0 "" CHUNK(1+0,1+0)=3 SPELL(1+0,1+0)=1 PRON(1+0,1+0)=1)"},
         // An unknown spelling mode leaves the state alone.
@@ -334,7 +345,8 @@ TEST(ChunkAssembly, ResetKeepingModes) {
     const std::string spelledTerminator = ESC "M3" ESC "/ab\ncd";
     {
         ScanDriver driver;
-        EXPECT_EQ(ScanAfterReset(driver, spelledTerminator, false, "x\ny"), R"(2 "x" CHUNK(0+2,0+1)=2 SPELLMODE(0+0,0+0)=1
+        EXPECT_EQ(ScanAfterReset(driver, spelledTerminator, false, "x\ny"),
+                  R"(2 "x" CHUNK(0+2,0+1)=2 SPELLMODE(0+0,0+0)=1
 0 "y" CHUNK(2+1,1+1)=3 SPELLMODE(2+0,1+0)=1
 0 "" CHUNK(3+0,2+0)=3 SPELLMODE(3+0,2+0)=1)");
         driver.Finish();
@@ -355,11 +367,11 @@ TEST(ChunkAssembly, ResetKeepingModes) {
 }
 
 // A text with a tag, mode or decision at almost every byte.
-const std::string kTagRichText =
-    "Mr. Smith said: \"Hi.\" " ESC "R5" ESC "\\PIT = 3\\ab" ESC "V7cd. " ESC "/A. B" ESC "/ x" ESC
-    "%French " ESC "\\PP=german\\y\n\nz" ESC "/+q\n" ESC "/+ w" ESC "E v; 2" ESC "\\SPELL=ON\\" ESC "F"
-    ESC "M3t\tu\nend." ESC "\\PRN=tomato\\ " ESC "H0" ESC "SF12" ESC "\\FOO=1\\" ESC "\\\n\nX\\" ESC
-    "C" ESC "\\rate=7 fast\\z." ESC "\\CHR=whisper\\) " ESC "/~tail";
+const std::string kTagRichText = "Mr. Smith said: \"Hi.\" " ESC "R5" ESC "\\PIT = 3\\ab" ESC "V7cd. " ESC "/A. B" ESC
+                                 "/ x" ESC "%French " ESC "\\PP=german\\y\n\nz" ESC "/+q\n" ESC "/+ w" ESC "E v; 2" ESC
+                                 "\\SPELL=ON\\" ESC "F" ESC "M3t\tu\nend." ESC "\\PRN=tomato\\ " ESC "H0" ESC "SF12" ESC
+                                 "\\FOO=1\\" ESC "\\\n\nX\\" ESC "C" ESC "\\rate=7 fast\\z." ESC "\\CHR=whisper\\) " ESC
+                                 "/~tail";
 
 TEST(InputPauses, EveryOffsetGivesTheSameChunks) {
     ScanDriver whole;
@@ -417,7 +429,8 @@ TEST(InputPauses, ChunkAndTokenGoOnAfterAPause) {
 // The chunks of a text far longer than one chunk can hold: none is lost or cut, each ends early
 // as a forced end would, and every chunk marker stays on its text.
 void ExpectLongTextKept(const std::string &input, const std::string &text, int earlyResult, bool atBlanks,
-                        const std::vector<size_t> &pieceSizes, const std::function<void(TestHost &)> &prepare = nullptr) {
+                        const std::vector<size_t> &pieceSizes,
+                        const std::function<void(TestHost &)> &prepare = nullptr) {
     for (size_t size : pieceSizes) {
         SCOPED_TRACE("pieces of " + std::to_string(size));
         ScanDriver driver;

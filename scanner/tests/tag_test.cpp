@@ -30,6 +30,7 @@ void ExpectTags(const std::string &opening, size_t closingLength, const std::vec
 }
 
 TEST(ShortTags, ValuesAndLimits) {
+    // clang-format off
     ExpectTags(ESC, 0, {
         {"R5", "RATE", "5"}, {"r5", "RATE", "5"}, {"R0", "RATE", "1"}, {"R12", "RATE", "9"},
         {"R99999999999", "RATE", "9"},
@@ -56,9 +57,11 @@ TEST(ShortTags, ValuesAndLimits) {
         // Tags that only change the scanner's course leave no marker here.
         {"C", "", ""}, {"c", "", ""},
     });
+    // clang-format on
 }
 
 TEST(LongTags, ValuesAndLimits) {
+    // clang-format off
     ExpectTags(ESC "\\", 1, {
         {"RATE=5", "RATE", "5"}, {"rate=0", "RATE", "1"}, {"RATE=12", "RATE", "9"}, {"RATE=99999999999", "RATE", "9"},
         // Blank space and line ends around the name and the equals sign; anything after the value.
@@ -85,6 +88,7 @@ TEST(LongTags, ValuesAndLimits) {
         {"FOO=1", "", ""}, {"SPK=F 3", "", ""}, {"RATE=x", "", ""}, {"\0RATE=5"s, "", ""},
         {"", "", ""}, {" \n ", "", ""}, {"SPELL=OFF", "", ""}, {"PRON=STD", "", ""}, {"CHR=shouting", "", ""},
     });
+    // clang-format on
 }
 
 TEST(Tags, UnknownAndUnfinished) {

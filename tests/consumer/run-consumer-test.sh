@@ -89,6 +89,16 @@ expected="$expected $libdir/cmake/quilla60/quilla60-config.cmake $libdir/cmake/q
           $libdir/pkgconfig/quilla60.pc share/doc/quilla60/README.md
           share/tppcat/tppcat-message.schema.json"
 for example in examples/*; do expected="$expected $examples/${example#examples/}"; done
+# The Python package, where the build has it, in the prefix's site-packages.
+python_dir= python= extension=
+if grep -qx 'QUILLA60_PYTHON:BOOL=ON' "$build/CMakeCache.txt"; then
+    python_dir=$(sed -n 's/^QUILLA60_PYTHON_INSTALL_DIR:STRING=//p' "$build/CMakeCache.txt")
+    python=$(sed -n 's/^_Python3_EXECUTABLE:INTERNAL=//p' "$build/CMakeCache.txt")
+    extension=$(cd "$build/python/quilla60" && ls _quilla60*.so)
+    for file in __init__.py __init__.pyi __main__.py _speech.py _types.py py.typed "$extension"; do
+        expected="$expected $python_dir/quilla60/$file"
+    done
+fi
 installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 wanted=$(tr -s ' \n' '\n' <<<"$expected" | grep -v '^$' | LC_ALL=C sort)
 if [ "$installed" != "$wanted" ]; then
@@ -135,6 +145,15 @@ fi
 diff -u tools/tppcat/tests/expected/hello.txt "$scratch/tppcat.out" >"$scratch/diff" ||
     { fail "the installed tppcat differs from the expected output:"; head -n 20 "$scratch/diff"; }
 
+# The installed Python package finds the installed module by itself.
+if [ -n "$python_dir" ]; then
+    got=$(env -u LD_LIBRARY_PATH PYTHONPATH="$prefix/$python_dir" "$python" -c \
+          'import quilla60; print([m.text for m in quilla60.read("Dr. Smith left. He said yes.")]); print(quilla60._quilla60._library_path())' 2>&1)
+    [ "$(head -n 1 <<<"$got")" = "['Dr. Smith left.', 'He said yes.']" ] ||
+        fail "the installed Python package: $(head -c 300 <<<"$got")"
+    [[ "$(tail -n 1 <<<"$got")" == "$prefix"/* ]] || fail "the installed Python package loaded $(tail -n 1 <<<"$got")"
+fi
+
 # The packages, made from this build by CPack and opened as a user would open them.
 if ! cpack --config "$build/CPackConfig.cmake" -B "$scratch/packages" >"$scratch/cpack.log" 2>&1; then
     fail "cpack: $(tail -n 20 "$scratch/cpack.log")"
@@ -156,6 +175,10 @@ else
                   ./usr/share/tppcat/tppcat-message.schema.json")
     declare -A depends=([libquilla60-1]="libc6" [libquilla60-dev]="libquilla60-1 (= $version)"
                         [tppcat]="libquilla60-1 (>= $version)")
+    if [ -n "$python_dir" ]; then
+        contents[python3-quilla60]="./usr/$python_dir/quilla60/__init__.py ./usr/$python_dir/quilla60/$extension"
+        depends[python3-quilla60]="libquilla60-1 (>= $version), python3 (>= "
+    fi
     for package in "${!contents[@]}"; do
         deb=$scratch/packages/${package}_${version}_$(dpkg --print-architecture).deb
         if [ ! -f "$deb" ]; then fail "cpack made no $(basename "$deb")"; continue; fi
@@ -173,6 +196,14 @@ else
     diff -u tools/tppcat/tests/expected/hello.txt "$scratch/tppcat.out" >"$scratch/diff" ||
         { fail "the packaged tppcat differs from the expected output:"; head -n 20 "$scratch/diff"; }
     check_manual_page "$scratch/root/usr/share/man/man1/tppcat.1.gz" "$scratch/root"
+    # The packaged Python package reads with the packaged module, found beside it in the root.
+    if [ -n "$python_dir" ]; then
+        got=$(env -u LD_LIBRARY_PATH PYTHONPATH="$scratch/root/usr/$python_dir" "$python" -c \
+              'import quilla60; print([m.text for m in quilla60.read("Dr. Smith left. He said yes.")]); print(quilla60._quilla60._library_path())' 2>&1)
+        [ "$(head -n 1 <<<"$got")" = "['Dr. Smith left.', 'He said yes.']" ] ||
+            fail "the packaged Python package: $(head -c 300 <<<"$got")"
+        [[ "$(tail -n 1 <<<"$got")" == "$scratch/root/"* ]] || fail "the packaged Python package loaded $(tail -n 1 <<<"$got")"
+    fi
     check_lintian "$scratch"/packages/*.deb
 fi
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks that the host kit and tppcat see the module only as an engine does: their sources
-# include the public header, the kit, and (for tppcat) tppcat's own files, nothing else of the
-# tree. Usage: check-includes.sh [SOURCE_DIR]; non-zero, with one line per include outside them.
+# Checks that the host kit, tppcat, the speech back end and the Python binding see the module only
+# as an engine does: their sources include the public headers, the kit, and their own files (tppcat
+# also speech, the binding also tppcat's decoding and speech), nothing else of the tree.
+# Usage: check-includes.sh [SOURCE_DIR]; non-zero, with one line per include outside them.
 set -euo pipefail
 cd "${1:-$(dirname "$0")/../..}"
 
@@ -16,7 +17,7 @@ check() {
       [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]] || continue
       included=${BASH_REMATCH[1]}
       checked=$((checked + 1))
-      [ "$included" = quilla60.h ] && continue
+      case "$included" in quilla60.h | quilla60_input.h) continue ;; esac
       [[ $included =~ ^($allowed)/[^/]+$ ]] && continue
       echo "includes: $file:$line includes $included"
       status=1
@@ -24,6 +25,8 @@ check() {
   done < <(find "$folder" -path "$folder/tests" -prune -o \( -name '*.cpp' -o -name '*.h' \) -type f -print0)
 }
 check tools/host-kit 'tools/host-kit'
-check tools/tppcat 'tools/host-kit|tools/tppcat'
-[ $status -eq 0 ] && echo "includes: $checked includes of the host kit and tppcat checked, all public"
+check tools/tppcat 'tools/host-kit|tools/tppcat|speech'
+check speech 'speech'
+check python/src 'tools/host-kit|tools/tppcat|speech|python/src'
+[ $status -eq 0 ] && echo "includes: $checked includes of the host kit, tppcat, speech and the Python binding checked, all public"
 exit $status

@@ -1,5 +1,6 @@
 # tppcat: the host tool that loads the module at run time and shows its messages.
-# It includes only the public header and never links the internal library.
+# It includes only the public headers and never links the internal library; the input layer
+# (input/) is linked in statically.
 
 # CLI11 and nlohmann-json are header-only; their folders are copied into the build tree so that
 # the cross compiler never sees the build machine's whole include folder.
@@ -13,12 +14,14 @@ file(COPY ${TPP_CLI11_INCLUDE}/CLI DESTINATION ${TPPCAT_INCLUDE})
 file(COPY ${TPP_JSON_INCLUDE}/nlohmann DESTINATION ${TPPCAT_INCLUDE})
 
 add_executable(tppcat
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/base64.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/charset.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/decode.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/end_reason.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/file_identity.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/host.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/html_page.cpp
+  ${CMAKE_SOURCE_DIR}/tools/tppcat/input_layer.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/main.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/module_loader.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/output_sink.cpp
@@ -29,7 +32,19 @@ add_executable(tppcat
   ${CMAKE_SOURCE_DIR}/tools/tppcat/session.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/user_dictionary_file.cpp)
 target_include_directories(tppcat SYSTEM PRIVATE ${TPPCAT_INCLUDE})
-target_link_libraries(tppcat PRIVATE tpp_host_kit)
+target_link_libraries(tppcat PRIVATE tpp_host_kit quilla60_input_static)
+# --speak, where the speech back end is built (native, with libespeak-ng-dev).
+if(TARGET tpp_speech)
+  target_sources(tppcat PRIVATE ${CMAKE_SOURCE_DIR}/tools/tppcat/speech_output.cpp)
+  target_link_libraries(tppcat PRIVATE tpp_speech)
+  target_compile_definitions(tppcat PRIVATE TPPCAT_SPEECH=1)
+  # The WAV, the times in --json, and the spoken page in headless Chromium at a given time
+  # (its page checks skipped without Chromium, all of it without espeak-ng at run time).
+  add_test(NAME tppcat_speech COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/tppcat/tests/speech_page_check.py
+                                      ${CMAKE_BINARY_DIR}/tppcat-speech $<TARGET_FILE:tppcat>
+           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+  set_tests_properties(tppcat_speech PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+endif()
 # --version prints the project's version, the one the packages and the manual page carry.
 target_compile_definitions(tppcat PRIVATE TPPCAT_VERSION="${PROJECT_VERSION}")
 add_dependencies(tppcat quilla60)

@@ -11,7 +11,7 @@ using host_kit::Visible;
 
 Host::Host(const ReaderOptions &reader, const UserDictionary *dictionary, FILE *trace)
     : CallbackTable(this), reader_(reader), dictionary_(dictionary), trace_(trace) {
-    SetReader(Through<&Host::Read>);
+    SetReader(Through<&Host::ReadForModule>);
     SetAllocate(Through<&Host::Allocate>);
     SetReallocate(Through<&Host::Reallocate>);
     SetFree(Through<&Host::Free>);
@@ -53,6 +53,23 @@ size_t Host::PieceLength(size_t capacity) const {
     size_t cut = n;
     while (cut > 0 && text_[served_ + cut - 1] == '\x1a') --cut;
     return cut > 0 ? cut : n;
+}
+
+int32_t Host::ReadForModule(char *buffer, int32_t *count) {
+    if (!layer_) return Read(buffer, count);
+    if (!count || !buffer || *count <= 0) {
+        faults_.push_back("the module called the reader with a buffer of " +
+                          std::string(count ? std::to_string(*count) : "no") + " bytes");
+        return TPP_READ_END;
+    }
+    return tppin_read_text(layer_, buffer, count);
+}
+
+int32_t TPP_CDECL Host::PullFromText(void *host, void *buffer, size_t capacity, size_t *count) {
+    int32_t n = static_cast<int32_t>(capacity < (1u << 30) ? capacity : (1u << 30));
+    int32_t status = static_cast<Host *>(host)->Read(static_cast<char *>(buffer), &n);
+    *count = status == TPP_OK ? static_cast<size_t>(n) : 0;
+    return status;
 }
 
 int32_t Host::Read(char *buffer, int32_t *count) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "quilla60.h"
+#include "quilla60_input.h"
 #include "tools/host-kit/callback_table.h"
 #include "tools/tppcat/user_dictionary_file.h"
 
@@ -33,6 +34,10 @@ public:
     // Whether the reader answered "no text now", or served only Ctrl-Z bytes (which the module
     // strips), since the last call of this function.
     bool TakeNoTextAnswer();
+    // The input layer between the text and the module (null: the module reads the text itself).
+    // Its reader pulls the text through PullFromText.
+    void SetLayer(tppin_source *layer) { layer_ = layer; }
+    static int32_t TPP_CDECL PullFromText(void *host, void *buffer, size_t capacity, size_t *count);
 
     // --- memory the module allocated through allocate and reallocate ---
     bool OwnsBlock(const void *block) const { return blocks_.count(const_cast<void *>(block)) != 0; }
@@ -56,6 +61,7 @@ private:
     void *Reallocate(void *block, uint32_t size);
     void Free(void *block);
     int32_t Read(char *buffer, int32_t *count);
+    int32_t ReadForModule(char *buffer, int32_t *count);  // through the layer when there is one
     OutputEvent *NewEvent();
     int32_t Lookup(const char *word, char *answer, uint16_t *answerLength);
     void Track(void *block, size_t size);
@@ -68,6 +74,7 @@ private:
     std::string text_;
     size_t served_ = 0;
     bool stallDue_ = false, noTextAnswered_ = false;
+    tppin_source *layer_ = nullptr;
 
     std::unordered_map<void *, size_t> blocks_;
     size_t liveBytes_ = 0, peakLiveBytes_ = 0;

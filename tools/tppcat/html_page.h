@@ -18,12 +18,17 @@ public:
     void BeginText(const std::string &inputName, const std::string &source) override;
     void WriteMessage(const Message &message) override;
     void EndText(size_t) override {}
+    void SourceEncoding(const std::string &encoding) override { texts_.back().encoding = encoding; }
     void Finish() override;  // writes the whole page
+    // With --speak: the WAV of the text begun last, which the page plays as it lights up its words.
+    void SetSpeech(std::string wav) { texts_.back().speech = std::move(wav); }
 
 private:
     struct Text {
         std::string name, source;
+        std::string encoding = "windows-1252";
         std::vector<Message> messages;
+        std::string speech;  // a WAV file's bytes, or empty
     };
     std::string Render() const;
 

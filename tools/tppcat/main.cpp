@@ -10,6 +10,9 @@
 
 #include <CLI/CLI.hpp>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
@@ -20,12 +23,16 @@
 #include "tools/tppcat/file_identity.h"
 #include "tools/tppcat/host.h"
 #include "tools/tppcat/html_page.h"
+#include "tools/tppcat/input_layer.h"
 #include "tools/tppcat/message_output.h"
 #include "tools/tppcat/module_loader.h"
 #include "tools/tppcat/output_sink.h"
 #include "tools/tppcat/progress.h"
 #include "tools/tppcat/render.h"
 #include "tools/tppcat/session.h"
+#if defined(TPPCAT_SPEECH)
+#include "tools/tppcat/speech_output.h"
+#endif
 #include "tools/tppcat/tool_error.h"
 #include "tools/tppcat/user_dictionary_file.h"
 
@@ -33,8 +40,13 @@ namespace {
 
 const char kToolVersion[] = "tppcat " TPPCAT_VERSION;
 
-const char kFooter[] = R"(Input is passed to the module as it is, in Windows-1252; "-" or no FILE reads standard input.
-Each FILE is one text: the module is asked for messages until it reports the end of the text.
+const char kFooter[] = R"(Input goes to the module through the input layer: UTF-8, UTF-16 (with a byte-order mark) or
+Windows-1252, detected unless --encoding names one, converted to Windows-1252 with characters
+outside it transliterated; an SSML document (one that begins with <?xml or <speak, or with
+--ssml) becomes the module's text and control tags. "-" or no FILE reads standard input. Each
+FILE is one text: the module is asked for messages until it reports the end of the text. Event
+positions (src) are byte offsets in the input as given, with line:column; a warning or an error
+of the input names its line and column.
 
 Output for a person: each message with its length, its text (code page 437 shown in UTF-8,
 control bytes as <DC1>, <SI>, <LF>, ...), its in-band sequences and its events with their
@@ -43,6 +55,12 @@ output positions. --json writes JSON Lines for scripts (one object per message, 
 --html writes a page to look at in a browser instead: each message's source beside its output.
 -o FILE writes to a temporary file beside FILE and renames it when complete, so a failed run
 leaves FILE as it was.
+
+--speak speaks the texts with espeak-ng (Debian's libespeak-ng1 and espeak-ng-data), with every
+event on unless --mask says otherwise: alone it writes the speech as a WAV file (16-bit mono);
+with --html the page plays it, lights up each word and its message as it is spoken and plays
+from a word clicked (PAGE.html#t=MS opens it at MS milliseconds); with --json each word and pause
+gains "start" and "end", each bookmark "time", in milliseconds of the audio.
 
 User dictionary: one entry a line, WORD<TAB>ANSWER[<TAB>RESULT]; "#" starts a comment line.
 Escapes in WORD and ANSWER: \t \n \r \e (ESC) \\ \xHH. An answer "\x10/word\x10/" (0x10, a byte,
@@ -56,8 +74,10 @@ A reader of the output that stops early (tppcat big.txt | head) ends tppcat quie
 
 struct Options {
     std::vector<std::string> inputs, commandLineTexts;
-    bool json = false, brief = false, html = false, utf8 = false, stats = false, trace = false, version = false;
-    bool stall = false, quiet = false;
+    bool json = false, brief = false, html = false, stats = false, trace = false, version = false;
+    std::string encoding = "auto";
+    int32_t ssml = TPPIN_SSML_AUTO;
+    bool stall = false, quiet = false, speak = false;
     std::string output, readMode, mask, userDictionary, library;
     size_t piece = 0;
 };
@@ -83,7 +103,8 @@ std::string ReadFile(const std::string &path, const std::string &name) {
 
 std::string InputName(const std::string &path) { return path == "-" ? "standard input" : path; }
 
-// UTF-8 to Windows-1252 for --utf8: every character that has no byte is reported, then it fails.
+// UTF-8 to Windows-1252 for the user dictionary: every character that has no byte is reported,
+// then it fails (a dictionary's words must match exactly, so nothing is transliterated).
 std::string ConvertUtf8(const std::string &bytes, const std::string &name) {
     std::vector<ConversionProblem> problems;
     std::string converted = Utf8ToWindows1252(bytes, problems);
@@ -149,12 +170,42 @@ void RefuseOutputOverInput(const Options &options, const std::vector<std::string
                                         "; nothing was read or written");
 }
 
-std::unique_ptr<MessageOutput> MakeOutput(const Options &options, OutputSink &sink) {
-    if (options.html)
-        return std::unique_ptr<MessageOutput>(
-            new HtmlPage(sink, options.readMode, options.mask.empty() ? "0xfff9 (default)" : options.mask));
+// --speak alone with -o FILE: the WAV is written as the speech comes, under its own temporary
+// name; a device or a pipe named by -o, and standard output, get it through the output sink.
+bool SpeakToWavFile(const Options &options) {
+    if (!options.speak || options.html || options.json || options.output.empty() || options.output == "-") return false;
+#if defined(_WIN32)
+    return false;
+#else
+    struct stat info;
+    return stat(options.output.c_str(), &info) != 0 || S_ISREG(info.st_mode);
+#endif
+}
+
+std::unique_ptr<MessageOutput> MakeForm(const Options &options, OutputSink &sink, HtmlPage *&page) {
+    if (options.html) {
+        std::string mask = !options.mask.empty() ? options.mask : options.speak ? "0xffff (--speak)" : "0xfff9 (default)";
+        page = new HtmlPage(sink, options.readMode, mask);
+        return std::unique_ptr<MessageOutput>(page);
+    }
+    if (options.speak && !options.json) return nullptr;  // the WAV alone
     Renderer::Form form = !options.json ? Renderer::kHuman : options.brief ? Renderer::kBriefJson : Renderer::kJson;
     return std::unique_ptr<MessageOutput>(new Renderer(sink, form));
+}
+
+std::unique_ptr<MessageOutput> MakeOutput(const Options &options, OutputSink &sink) {
+    HtmlPage *page = nullptr;
+    std::unique_ptr<MessageOutput> form = MakeForm(options, sink, page);
+    if (!options.speak) return form;
+#if defined(TPPCAT_SPEECH)
+    SpeechAudio audio = options.html   ? SpeechAudio::kPage
+                        : options.json ? SpeechAudio::kDiscarded
+                        : SpeakToWavFile(options) ? SpeechAudio::kWavFile
+                                                  : SpeechAudio::kWavStream;
+    return std::unique_ptr<MessageOutput>(new SpokenOutput(audio, std::move(form), page, sink, options.output));
+#else
+    throw ToolError(kExitUsage, "--speak: this tppcat is built without speech, which needs libespeak-ng on Linux");
+#endif
 }
 
 int ShowVersion(const std::string &library, OutputSink &sink) {
@@ -170,7 +221,11 @@ std::unique_ptr<UserDictionary> LoadDictionary(const Options &options) {
     if (options.userDictionary.empty()) return nullptr;
     std::string name = "user dictionary " + options.userDictionary;
     std::string text = ReadFile(options.userDictionary, name);
-    if (options.utf8) text = ConvertUtf8(text, name);
+    // The dictionary is UTF-8 or Windows-1252: as --encoding says, or detected as the texts are.
+    if (options.encoding == "utf-16")
+        throw ToolError(kExitInput, name + ": a user dictionary is read as UTF-8 or Windows-1252, not UTF-16");
+    bool utf8 = options.encoding == "utf-8" || (options.encoding == "auto" && LooksLikeUtf8(text));
+    if (utf8) text = ConvertUtf8(text, name);
     return std::unique_ptr<UserDictionary>(new UserDictionary(ParseUserDictionary(text, name)));
 }
 
@@ -180,7 +235,7 @@ struct Texts {
     size_t totalBytes = 0;
 };
 
-// The -t texts, then the files; each converted from UTF-8 with --utf8.
+// The -t texts, then the files, as they are: the input layer reads them.
 Texts LoadTexts(const Options &options, const std::vector<std::string> &inputs) {
     Texts texts;
     for (size_t i = 0; i < options.commandLineTexts.size(); ++i) {
@@ -192,14 +247,15 @@ Texts LoadTexts(const Options &options, const std::vector<std::string> &inputs) 
         texts.bytes.push_back(ReadFile(input, texts.names.back()));
     }
     for (size_t i = 0; i < texts.bytes.size(); ++i) {
-        if (options.utf8) texts.bytes[i] = ConvertUtf8(texts.bytes[i], texts.names[i]);
         texts.totalBytes += texts.bytes[i].size();
     }
     return texts;
 }
 
 // Each text through the module, its messages to the output; a module's fault names the text.
-void RunTexts(const Texts &texts, Session &session, const Host &host, MessageOutput &output, Progress &progress) {
+// The input layer's warnings follow each text on standard error, its failure ends the run.
+void RunTexts(const Texts &texts, Session &session, const Host &host, MessageOutput &output, Progress &progress,
+              bool stats) {
     size_t bytesBefore = 0;
     for (size_t i = 0; i < texts.bytes.size(); ++i) {
         output.BeginText(texts.names[i], texts.bytes[i]);
@@ -216,9 +272,14 @@ void RunTexts(const Texts &texts, Session &session, const Host &host, MessageOut
             throw ToolError(error.status, texts.names[i] + ": " + error.what());
         }
         output.EndText(messages);
+        output.SourceEncoding(session.InputEncoding());
+        if (stats) std::fprintf(stderr, "stats: %s: %s\n", texts.names[i].c_str(), session.DescribeInput().c_str());
+        session.ReportInput(texts.names[i], stderr);
         bytesBefore += texts.bytes[i].size();
     }
 }
+
+const size_t kSpokenProgressFrom = 100000;
 
 int Run(const Options &options) {
     std::string library = options.library.empty() ? DefaultLibraryPath() : options.library;
@@ -238,17 +299,29 @@ int Run(const Options &options) {
         settings.setMask = true;
         settings.mask = ParseMask(options.mask);
     }
+    // Speech pairs its times with the word events: --speak turns them on (and all events, unless
+    // --mask says which).
+    if (options.speak) {
+        settings.mask = settings.setMask ? settings.mask | TPP_EVENT_WORD : 0xffff;
+        settings.setMask = true;
+    }
     Texts texts = LoadTexts(options, inputs);
-    OutputSink sink(options.output);
+    OutputSink sink(SpeakToWavFile(options) ? "" : options.output);
     std::unique_ptr<MessageOutput> output = MakeOutput(options, sink);
 
     ModuleExports module = LoadModule(library);
     Host host(ReaderOptions{options.piece, options.stall}, dictionary.get(), options.trace ? stderr : nullptr);
     Session session(module, host);
     session.Open(settings);
-    Progress progress(!options.quiet && !options.trace && Progress::StandardErrorIsTerminal(), texts.totalBytes);
+    InputSettings input;
+    ParseEncoding(options.encoding, input.encoding);  // checked by the option's own check
+    input.ssml = options.ssml;
+    session.UseInputLayer(input);
+    // Speech takes about a second for every 20 KB of prose, so a spoken run shows its line sooner.
+    Progress progress(!options.quiet && !options.trace && Progress::StandardErrorIsTerminal(), texts.totalBytes,
+                      options.speak ? kSpokenProgressFrom : Progress::kShownFrom);
     try {
-        RunTexts(texts, session, host, *output, progress);
+        RunTexts(texts, session, host, *output, progress, options.stats);
     } catch (const OutputError &) {
         throw;
     } catch (const ToolError &) {
@@ -278,10 +351,20 @@ void DefineOptions(CLI::App &app, Options &options) {
         ->needs(json);
     app.add_flag("--html", options.html, "One self-contained HTML page of the texts, to look at in a browser")
         ->excludes(json);
+    app.add_flag("--speak", options.speak,
+                 "Speak the texts with espeak-ng: a WAV file of the speech; with --html a page that plays it word "
+                 "by word; with --json the times of the words and bookmarks");
     app.add_option("-o,--output", options.output,
                    "Write to FILE (replaced only once complete; never one of the inputs) instead of standard output")
         ->type_name("FILE");
-    app.add_flag("--utf8", options.utf8, "Convert the input and the dictionary from UTF-8 to Windows-1252 first");
+    app.add_option("--encoding", options.encoding,
+                   "The input's encoding (and the user dictionary's): auto (the default) detects it")
+        ->check(CLI::IsMember({"auto", "utf-8", "utf-16", "windows-1252"}))
+        ->type_name("ENC");
+    app.add_flag_function(
+        "--ssml,!--no-ssml", [&options](int64_t count) { options.ssml = count > 0 ? TPPIN_SSML_ON : TPPIN_SSML_OFF; },
+        "Read the input as an SSML document (--no-ssml: as text); without either, a text that begins with "
+        "<?xml or <speak is SSML");
     app.add_option("--readmode", options.readMode, "Read mode set before the first text: how messages are cut")
         ->check(CLI::IsMember({"spell", "word", "sentence", "terminator"}))
         ->type_name("MODE");

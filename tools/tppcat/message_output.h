@@ -12,5 +12,8 @@ public:
     virtual void BeginText(const std::string &inputName, const std::string &source) = 0;
     virtual void WriteMessage(const Message &message) = 0;
     virtual void EndText(size_t messages) = 0;
+    // After EndText: the encoding the input layer read the text in ("utf-8", "utf-16le",
+    // "utf-16be", "windows-1252"), for a form that shows the source.
+    virtual void SourceEncoding(const std::string &) {}
     virtual void Finish() {}  // after the last text: a form that writes everything at once does it here
 };

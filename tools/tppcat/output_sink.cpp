@@ -116,12 +116,32 @@ void RemoveTemporaryAndEnd(int signal) {
     std::raise(signal);
 }
 
+// Interrupts are held back while the temporary file is made and named to the handler: one that
+// came between would leave the file behind, or meet the handler half installed and be lost.
+class HeldInterrupts {
+public:
+    HeldInterrupts() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal : kInterrupts) sigaddset(&held, signal);
+        sigprocmask(SIG_BLOCK, &held, &before_);
+    }
+    ~HeldInterrupts() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    HeldInterrupts(const HeldInterrupts &) = delete;
+    HeldInterrupts &operator=(const HeldInterrupts &) = delete;
+
+private:
+    sigset_t before_;
+};
+
 void RemoveOnInterrupt(const std::string &temporary) {
     if (temporary.size() >= sizeof interruptedTemporary) return;
-    for (int i = 0; i < 3; ++i) ignored[i] = std::signal(kInterrupts[i], SIG_IGN) == SIG_IGN;
     std::memcpy(interruptedTemporary, temporary.c_str(), temporary.size() + 1);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
+        struct sigaction now;
+        ignored[i] = sigaction(kInterrupts[i], nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
         if (!ignored[i]) std::signal(kInterrupts[i], RemoveTemporaryAndEnd);
+    }
 }
 
 void KeepOnInterrupt() {
@@ -131,6 +151,11 @@ void KeepOnInterrupt() {
 #endif
 
 }  // namespace
+
+#if !defined(_WIN32)
+void RemoveFileOnInterrupt(const std::string &temporary) { RemoveOnInterrupt(temporary); }
+void KeepFilesOnInterrupt() { KeepOnInterrupt(); }
+#endif
 
 OutputSink::OutputSink(const std::string &path) {
     if (path.empty() || path == "-") {
@@ -150,7 +175,10 @@ OutputSink::OutputSink(const std::string &path) {
             if (!file_) throw OutputError(kExitInput, name_ + ": cannot open: " + std::strerror(errno));
             return;
         case TargetKind::Missing:
-        case TargetKind::Regular:
+        case TargetKind::Regular: {
+#if !defined(_WIN32)
+            HeldInterrupts held;
+#endif
             errno = 0;
             file_ = CreateBeside(target_, temporary_);
             if (!file_) {
@@ -162,6 +190,7 @@ OutputSink::OutputSink(const std::string &path) {
 #if !defined(_WIN32)
             RemoveOnInterrupt(temporary_);
 #endif
+        }
     }
 }
 

@@ -14,6 +14,13 @@ struct OutputError : ToolError {
     using ToolError::ToolError;
 };
 
+#if !defined(_WIN32)
+// The temporary file of another writer (the WAV that --speak writes as it goes) for an interrupt
+// to remove, as it removes the sink's own; kept again once it is renamed into place. One at a time.
+void RemoveFileOnInterrupt(const std::string &temporary);
+void KeepFilesOnInterrupt();
+#endif
+
 class OutputSink {
 public:
     // path empty or "-": standard output. A regular file (or a new name) is written as a

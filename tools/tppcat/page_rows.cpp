@@ -1,4 +1,4 @@
-// Writes a text's rows: margin (the message's mark), source (Windows-1252, each message's bytes
+// Writes a text's rows: margin (the message's mark), source (the input in its own encoding, each message's bytes
 // coloured, tag bytes underlined) and output (code page 437 decoded, marks at their positions).
 // Every detail lives in a mark's label, which CSS shows beside the mark on hover or focus.
 #include "tools/tppcat/page_rows.h"
@@ -202,10 +202,82 @@ void AppendOutput(std::string &out, const Message &message) {
     eventsUpTo(INT64_MAX);
 }
 
-// The source bytes [start, end): each byte in the colour of the message it belongs to.
-void AppendSource(std::string &out, const std::string &source, const PageLayout &layout, size_t start, size_t end) {
+// A word that --speak gave times: its source bytes [start, end), its message's number.
+struct SpokenWord {
+    size_t start = 0, end = 0;
+    double startMs = 0, endMs = 0;
+    size_t message = 0;
+};
+
+// The timed words of the text in source order, each after the one before it.
+std::vector<SpokenWord> SpokenWords(const std::vector<Message> &messages, size_t sourceSize) {
+    std::vector<SpokenWord> words;
+    for (const Message &message : messages)
+        for (const DeliveredEvent &event : message.events) {
+            if (event.kind != TPP_EVENT_WORD || event.startMs < 0 || event.srcLen <= 0 || event.srcStart < 0) continue;
+            size_t start = static_cast<size_t>(event.srcStart), end = start + static_cast<size_t>(event.srcLen);
+            if (end > sourceSize || (!words.empty() && start < words.back().end)) continue;
+            words.push_back({start, end, event.startMs, event.endMs, message.number});
+        }
+    return words;
+}
+
+// The bytes of the source character at `at` (1 when it is not one of a longer encoding) and,
+// for those longer ones, its code point.
+size_t SourceCharacter(const std::string &source, size_t at, const std::string &encoding, uint32_t &c) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(source[i]); };
+    if (encoding == "utf-16le" || encoding == "utf-16be") {
+        if (at + 1 >= source.size()) return 1;
+        bool big = encoding == "utf-16be";
+        c = big ? (byte(at) << 8 | byte(at + 1)) : (byte(at + 1) << 8 | byte(at));
+        if (c >= 0xD800 && c <= 0xDBFF && at + 3 < source.size()) {
+            uint32_t low = big ? (byte(at + 2) << 8 | byte(at + 3)) : (byte(at + 3) << 8 | byte(at + 2));
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                return 4;
+            }
+        }
+        return 2;
+    }
+    if (encoding != "utf-8" || byte(at) < 0xC2 || byte(at) > 0xF4) return 1;
+    size_t length = byte(at) < 0xE0 ? 2 : byte(at) < 0xF0 ? 3 : 4;
+    if (at + length > source.size()) return 1;
+    c = byte(at) & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(at + k) & 0xC0) != 0x80) return 1;
+        c = (c << 6) | (byte(at + k) & 0x3F);
+    }
+    return length;
+}
+
+// The source bytes [start, end): each byte in the colour of the message it belongs to, each
+// character of several bytes shown once; a spoken word inside a span of its own that the page's
+// player lights up.
+void AppendSource(std::string &out, const std::string &source, const PageLayout &layout, size_t start, size_t end,
+                  const std::string &encoding, const std::vector<SpokenWord> &words, size_t &nextWord) {
     std::string open;
+    size_t wordEnd = 0;
+    bool inWord = false;
+    auto closeRun = [&]() {
+        if (!open.empty()) out += "</span>";
+        open.clear();
+    };
     for (size_t at = start; at < end; ++at) {
+        if (inWord && at >= wordEnd) {
+            closeRun();
+            out += "</span>";
+            inWord = false;
+        }
+        while (nextWord < words.size() && words[nextWord].start < at) ++nextWord;
+        if (!inWord && nextWord < words.size() && words[nextWord].start == at) {
+            const SpokenWord &word = words[nextWord++];
+            char times[64];
+            std::snprintf(times, sizeof times, "data-s=\"%.1f\" data-e=\"%.1f\"", word.startMs, word.endMs);
+            closeRun();
+            out += std::string("<span class=\"sw\" ") + times + " data-m=\"" + std::to_string(word.message) + "\">";
+            wordEnd = word.end;
+            inWord = true;
+        }
         int32_t owner = layout.owner[at];
         std::string cls = owner < 0 ? "" : "c" + std::to_string(static_cast<size_t>(owner) % kColours);
         if (layout.tagBytes[at]) cls += cls.empty() ? "t" : " t";
@@ -214,9 +286,25 @@ void AppendSource(std::string &out, const std::string &source, const PageLayout 
             if (!cls.empty()) out += "<span class=\"" + cls + "\">";
             open = cls;
         }
-        AppendSourceByte(out, static_cast<unsigned char>(source[at]), at + 1 == end);
+        uint32_t c = 0;
+        size_t width = SourceCharacter(source, at, encoding, c);
+        if (width == 1) {
+            AppendSourceByte(out, static_cast<unsigned char>(source[at]), at + 1 == end);
+            continue;
+        }
+        // A character of several bytes: shown once, at its first byte.
+        if (c < 0x80) AppendSourceByte(out, static_cast<unsigned char>(c), at + width >= end);
+        else if (c < 0x10000 && c != 0xFEFF) AppendUtf8(out, c);
+        else if (c >= 0x10000) {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        at += width - 1;
     }
-    if (!open.empty()) out += "</span>";
+    closeRun();
+    if (inWord) out += "</span>";
 }
 
 const char *ReasonClass(EndReason::Kind kind) {
@@ -252,14 +340,15 @@ std::string EscapeHtml(const std::string &text) {
 }
 
 void AppendTextRows(const std::string &source, const std::vector<Message> &messages, const std::string &readMode,
-                    std::string &out) {
+                    const std::string &encoding, std::string &out) {
     PageLayout layout = LayOutText(source, messages);
     std::vector<EndReason> reasons = WhyMessagesEnded(source, messages, layout, readMode);
-    out += "<div class=\"m hr\"><div class=\"g\">#</div><div class=\"s\">source, as the module reads it "
-           "(Windows-1252)</div><div class=\"o\">output, as the engine gets it (code page 437)</div></div>\n";
+    out += "<div class=\"m hr\"><div class=\"g\">#</div><div class=\"s\">source, the input as given (" +
+           EscapeHtml(encoding) + ")</div><div class=\"o\">output, as the engine gets it (code page 437)</div></div>\n";
     // Each source byte shows once: a row runs from where the last one stopped to its message's
     // end; the last row takes the rest of the text.
-    size_t shown = 0;
+    size_t shown = 0, nextWord = 0;
+    std::vector<SpokenWord> words = SpokenWords(messages, source.size());
     for (size_t m = 0; m < messages.size(); ++m) {
         const Message &message = messages[m];
         size_t end = m + 1 == messages.size() ? source.size() : std::max(shown, layout.spans[m].end);
@@ -272,10 +361,12 @@ void AppendTextRows(const std::string &source, const std::vector<Message> &messa
             cls += (event.value & 0xFF) == TPP_MESSAGE_ORDINARY ? " ev hd" : " ev hd sp";
             break;
         }
-        out += "<div class=\"m\"><div class=\"g\">";
+        // A spoken text's rows carry their message's number, for the player to light them up.
+        out += words.empty() ? "<div class=\"m\">" : "<div class=\"m\" data-m=\"" + std::to_string(message.number) + "\">";
+        out += "<div class=\"g\">";
         AppendMark(out, cls, details, std::to_string(message.number));
         out += "</div><div class=\"s\">";
-        AppendSource(out, source, layout, shown, end);
+        AppendSource(out, source, layout, shown, end, encoding, words, nextWord);
         out += "</div><div class=\"o\">";
         AppendOutput(out, message);
         out += std::string("<span class=\"") + ReasonClass(reasons[m].kind) + "\">" + EscapeHtml(reasons[m].words) +
@@ -284,7 +375,7 @@ void AppendTextRows(const std::string &source, const std::vector<Message> &messa
     }
     if (messages.empty() && !source.empty()) {
         out += "<div class=\"m\"><div class=\"g\"></div><div class=\"s\">";
-        AppendSource(out, source, layout, 0, source.size());
+        AppendSource(out, source, layout, 0, source.size(), encoding, words, nextWord);
         out += "</div><div class=\"o\"><span class=\"why uk\">no message</span></div></div>\n";
     }
 }

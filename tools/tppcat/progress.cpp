@@ -23,8 +23,8 @@ bool Progress::StandardErrorIsTerminal() {
 #endif
 }
 
-Progress::Progress(bool wanted, size_t totalBytes)
-    : shown_(wanted && totalBytes >= kShownFrom), total_(totalBytes), start_(std::chrono::steady_clock::now()),
+Progress::Progress(bool wanted, size_t totalBytes, size_t shownFrom)
+    : shown_(wanted && totalBytes >= shownFrom), total_(totalBytes), start_(std::chrono::steady_clock::now()),
       lastDrawn_(start_) {
     if (shown_) Draw(0, 0);
 }

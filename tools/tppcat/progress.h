@@ -12,8 +12,9 @@ public:
     // Whether standard error is a terminal: a line there is for a person; a pipe or a file gets none.
     static bool StandardErrorIsTerminal();
 
-    // shown: the line is wanted (standard error a terminal, not --quiet) and totalBytes is large enough.
-    Progress(bool wanted, size_t totalBytes);
+    // shown: the line is wanted (standard error a terminal, not --quiet) and totalBytes reaches
+    // shownFrom (less when the texts are also spoken, which takes far longer).
+    Progress(bool wanted, size_t totalBytes, size_t shownFrom = kShownFrom);
     ~Progress() { Clear(); }
     Progress(const Progress &) = delete;
     Progress &operator=(const Progress &) = delete;

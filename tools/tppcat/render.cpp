@@ -93,8 +93,13 @@ void Renderer::WriteHuman(const Message &message) {
     for (const DeliveredEvent &event : message.events) {
         EventMeaning meaning = DescribeEvent(event, message.text);
         std::string position = "@" + std::to_string(Position(message, event));
-        out_.Write(Format("  %-5s %-44s src %d+%d, out %d+%d\n", position.c_str(), meaning.words.c_str(),
-                          event.srcStart, event.srcLen, event.outStart, event.outLen));
+        std::string words = meaning.words;
+        if (!event.mark.empty()) words += " \"" + VisibleText(event.mark) + "\"";
+        std::string at = event.mapped ? Format(" at %llu:%llu", static_cast<unsigned long long>(event.line),
+                                               static_cast<unsigned long long>(event.column))
+                                      : std::string();
+        out_.Write(Format("  %-5s %-44s src %d+%d%s, out %d+%d\n", position.c_str(), words.c_str(), event.srcStart,
+                          event.srcLen, at.c_str(), event.outStart, event.outLen));
     }
 
     // Buffer 1 is shown only where it disagrees with the positions of the events.
@@ -136,11 +141,25 @@ void Renderer::WriteJson(const Message &message) {
         item["kindName"] = meaning.kindName;
         item["srcStart"] = event.srcStart;
         item["srcLen"] = event.srcLen;
+        if (event.mapped) {
+            item["line"] = event.line;
+            item["column"] = event.column;
+            item["moduleSrcStart"] = event.moduleSrcStart;
+            item["moduleSrcLen"] = event.moduleSrcLen;
+        }
+        if (!event.mark.empty()) item["mark"] = event.mark;
         item["outStart"] = event.outStart;
         item["outLen"] = event.outLen;
         item["value"] = event.value;
         item["description"] = meaning.words;
         for (auto &field : meaning.fields.items()) item[field.key()] = field.value();
+        // With --speak: a bookmark's time, a word's or a pause's start and end, in milliseconds.
+        if (event.startMs >= 0 && event.kind == TPP_EVENT_BOOKMARK) {
+            item["time"] = event.startMs;
+        } else if (event.startMs >= 0) {
+            item["start"] = event.startMs;
+            item["end"] = event.endMs;
+        }
         events.push_back(item);
     }
     object["events"] = events;

@@ -1,7 +1,9 @@
 // Drives one instance through the exports and checks that every answer is one it may give.
 #include "tools/tppcat/session.h"
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <unordered_set>
 
 #include "tools/tppcat/tool_error.h"
@@ -104,8 +106,14 @@ Message Session::TakeMessage(const MessageBuffers &record, OutputEvent *events, 
             ModuleFault("message " + std::to_string(number) + ": the event list holds a record that newEvent did not hand out");
         if (!seen.insert(event).second)
             ModuleFault("message " + std::to_string(number) + ": the event list runs in a circle");
-        message.events.push_back(DeliveredEvent{event->kind, event->srcStart, event->srcLen, event->outStart,
-                                                event->outLen, static_cast<uint32_t>(event->value)});
+        DeliveredEvent delivered;
+        delivered.kind = event->kind;
+        delivered.srcStart = delivered.moduleSrcStart = event->srcStart;
+        delivered.srcLen = delivered.moduleSrcLen = event->srcLen;
+        delivered.outStart = event->outStart;
+        delivered.outLen = event->outLen;
+        delivered.value = static_cast<uint32_t>(event->value);
+        message.events.push_back(delivered);
     }
     for (OutputEvent *event = events; event;) {
         OutputEvent *next = event->next;
@@ -115,8 +123,37 @@ Message Session::TakeMessage(const MessageBuffers &record, OutputEvent *events, 
     return message;
 }
 
+void Session::MapEvents(Message &message) {
+    int32_t lowest = INT32_MAX;
+    for (DeliveredEvent &event : message.events) {
+        event.moduleSrcStart = event.srcStart;
+        event.moduleSrcLen = event.srcLen;
+        lowest = std::min(lowest, event.srcStart);
+        InputPlace place = layer_->Map(event.kind, event.srcStart, event.srcLen, static_cast<int32_t>(event.value));
+        if (!place.mapped) continue;
+        event.mapped = true;
+        event.srcStart = static_cast<int32_t>(std::min<uint64_t>(place.offset, INT32_MAX));
+        event.srcLen = static_cast<int32_t>(std::min<uint64_t>(place.length, INT32_MAX));
+        event.line = place.line;
+        event.column = place.column;
+        event.mark = place.mark;
+    }
+    // A later message's events never stand before the message ahead of this one.
+    if (lowest != INT32_MAX) {
+        layer_->ForgetBefore(forgetAfterNext_);
+        forgetAfterNext_ = lowest;
+    }
+}
+
 void Session::RunText(const std::string &bytes, const std::function<void(const Message &)> &deliver) {
     host_.SetText(bytes);
+    layer_.reset();
+    host_.SetLayer(nullptr);
+    forgetAfterNext_ = 0;
+    if (useLayer_) {
+        layer_.reset(new InputLayer(input_, &Host::PullFromText, &host_));
+        host_.SetLayer(static_cast<tppin_source *>(layer_->ReaderData()));
+    }
     ++stats_.texts;
     stats_.inputBytes += bytes.size();
     // Spelled text can yield a message per character of its expansion; beyond this the module
@@ -135,6 +172,7 @@ void Session::RunText(const std::string &bytes, const std::function<void(const M
         if (status == TPP_OK) {
             Message message = TakeMessage(record, events, delivered + 1);
             ReleaseBuffers(record);
+            if (layer_) MapEvents(message);
             if (host_.LiveEvents() > 0) {
                 stats_.undeliveredEvents += host_.LiveEvents();
                 host_.FreeAllEvents();
@@ -160,7 +198,10 @@ void Session::RunText(const std::string &bytes, const std::function<void(const M
         // the host's to release either way.
         ReleaseBuffers(record);
         host_.FreeAllEvents();
-        if (status == TPP_E_END) return;
+        if (status == TPP_E_END) {
+            host_.SetLayer(nullptr);  // the layer stays for ReportInput and DescribeInput
+            return;
+        }
         ModuleFault("stdGetMessage returned " + DescribeStatus(status) + " after " + std::to_string(delivered) +
                     (delivered == 1 ? " message" : " messages"));
     }

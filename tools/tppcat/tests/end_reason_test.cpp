@@ -7,7 +7,13 @@
 namespace {
 
 DeliveredEvent Event(int32_t kind, int32_t srcStart, int32_t srcLen, int32_t outStart, uint32_t value) {
-    return DeliveredEvent{kind, srcStart, srcLen, outStart, 0, value};
+    DeliveredEvent event;
+    event.kind = kind;
+    event.srcStart = srcStart;
+    event.srcLen = srcLen;
+    event.outStart = outStart;
+    event.value = value;
+    return event;
 }
 
 // A message over source [srcStart, srcStart + srcLen) with a header of the given value.

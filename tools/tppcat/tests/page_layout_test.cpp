@@ -7,7 +7,13 @@
 namespace {
 
 DeliveredEvent Event(int32_t kind, int32_t srcStart, int32_t srcLen, int32_t outStart, uint32_t value = 0) {
-    return DeliveredEvent{kind, srcStart, srcLen, outStart, 0, value};
+    DeliveredEvent event;
+    event.kind = kind;
+    event.srcStart = srcStart;
+    event.srcLen = srcLen;
+    event.outStart = outStart;
+    event.value = value;
+    return event;
 }
 
 Message MakeMessage(size_t number, const std::string &text, std::vector<DeliveredEvent> events) {

@@ -218,16 +218,21 @@ pieces)
     ;;
 fake)
     compare_cases "$tests/fake-cases.txt" "$tests/fake-expected" no --lib "$fake"
-    # --utf8 gives the module the same bytes as the Windows-1252 file (the stand-in echoes them);
-    # the UTF-8 file starts with a byte-order mark, which is dropped.
+    # A UTF-8 file gives the module the same bytes as the Windows-1252 file (the stand-in echoes
+    # them), detected or named with --encoding; the byte-order mark is dropped.
     for pair in "$tests/data/windows-1252.txt $tests/data/windows-1252-utf8.txt" \
                 "examples/accents.txt examples/accents-utf8.txt"; do
         # shellcheck disable=SC2086  # a pair of paths
         set -- $pair
-        tppcat --lib "$fake" "$1" | tail -n +2 >"$scratch/cp1252" || fail "$1: exit status $?"
-        tppcat --lib "$fake" --utf8 "$2" | tail -n +2 >"$scratch/utf8" || fail "$2: exit status $?"
-        diff -u "$scratch/cp1252" "$scratch/utf8" | head -n 20
-        cmp -s "$scratch/cp1252" "$scratch/utf8" || fail "--utf8 $2 differs from $1"
+        # Positions differ (the files differ in bytes), the messages must not.
+        positions='s/src [0-9]*+[0-9]*\( at [0-9]*:[0-9]*\)\{0,1\},/src,/'
+        tppcat --lib "$fake" "$1" | tail -n +2 | sed "$positions" >"$scratch/cp1252" || fail "$1: exit status $?"
+        for encoding in auto utf-8; do
+            tppcat --lib "$fake" --encoding $encoding "$2" | tail -n +2 | sed "$positions" >"$scratch/utf8" ||
+                fail "$2: exit status $?"
+            diff -u "$scratch/cp1252" "$scratch/utf8" | head -n 20
+            cmp -s "$scratch/cp1252" "$scratch/utf8" || fail "--encoding $encoding $2 differs from $1"
+        done
     done
     # Standard input is one text like a file.
     $runner "$tool" --lib "$fake" <examples/hello.txt >"$scratch/stdin" || fail "standard input: exit status $?"
@@ -277,10 +282,17 @@ errors)
     expect_error 3 "escape.tsv:1: answer: unknown escape \\q" --userdict "$scratch/escape.tsv" examples/hello.txt
     expect_error 3 "user dictionary $scratch/missing.tsv: cannot open: No such file or directory" \
         --userdict "$scratch/missing.tsv" examples/hello.txt
-    printf 'caf\303\251 \342\230\203 x\n\377' >"$scratch/bad-utf8.txt"
-    expect_error 3 "bad-utf8.txt:1:6: U+2603 has no Windows-1252 byte" --utf8 "$scratch/bad-utf8.txt"
-    expect_error 3 "bad-utf8.txt:2:1: invalid UTF-8 byte 0xFF" --utf8 "$scratch/bad-utf8.txt"
-    expect_error 3 "bad-utf8.txt: 2 characters cannot be converted to Windows-1252" --utf8 "$scratch/bad-utf8.txt"
+    # A dictionary in UTF-8 must convert exactly; a text through the input layer always reads.
+    printf 'caf\303\251\tanswer\n\342\230\203\tsnowman\n' >"$scratch/bad-utf8.tsv"
+    expect_error 3 "bad-utf8.tsv:2:1: U+2603 has no Windows-1252 byte" --userdict "$scratch/bad-utf8.tsv" examples/hello.txt
+    expect_error 3 "bad-utf8.tsv: 1 character cannot be converted to Windows-1252" --userdict "$scratch/bad-utf8.tsv" examples/hello.txt
+    expect_error 3 "a user dictionary is read as UTF-8 or Windows-1252" --encoding utf-16 --userdict examples/user-dictionary.tsv examples/hello.txt
+    printf '<speak>\n  <s>First.</s>\n  <s>Second.</p>\n</speak>\n' >"$scratch/broken.ssml"
+    expect_error 3 "broken.ssml:3:15: mismatched tag (the messages before it were delivered)" "$scratch/broken.ssml"
+    $runner "$tool" "$scratch/broken.ssml" 2>/dev/null | grep -qF 'text: "First."' || fail "broken.ssml: the message before the error is missing"
+    printf '<speak><unknown>x</unknown></speak>' >"$scratch/warning.ssml"
+    expect_error 0 "warning.ssml:1:8: warning: unknown element <unknown>: its content is read" "$scratch/warning.ssml"
+    expect_error 2 "--encoding" --encoding latin1 examples/hello.txt
     expect_error 2 "--mask: \"abc\" is not a number" --mask abc examples/hello.txt
     expect_error 2 "--mask: \"4294967296\" is not a number" --mask 4294967296 examples/hello.txt
     expect_error 2 "--piece" --piece 0 examples/hello.txt

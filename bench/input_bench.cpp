@@ -1,0 +1,215 @@
+// Benchmark of the input layer: the corpus as UTF-8 text and as an SSML document through the
+// layer and the module, against the module reading the corpus itself. Prints one row each.
+// Usage: tpp_input_bench CORPUS.txt [ROUNDS [ssml]]   (ssml: only the SSML row, for a profiler)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "quilla60.h"
+#include "quilla60_input.h"
+#include "tools/host-kit/callback_table.h"
+#include "tools/host-kit/module_loader.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Text {
+    const std::string *bytes;
+    size_t position = 0;
+};
+
+// The host's bytes in 8 KB pieces, for the module directly or for the layer.
+int32_t TPP_CDECL ModuleRead(void *user, char *buffer, int32_t *count) {
+    auto *text = static_cast<Text *>(user);
+    if (text->position >= text->bytes->size()) return TPP_READ_END;
+    size_t n = std::min<size_t>({text->bytes->size() - text->position, static_cast<size_t>(*count), 8192});
+    std::memcpy(buffer, text->bytes->data() + text->position, n);
+    text->position += n;
+    *count = static_cast<int32_t>(n);
+    return TPP_OK;
+}
+
+int32_t TPP_CDECL LayerPull(void *user, void *buffer, size_t capacity, size_t *count) {
+    auto *text = static_cast<Text *>(user);
+    if (text->position >= text->bytes->size()) return TPP_READ_END;
+    size_t n = std::min<size_t>({text->bytes->size() - text->position, capacity, 8192});
+    std::memcpy(buffer, text->bytes->data() + text->position, n);
+    text->position += n;
+    *count = n;
+    return TPP_OK;
+}
+
+void *TPP_CDECL Allocate(void *, uint32_t size, int32_t) { return std::malloc(size); }
+void *TPP_CDECL Reallocate(void *, void *block, uint32_t size) { return std::realloc(block, size); }
+void TPP_CDECL Free(void *, void *block) { std::free(block); }
+OutputEvent *TPP_CDECL NewEvent(void *) { return static_cast<OutputEvent *>(std::calloc(1, sizeof(OutputEvent))); }
+
+const host_kit::ModuleExports &Module() {
+    static host_kit::ModuleExports exports;
+    static host_kit::Library library;
+    if (!exports.open) {
+        std::string missing;
+        if (!library.Load(host_kit::ModuleBesideProgram()) ||
+            !host_kit::ResolveExports(library, host_kit::ExportSet::Std, exports, missing)) {
+            std::fprintf(stderr, "input bench: cannot load the module: %s%s\n", library.Error().c_str(), missing.c_str());
+            std::exit(3);
+        }
+    }
+    return exports;
+}
+
+// Seconds for one text through the module, read by the layer when layer is set; the messages in count.
+double RunOnce(const std::string &bytes, bool layer, long &messages) {
+    Text text{&bytes};
+    tppin_source *source = layer ? tppin_open_pull(nullptr, &LayerPull, &text) : nullptr;
+    host_kit::CallbackTable table(&text);
+    if (layer) {
+        table.SetReader(&tppin_read_text);
+        table.userData[TPP_READ_TEXT] = source;
+    } else {
+        table.SetReader(&ModuleRead);
+    }
+    table.SetAllocate(&Allocate);
+    table.SetReallocate(&Reallocate);
+    table.SetFree(&Free);
+    table.SetNewEvent(&NewEvent);
+    table.SetEventCompanion();
+    auto started = Clock::now();
+    int32_t buffers = 2;
+    int32_t handle = Module().open(&buffers, table.callbacks, table.userData, TPP_TABLE_SIZE, nullptr, nullptr);
+    if (handle <= 0) {
+        std::fprintf(stderr, "input bench: stdOpen failed\n");
+        std::exit(3);
+    }
+    messages = 0;
+    for (;;) {
+        MessageBuffers record{};
+        record.count = 2;
+        OutputEvent *events = nullptr;
+        int32_t status = Module().getMessage(handle, &record, &events);
+        while (events) {
+            OutputEvent *next = events->next;
+            std::free(events);
+            events = next;
+        }
+        for (MessageSlot &slot : record.slots) std::free(slot.data);
+        if (status != TPP_OK) break;
+        ++messages;
+    }
+    Module().close(handle);
+    double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    tppin_close(source);
+    return seconds;
+}
+
+// The text as UTF-8: each byte above 0x7F of the Windows-1252 corpus as its character.
+std::string AsUtf8(const std::string &windows) {
+    static const uint16_t high[32] = {0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D, 0x017D, 0x8F,
+                                      0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178};
+    std::string out;
+    out.reserve(windows.size() + windows.size() / 50);
+    for (unsigned char b : windows) {
+        uint32_t c = b < 0x80 || b >= 0xA0 ? b : high[b - 0x80];
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// The UTF-8 text as an SSML document: every sentence (up to ". ") in <s> and a <prosody>, the
+// rate changing from one to the next; markup characters escaped.
+std::string AsSsml(const std::string &utf8) {
+    static const char *const rates[3] = {"fast", "slow", "medium"};
+    std::string out = "<?xml version=\"1.0\"?>\n<speak version=\"1.1\">\n";
+    out.reserve(utf8.size() * 3 / 2);
+    size_t sentence = 0;
+    auto open = [&] {
+        out += "<s><prosody rate=\"";
+        out += rates[sentence++ % 3];
+        out += "\">";
+    };
+    open();
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        char c = utf8[i];
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '\r') continue;
+        else out += c;
+        if (c == '.' && i + 1 < utf8.size() && utf8[i + 1] == ' ') {
+            out += "</prosody></s>";
+            open();
+        }
+    }
+    out += "</prosody></s>\n</speak>\n";
+    return out;
+}
+
+struct Measured {
+    double best = 1e30;
+    long messages = 0;
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: tpp_input_bench CORPUS.txt [ROUNDS]\n");
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "input bench: cannot read %s\n", argv[1]);
+        return 3;
+    }
+    const std::string corpus((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const std::string utf8 = AsUtf8(corpus);
+    const std::string ssml = AsSsml(utf8);
+
+    // The three runs in turn, each round, so that all meet the machine in the same state.
+    Measured module, layerText, layerSsml;
+    if (argc > 3 && std::strcmp(argv[3], "ssml") == 0) {
+        for (int round = 0; round < rounds; ++round) layerSsml.best = std::min(layerSsml.best, RunOnce(ssml, true, layerSsml.messages));
+        std::printf("SSML: %.1f MB/s\n", ssml.size() / 1e6 / layerSsml.best);
+        return 0;
+    }
+    for (int round = 0; round < rounds; ++round) {
+        long messages = 0;
+        module.best = std::min(module.best, RunOnce(corpus, false, messages));
+        module.messages = messages;
+        layerText.best = std::min(layerText.best, RunOnce(utf8, true, messages));
+        layerText.messages = messages;
+        layerSsml.best = std::min(layerSsml.best, RunOnce(ssml, true, messages));
+        layerSsml.messages = messages;
+    }
+    auto mbs = [](size_t bytes, double seconds) { return bytes / 1e6 / seconds; };
+    double moduleMBs = mbs(corpus.size(), module.best);
+    double textMBs = mbs(utf8.size(), layerText.best);
+    double ssmlMBs = mbs(ssml.size(), layerSsml.best);
+    std::printf("%-52s %9s %9s %10s %s\n", "input layer (best of rounds)", "MB", "MB/s", "messages", "against");
+    std::printf("%-52s %9.2f %9.1f %10ld\n", "module alone, corpus as Windows-1252", corpus.size() / 1e6, moduleMBs,
+                module.messages);
+    std::printf("%-52s %9.2f %9.1f %10ld %.2fx the module's time (at most 1.30)\n",
+                "layer and module, corpus as UTF-8", utf8.size() / 1e6, textMBs, layerText.messages,
+                layerText.best / module.best);
+    std::printf("%-52s %9.2f %9.1f %10ld %.2f of prose's MB/s (at least 0.50)\n",
+                "layer and module, SSML with <s> and <prosody> each sentence", ssml.size() / 1e6, ssmlMBs,
+                layerSsml.messages, ssmlMBs / textMBs);
+    return 0;
+}

@@ -1,0 +1,176 @@
+// The position map: every word event of the module maps back to that word in the input, and a
+// text read in small pieces with pauses gives the module the same messages as read whole.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "input/tests/layer_host.h"
+#include "input/tests/ssml_cases.h"
+
+namespace {
+
+// The input spans of the word events, in order.
+std::vector<std::string> WordsInInput(LayerHost &host) {
+    std::vector<std::string> words;
+    for (const OutputEvent &event : EventsOfKind(host.Read(), TPP_EVENT_WORD))
+        words.push_back(host.InputOf(event.srcStart, event.srcLen));
+    return words;
+}
+
+TEST(InputPositions, WordsOfPlainTextMapBackExactly) {
+    const struct {
+        const char *name;
+        std::string input;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"utf-8", "Caf\xc3\xa9 self\xe2\x80\x90made \xef\xac\x81ne \xd0\x96\xd1\x83\xd0\xba.",
+         {"Caf\xc3\xa9", "self\xe2\x80\x90made", "\xef\xac\x81ne", "\xd0\x96\xd1\x83\xd0\xba."}},
+        {"mark and bom", "\xef\xbb\xbf" "cafe\xcc\x81 ok", {"cafe\xcc\x81", "ok"}},
+        {"tabs and lines", "one\ttwo\r\nthree\x0c" "four", {"one", "two", "three", "four"}},
+        {"windows-1252", "Caf\xe9 \x93quoted\x94", {"Caf\xe9", "\x93quoted\x94"}},
+        {"utf-16", std::string("\xff\xfeh\0i\0 \0\xe9\0", 10), {std::string("h\0i\0", 4), std::string("\xe9\0", 2)}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LayerHost host(c.input);
+        EXPECT_EQ(WordsInInput(host), c.words);
+    }
+}
+
+TEST(InputPositions, EveryWordSpanConvertsToTheWordTheModuleRead) {
+    // Words of every kind the layer writes: ASCII, accents, transliterations of one and of several
+    // bytes, marks written as nothing, characters with none, invalid bytes, controls, line ends.
+    std::string text;
+    const char *pieces[] = {"Plain", "caf\xc3\xa9", "self\xe2\x80\x90made", "\xef\xac\x81ne", "\xd0\xa9\xd1\x83\xd0\xba\xd0\xb0",
+                            "cafe\xcc\x81", "a\xf0\x9f\x98\x80" "b", "x\xff" "y", "\xce\xb1\xce\xb2\xce\xb3", "end."};
+    const char *between[] = {" ", "\t", "\r\n", "  ", "\x0c", "\r", "\n\n", " \x01 "};
+    for (int i = 0; i < 40; ++i) text += std::string(pieces[i % 10]) + between[i % 8];
+    tppin_options utf8;
+    tppin_options_init(&utf8);
+    utf8.encoding = TPPIN_ENCODING_UTF8;  // detection would take the invalid byte for Windows-1252
+    LayerHost host(text, &utf8);
+    std::vector<OutputEvent> words = EventsOfKind(host.Read(), TPP_EVENT_WORD);
+    ASSERT_GE(words.size(), 40u);
+    for (const OutputEvent &word : words) {
+        std::string inInput = host.InputOf(word.srcStart, word.srcLen);
+        tppin_options o;
+        tppin_options_init(&o);
+        o.encoding = TPPIN_ENCODING_UTF8;
+        o.ssml = TPPIN_SSML_OFF;
+        LayerHost alone(inInput, &o);
+        EXPECT_EQ(Visible(alone.Convert()), Visible(host.HandedOut().substr(static_cast<size_t>(word.srcStart),
+                                                                           static_cast<size_t>(word.srcLen))))
+            << Visible(inInput);
+    }
+}
+
+TEST(InputPositions, WordsOfSsmlMapBackAcrossMarkup) {
+    const std::string document =
+        "<?xml version=\"1.0\"?>\n<speak>Caf&#233; Hel<!-- a comment -->lo <![CDATA[wor]]>ld\n"
+        "  <emphasis>big</emphasis> &amp;co <sub alias=\"Doctor\">Dr.</sub> x\xce\xb1" "y</speak>";
+    LayerHost host(document);
+    EXPECT_EQ(WordsInInput(host),
+              (std::vector<std::string>{"Caf&#233;", "Hel<!-- a comment -->lo", "wor]]>ld", "big", "&amp;co",
+                                        "<sub alias=\"Doctor\">", "x\xce\xb1" "y"}));
+}
+
+// UTF-8 text of characters below U+0100 as UTF-16LE.
+std::string Utf16(const std::string &utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(utf8[i]);
+        unsigned c = b < 0x80 ? b : ((b & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F);
+        out += static_cast<char>(c);
+        out += '\0';
+    }
+    return out;
+}
+
+TEST(InputPositions, WordsOfUtf16SsmlMapBack) {
+    const std::string body = "<speak>Caf\xc3\xa9 <s>au <!-- c --> lait</s> &amp;co</speak>";
+    LayerHost host("\xff\xfe" + Utf16(body));
+    std::vector<std::string> expected;
+    for (const char *word : {"Caf\xc3\xa9", "au", "lait", "&amp;co"}) expected.push_back(Utf16(word));
+    EXPECT_EQ(WordsInInput(host), expected);
+}
+
+TEST(InputPositions, LinesAndColumns) {
+    LayerHost host("first line\n  s\xc3\xa9" "cond\tword\r\nthird");
+    std::vector<HostMessage> messages = host.Read();
+    std::vector<tppin_span> spans;
+    for (const OutputEvent &event : EventsOfKind(messages, TPP_EVENT_WORD)) {
+        tppin_span span{};
+        ASSERT_EQ(tppin_map_span(host.Source(), event.srcStart, event.srcLen, &span), TPPIN_OK);
+        spans.push_back(span);
+    }
+    ASSERT_EQ(spans.size(), 5u);
+    const uint64_t expected[5][4] = {{0, 5, 1, 1}, {6, 4, 1, 7}, {13, 7, 2, 3}, {21, 4, 2, 10}, {27, 5, 3, 1}};
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(spans[i].offset, expected[i][0]);
+        EXPECT_EQ(spans[i].length, expected[i][1]);
+        EXPECT_EQ(spans[i].line, expected[i][2]);
+        EXPECT_EQ(spans[i].column, expected[i][3]);
+    }
+    // The end of the text, and forgetting what was mapped.
+    tppin_span end{};
+    uint64_t total = host.Counts().output_bytes;
+    ASSERT_EQ(tppin_map_span(host.Source(), static_cast<int32_t>(total), 0, &end), TPPIN_OK);
+    EXPECT_EQ(end.offset, host.Input().size());
+    EXPECT_EQ(end.line, 3u);
+    EXPECT_EQ(end.column, 6u);
+    tppin_span span{};
+    EXPECT_EQ(tppin_map_span(host.Source(), static_cast<int32_t>(total) + 1, 0, &span), TPPIN_E_NOT_FOUND);
+    tppin_forget_before(host.Source(), 20);
+    EXPECT_EQ(tppin_map_span(host.Source(), 0, 1, &span), TPPIN_E_NOT_FOUND);
+    EXPECT_EQ(tppin_map_span(host.Source(), 22, 4, &span), TPPIN_OK);
+    EXPECT_EQ(span.offset, 23u);
+}
+
+TEST(InputPositions, ErrorsCarryTheirLineAndColumn) {
+    LayerHost host("<speak>\n  caf\xc3\xa9 <s>ok</s>\n  &undefined;\n</speak>");
+    host.Convert();
+    tppin_note note{};
+    EXPECT_EQ(tppin_error(host.Source(), &note), TPPIN_E_MARKUP);
+    EXPECT_EQ(note.line, 3u);
+    EXPECT_EQ(note.column, 3u);
+    EXPECT_EQ(note.offset, 28u);
+}
+
+// Everything a run gives a host: the messages and the input span of every event.
+std::string RunAll(const std::string &input, std::vector<size_t> pieces, bool stall) {
+    LayerHost host(input, nullptr, std::move(pieces), stall);
+    std::vector<HostMessage> messages = host.Read();
+    std::string all = DescribeAll(messages);
+    for (const HostMessage &message : messages)
+        for (const OutputEvent &event : message.events) {
+            tppin_span span{};
+            tppin_map_span(host.Source(), event.srcStart, event.srcLen, &span);
+            all += std::to_string(span.offset) + "+" + std::to_string(span.length) + "@" + std::to_string(span.line) + ":" +
+                   std::to_string(span.column) + " ";
+        }
+    return all + " error " + std::to_string(host.Error());
+}
+
+TEST(InputPositions, PiecesWithPausesGiveWhatTheWholeGives) {
+    std::vector<std::string> inputs = {
+        "Caf\xc3\xa9 au lait. Self\xe2\x80\x90made \xef\xac\x81ne.\r\n\r\nNew paragraph\there \xf0\x9f\x98\x80 end",
+        "Windows \xe9t\xe9 \x93quoted\x94 text.\nSecond line.",
+        std::string("\xfe\xff\0H\0i\0.\0 \0\xe9\0\n", 14),
+        std::string(1500, 'a') + " \xc3\xa9t\xc3\xa9 " + "\xff tail",
+        "<speak>Broken <s>document</p> after",
+        "Spell \x1b/+a\tb\x1b/+ c\td \x1b\\RATE=7\\ e\x1b/~\x0c\x1b/~.",
+    };
+    for (const SsmlCase &c : RecommendationCases()) inputs.push_back(c.document);
+    for (const std::string &input : inputs) {
+        SCOPED_TRACE(input.substr(0, 40));
+        const std::string whole = RunAll(input, {}, false);
+        for (size_t piece : {1, 2, 7}) {
+            SCOPED_TRACE(piece);
+            EXPECT_EQ(RunAll(input, {piece}, true), whole);
+        }
+    }
+}
+
+}  // namespace
