@@ -141,8 +141,6 @@ void Host::Free(void *block) {
     std::free(block);
 }
 
-void Host::FreeBlock(void *block) { Free(block); }
-
 OutputEvent *Host::NewEvent() {
     auto *event = static_cast<OutputEvent *>(std::calloc(1, sizeof(OutputEvent)));
     if (event) events_.insert(event);

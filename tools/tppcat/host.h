@@ -41,7 +41,6 @@ public:
 
     // --- memory the module allocated through allocate and reallocate ---
     bool OwnsBlock(const void *block) const { return blocks_.count(const_cast<void *>(block)) != 0; }
-    void FreeBlock(void *block);  // the host releasing a message buffer it received
     size_t LiveBlocks() const { return blocks_.size(); }
     size_t LiveBytes() const { return liveBytes_; }
     size_t PeakLiveBytes() const { return peakLiveBytes_; }

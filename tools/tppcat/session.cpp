@@ -30,7 +30,10 @@ std::string DescribeStatus(int32_t status) {
     }
 }
 
-Session::Session(const ModuleExports &module, Host &host) : module_(module), host_(host) {}
+Session::Session(const ModuleExports &module, Host &host)
+    : module_(module), host_(host), offering_(module.getMessage) {
+    offering_.ReleaseBuffersThrough(host_);
+}
 
 Session::~Session() {
     if (handle_ > 0) module_.close(handle_);
@@ -67,15 +70,7 @@ void Session::Command(const std::vector<std::string> &words) {
         throw ToolError(kExitLibrary, "stdCommand \"" + line + "\" returned " + DescribeStatus(status));
 }
 
-void Session::ReleaseBuffers(MessageBuffers &record) {
-    for (MessageSlot &slot : record.slots) {
-        if (slot.data && host_.OwnsBlock(slot.data)) host_.FreeBlock(slot.data);
-        slot.data = nullptr;
-        slot.size = 0;
-    }
-}
-
-Message Session::TakeMessage(const MessageBuffers &record, OutputEvent *events, size_t number) {
+Message Session::TakeMessage(const MessageBuffers &record, OutputEvent *events, size_t number, int heldBefore) {
     const MessageSlot &textSlot = record.slots[0], &countSlot = record.slots[1];
     if (textSlot.size != countSlot.size)
         ModuleFault("message " + std::to_string(number) + ": buffer 0 holds " + std::to_string(textSlot.size) +
@@ -88,7 +83,7 @@ Message Session::TakeMessage(const MessageBuffers &record, OutputEvent *events, 
             ModuleFault("message " + std::to_string(number) + ": a buffer that the host never allocated");
         if (textSlot.size > 0 && !slot->data)
             ModuleFault("message " + std::to_string(number) + " has a length but no buffer");
-        if (textSlot.size == 0 && slot->data)
+        if (textSlot.size == 0 && slot->data && offering_.BuffersHeld() > heldBefore)
             ModuleFault("message " + std::to_string(number) + " is empty but its buffers were not released");
     }
 
@@ -161,17 +156,17 @@ void Session::RunText(const std::string &bytes, const std::function<void(const M
     const size_t messageLimit = 64 * bytes.size() + 1000;
     size_t delivered = 0;
     for (;;) {
-        MessageBuffers record{0, 2, {{0, nullptr}, {0, nullptr}}};
-        OutputEvent *events = nullptr;
+        int heldBefore = offering_.BuffersHeld();
         auto start = std::chrono::steady_clock::now();
-        int32_t status = module_.getMessage(handle_, &record, &events);
+        host_kit::OfferedMessage offered = offering_.Next(handle_);
         stats_.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        int32_t status = offered.status;
+        const MessageBuffers &record = offering_.Record();
         CheckHostFaults();
         bool readerWaited = host_.TakeNoTextAnswer();
 
         if (status == TPP_OK) {
-            Message message = TakeMessage(record, events, delivered + 1);
-            ReleaseBuffers(record);
+            Message message = TakeMessage(record, offered.events, delivered + 1, heldBefore);
             if (layer_) MapEvents(message);
             if (host_.LiveEvents() > 0) {
                 stats_.undeliveredEvents += host_.LiveEvents();
@@ -190,13 +185,12 @@ void Session::RunText(const std::string &bytes, const std::function<void(const M
             if (!readerWaited)
                 ModuleFault("stdGetMessage returned " + DescribeStatus(status) +
                             " although the reader never answered \"no text now\" nor served only Ctrl-Z bytes");
-            if (record.slots[0].data || record.slots[1].data)
+            if (offering_.BuffersHeld() > heldBefore)
                 ModuleFault("stdGetMessage returned " + DescribeStatus(status) + " without releasing its buffers");
             continue;
         }
         // The end, or a status no answer of this host can cause: buffers left in the record are
-        // the host's to release either way.
-        ReleaseBuffers(record);
+        // the host's, offered again with the next text or released at Close.
         host_.FreeAllEvents();
         if (status == TPP_E_END) {
             host_.SetLayer(nullptr);  // the layer stays for ReportInput and DescribeInput
@@ -213,6 +207,8 @@ void Session::Close() {
     handle_ = 0;
     CheckHostFaults();
     if (status != TPP_OK) ModuleFault("stdClose returned " + DescribeStatus(status));
+    offering_.Release();
+    CheckHostFaults();
     if (host_.LiveBlocks() > 0)
         ModuleFault("the module left " + std::to_string(host_.LiveBlocks()) + (host_.LiveBlocks() == 1 ? " block (" : " blocks (") +
                     std::to_string(host_.LiveBytes()) + " bytes) allocated after stdClose");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/host-kit/offering_host.h"
 #include "tools/tppcat/host.h"
 #include "tools/tppcat/input_layer.h"
 #include "tools/tppcat/module_loader.h"
@@ -78,12 +79,15 @@ public:
 private:
     void Command(const std::vector<std::string> &words);
     void CheckHostFaults() const;
-    Message TakeMessage(const MessageBuffers &record, OutputEvent *events, size_t number);
+    // heldBefore: the buffers the record held before the call, which it may keep when empty.
+    Message TakeMessage(const MessageBuffers &record, OutputEvent *events, size_t number, int heldBefore);
     void MapEvents(Message &message);
-    void ReleaseBuffers(MessageBuffers &record);
 
     const ModuleExports &module_;
     Host &host_;
+    // The message loop: the two buffers the module allocates on the first message with text are
+    // offered back with every later call, as an engine does; the events stay the host's.
+    host_kit::OfferingHost offering_;
     int32_t handle_ = 0;
     SessionStats stats_;
     bool useLayer_ = false;
