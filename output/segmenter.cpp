@@ -162,6 +162,28 @@ int64_t SourceLength(const Pending &pending, const MessageSide &side, uint32_t l
     return SourceLengthOfCut(head, last, rest, length);
 }
 
+// The message that takes every marker left, side's walk with those past it: the list empties.
+MessageCut TakeWholeRest(MarkerList &markers, MessageSide &side, uint32_t length, WhiteWalkMemo *memo) {
+    MarkerSummary &walked = side.walked.summary;
+    for (const Marker *m = side.rest; m; m = m->next) NoteMarker(walked, m->kind);
+    NoteMarker(walked, markers.head->kind);
+    MessageCut whole{kOutputDone, length, markers, walked};
+    ClearMarkerList(markers);
+    if (memo) memo->kept = false;
+    return whole;
+}
+
+// Closes a spell-mode stretch that the cut splits with the record closing, linked behind the
+// message's tail at the head's new positions (the rest opens the stretch again); the new tail.
+Marker *CloseStretch(Marker *messageTail, Marker *closing, const Marker *head) {
+    closing->kind = MK_SPELLMODE;
+    closing->srcStart = head->srcStart;
+    closing->outStart = head->outStart;
+    closing->value = 0;
+    messageTail->next = closing;
+    return closing;
+}
+
 // Detaches the markers before the cut under a new header V, moves the head to the cut, closes
 // a spell-mode stretch that the cut splits and restates the carried modes for the rest.
 MessageCut DetachMessage(ReadSettings &settings, const Pending &pending, MarkerList &markers,
@@ -174,14 +196,8 @@ MessageCut DetachMessage(ReadSettings &settings, const Pending &pending, MarkerL
     MarkerSummary &walked = side.walked.summary;
     // The whole rest is this message; with no text left, so are markers lying past the text,
     // which would otherwise come back as empty messages for ever.
-    if (length >= pending.length && (!side.rest || pending.length == 0)) {
-        for (const Marker *m = side.rest; m; m = m->next) NoteMarker(walked, m->kind);
-        NoteMarker(walked, head->kind);
-        MessageCut whole{kOutputDone, length, markers, walked};
-        ClearMarkerList(markers);
-        if (memo) memo->kept = false;
-        return whole;
-    }
+    if (length >= pending.length && (!side.rest || pending.length == 0))
+        return TakeWholeRest(markers, side, length, memo);
 
     bool textGoesOn = length < pending.length;
     bool inStretch = settings.spellMode != 0;
@@ -204,16 +220,7 @@ MessageCut DetachMessage(ReadSettings &settings, const Pending &pending, MarkerL
     if (!side.rest) markers.tail = head;
     AdvanceHead(head, srcLen, length);
 
-    if (inStretch) {
-        // Close the stretch in this message; the rest opens it again.
-        Marker *closing = records[1];
-        closing->kind = MK_SPELLMODE;
-        closing->srcStart = head->srcStart;
-        closing->outStart = head->outStart;
-        closing->value = 0;
-        messageTail->next = closing;
-        messageTail = closing;
-    }
+    if (inStretch) messageTail = CloseStretch(messageTail, records[1], head);
     RestateModes(markers, settings, inStretch && textGoesOn, restated);
     // The message: the header, the markers walked above and the closing marker.
     NoteMarker(walked, header->kind);
