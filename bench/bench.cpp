@@ -6,7 +6,8 @@
 //   --quick   fewer rounds, no 100 MB run
 //   --only    runs only the inputs whose name holds TEXT, without anchors (for profiling)
 //   --rounds  at least N timed runs of every input (the best counts)
-//   --once    one run of every input and no run for the live bytes (for callgrind)
+//   --once    one run of every input and no run for the live bytes (for callgrind); the dense
+//             texts once each through the buffer-offering host
 //   --no-pin  runs where the system puts it, rather than on the fastest processor (cpu_choice.h)
 #include <algorithm>
 #include <chrono>
@@ -22,6 +23,7 @@
 #include "bench/anchors.h"
 #include "bench/bench_host.h"
 #include "bench/cpu_choice.h"
+#include "bench/dense_text.h"
 #include "bench/inputs.h"
 #include "bench/scaling.h"
 #include "bench/worst_case.h"
@@ -97,17 +99,27 @@ Timing TimingOf(const Options &options) {
     return timing;
 }
 
-// The anchors on the full corpus and the corpus through both hosts, each at its best.
+// The hosts the corpus is read through beside the anchors.
+constexpr HostKind kCorpusHosts[] = {HostKind::kPlainMalloc, HostKind::kWarmFreeLists, HostKind::kOfferedBuffers};
+constexpr int kCorpusHostCount = sizeof kCorpusHosts / sizeof kCorpusHosts[0];
+
+int CorpusHostIndex(HostKind host) {
+    for (int i = 0; i < kCorpusHostCount; ++i)
+        if (kCorpusHosts[i] == host) return i;
+    return 0;
+}
+
+// The anchors on the full corpus and the corpus through the three hosts, each at its best.
 struct Anchors {
     bool measured = false;
     IcuAnchor::Round icu{};
     double icuMBs = 0, floorMBs = 0;
-    PipelineRun corpusRuns[2];  // the plain malloc host, the warm free lists
+    PipelineRun corpusRuns[kCorpusHostCount];  // in the order of kCorpusHosts
     int rounds = 0;
 };
 
-// Their rounds alternate with those of the corpus through both hosts, so that a slower spell of
-// the machine falls on all four alike and the ratios compare like with like; and they go on for
+// Their rounds alternate with those of the corpus through the three hosts, so that a slower spell
+// of the machine falls on all five alike and the ratios compare like with like; and they go on for
 // kAnchorSeconds of the clock, longer than such a spell lasts here, so that each best is one
 // taken outside it.
 Anchors MeasureAnchors(const std::string &corpus, const Options &options, const Timing &timing) {
@@ -124,9 +136,8 @@ Anchors MeasureAnchors(const std::string &corpus, const Options &options, const 
         if (round == 0 || next.seconds < anchors.icu.seconds) anchors.icu = next;
         double floor = RunFloor(corpus);
         if (round == 0 || floor < floorSeconds) floorSeconds = floor;
-        for (int host = 0; host < 2; ++host) {
-            PipelineRun run =
-                RunPipeline(corpus, "sentence", nullptr, host == 0 ? HostKind::kPlainMalloc : HostKind::kWarmFreeLists);
+        for (int host = 0; host < kCorpusHostCount; ++host) {
+            PipelineRun run = RunPipeline(corpus, "sentence", nullptr, kCorpusHosts[host]);
             if (round == 0 || run.seconds < anchors.corpusRuns[host].seconds) anchors.corpusRuns[host] = run;
         }
     }
@@ -144,6 +155,8 @@ struct Row {
     size_t bytes;
     bool perOutputByte;
     PipelineRun run;
+    long lookups = 0;              // calls of the host's dictionary in one run
+    double dictionarySeconds = 0;  // those calls alone, timed apart from the module
 };
 
 // One row of the table, measured: the corpus rows take the runs made beside the anchors.
@@ -155,12 +168,19 @@ Row MeasureRow(const InputRow &input, BenchTexts &texts, const Anchors &anchors,
     // The 100 MB text: best of three, so that one disturbed run does not decide the scaling.
     if (text.size() > 50000000 && !options.once) forInput = Timing{3, 0, 3};
     bool corpusRow = anchors.measured && input.text == TextKind::kCorpus && input.group == Group::Variant;
-    PipelineRun run = corpusRow ? anchors.corpusRuns[input.host == HostKind::kPlainMalloc ? 0 : 1]
+    PipelineRun run = corpusRow ? anchors.corpusRuns[CorpusHostIndex(input.host)]
                                 : Best(forInput, [&] { return RunPipeline(text, input.mode, answers, input.host); });
-    // The plain host counts nothing: the live bytes come from one more run through the other.
-    if (input.host == HostKind::kPlainMalloc && !options.once)
+    // Only the warm host counts live bytes: for the others they come from one more run through it.
+    if (input.host != HostKind::kWarmFreeLists && !options.once)
         run.peak = RunPipeline(text, input.mode, answers, HostKind::kWarmFreeLists).peak;
     Row row{input.name, input.group, text.size(), input.perOutputByte, run};
+    if (answers && !options.once) {
+        // The host's dictionary apart: the words this run asked, looked up again alone.
+        std::vector<std::string> asked;
+        RunPipeline(text, input.mode, answers, input.host, false, &asked);
+        row.lookups = static_cast<long>(asked.size());
+        row.dictionarySeconds = TimeLookups(asked, *answers, options.quick ? 3 : 20);
+    }
     if (input.text == TextKind::kLarge) texts.Release(TextKind::kLarge);
     return row;
 }
@@ -185,7 +205,7 @@ void PrintRow(const Row &row, double floorMBs, double icuMBs, const Row *prose) 
         std::snprintf(text, sizeof text, "%.2f%s", RelativeToProse(row, *prose), row.perOutputByte ? " (out)" : "");
         relative = text;
     }
-    std::printf("| %-44s | %7.2f | %7.2f | %7.3f | %7.1f | %8.0f | %8zu | %6.2f | %6.2f | %-11s |\n",
+    std::printf("| %-54s | %7.2f | %7.2f | %7.3f | %7.1f | %8.0f | %8zu | %6.2f | %6.2f | %-11s |\n",
                 row.name.c_str(), row.bytes / 1e6, row.run.outputBytes / 1e6, row.run.seconds, mbs,
                 NsPerMessage(row), row.run.peak / 1024, floorMBs > 0 ? mbs / floorMBs : 0.0,
                 icuMBs > 0 ? mbs / icuMBs : 0.0, relative.c_str());
@@ -199,14 +219,15 @@ const Row *Find(const std::vector<Row> &rows, const char *name) {
 
 void PrintTable(const std::vector<Row> &rows, const Anchors &anchors) {
     if (anchors.measured)
-        std::printf("Anchors on the 10 MB corpus, each the best of %d rounds taken in turn with the two corpus rows: "
+        std::printf("Anchors on the 10 MB corpus, each the best of %d rounds taken in turn with the three corpus rows: "
                     "flex floor %.1f MB/s (%ld words); "
                     "ICU en_GB sentences %.1f MB/s (%ld breaks: UTF-16 conversion %.1f ms, next() loop %.1f ms)\n\n",
                     anchors.rounds, anchors.floorMBs, FloorWords(), anchors.icuMBs, anchors.icu.breaks,
                     anchors.icu.converting * 1e3, (anchors.icu.seconds - anchors.icu.converting) * 1e3);
-    std::printf("| %-44s | %7s | %7s | %7s | %7s | %8s | %8s | %6s | %6s | %-11s |\n", "input (plain malloc host)",
+    std::printf("| %-54s | %7s | %7s | %7s | %7s | %8s | %8s | %6s | %6s | %-11s |\n",
+                "input (plain malloc host unless named)",
                 "MB in", "MB out", "seconds", "MB/s", "ns/msg", "peak KiB", "/floor", "/ICU", "x prose");
-    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(9, '-').c_str(),
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(56, '-').c_str(), std::string(9, '-').c_str(),
                 std::string(9, '-').c_str(), std::string(9, '-').c_str(), std::string(9, '-').c_str(),
                 std::string(10, '-').c_str(), std::string(10, '-').c_str(), std::string(8, '-').c_str(),
                 std::string(8, '-').c_str(), std::string(13, '-').c_str());
@@ -240,6 +261,34 @@ const char *Verdict(bool held) { return held ? "holds" : "MISSED"; }
 constexpr double kWordNsBefore = 220;
 constexpr double kSpellNsBefore = 160;
 
+// Tagged text and the user dictionary against prose through the same host.
+void PrintHostTargets(const std::vector<Row> &rows) {
+    const Row *prose = Find(rows, "scaling: 1 MB");
+    const Row *offeredProse = Find(rows, "1 MB, offered buffers");
+    if (offeredProse) {
+        for (const char *name : {"1 MB, a tag every 5 words, offered buffers", "1 MB, SSML-style, offered buffers"}) {
+            const Row *tagged = Find(rows, name);
+            if (tagged)
+                std::printf("%s: %.2f x the MB/s of prose through the same host (target 0.8: %s)\n", name,
+                            MBs(*tagged) / MBs(*offeredProse), Verdict(MBs(*tagged) >= 0.8 * MBs(*offeredProse)));
+        }
+    }
+    for (const Row &row : rows) {
+        if (row.lookups == 0) continue;
+        const Row *base = row.name.find("offered buffers") != std::string::npos ? offeredProse : prose;
+        double module = row.run.seconds - row.dictionarySeconds;
+        std::printf("%s: %.1f ms in all, of which the host's dictionary %.1f ms (%ld calls, timed alone); the "
+                    "module's %.1f ms",
+                    row.name.c_str(), row.run.seconds * 1e3, row.dictionarySeconds * 1e3, row.lookups, module * 1e3);
+        if (base) {
+            double relative = (module / row.bytes) / (base->run.seconds / base->bytes);
+            std::printf(" = %.2f x prose per byte through the same host (target 1.5: %s)", relative,
+                        Verdict(relative <= 1.5));
+        }
+        std::printf("\n");
+    }
+}
+
 void PrintSpeedTargets(const std::vector<Row> &rows, const Anchors &anchors) {
     const Row *main10 = Find(rows, "corpus 10 MB, sentence mode");
     const Row *warm10 = Find(rows, "corpus 10 MB, sentence mode, warm free lists");
@@ -247,13 +296,21 @@ void PrintSpeedTargets(const std::vector<Row> &rows, const Anchors &anchors) {
     const Row *spell = Find(rows, "1 MB, spell read mode");
     const Row *warmWord = Find(rows, "1 MB, word read mode, warm free lists");
     const Row *warmSpell = Find(rows, "1 MB, spell read mode, warm free lists");
+    const Row *offered10 = Find(rows, "corpus 10 MB, sentence mode, offered buffers");
     if (main10 && anchors.measured) {
         double mbs = MBs(*main10), icu = anchors.icuMBs, floor = anchors.floorMBs;
-        std::printf("Corpus, plain malloc host: %.2f x ICU (target 1.0: %s), %.2f x the flex floor (target 1.5: %s)",
-                    mbs / icu, Verdict(mbs >= icu), mbs / floor, Verdict(mbs >= 1.5 * floor));
+        std::printf("Corpus, plain malloc host: %.2f x ICU (target 1.0: %s; not below 0.95: %s), %.2f x the flex floor "
+                    "(target 1.5: %s)",
+                    mbs / icu, Verdict(mbs >= icu), Verdict(mbs >= 0.95 * icu), mbs / floor, Verdict(mbs >= 1.5 * floor));
         if (warm10) std::printf("; warm free lists: %.2f x ICU, %.2f x the floor", MBs(*warm10) / icu, MBs(*warm10) / floor);
         std::printf("\n");
     }
+    if (offered10 && anchors.measured) {
+        double mbs = MBs(*offered10), icu = anchors.icuMBs, floor = anchors.floorMBs;
+        std::printf("Corpus, buffer-offering host: %.2f x ICU (target 1.5: %s), %.2f x the flex floor (target 2.0: %s)\n",
+                    mbs / icu, Verdict(mbs >= 1.5 * icu), mbs / floor, Verdict(mbs >= 2.0 * floor));
+    }
+    PrintHostTargets(rows);
     if (word && spell)
         std::printf("Per message: word read mode %.0f ns (target %.0f, half of %.0f: %s), spell read mode %.0f ns "
                     "(target %.0f, half of %.0f: %s)\n",
@@ -334,6 +391,7 @@ int main(int argc, char **argv) {
     }
     PrintSpeedTargets(rows, anchors);
     PrintScalingTargets(rows, options);
+    PrintDenseTextTable(small, options.quick, options.once, options.only);
     PrintWorstCaseTable(small, options.quick, options.only);
     return 0;
 }

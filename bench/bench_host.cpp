@@ -10,6 +10,7 @@
 
 #include "quilla60.h"
 #include "tools/host-kit/callback_table.h"
+#include "tools/host-kit/offering_host.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ struct HostText {
     const std::string *text = nullptr;
     size_t position = 0;
     const BenchDictionary *dictionary = nullptr;
+    std::vector<std::string> *asked = nullptr;
 };
 
 int32_t TPP_CDECL HostRead(void *user, char *buffer, int32_t *count) {
@@ -32,13 +34,18 @@ int32_t TPP_CDECL HostRead(void *user, char *buffer, int32_t *count) {
     return 0;
 }
 
-int32_t TPP_CDECL HostLookup(void *user, const char *word, char *answer, uint16_t *length) {
-    auto *host = static_cast<HostText *>(user);
-    auto found = host->dictionary->find(std::string_view(word));
-    if (found == host->dictionary->end()) return TPP_DICT_NOT_FOUND;
+int32_t Lookup(const BenchDictionary &dictionary, const char *word, char *answer, uint16_t *length) {
+    auto found = dictionary.find(std::string_view(word));
+    if (found == dictionary.end()) return TPP_DICT_NOT_FOUND;
     std::memcpy(answer, found->second.data(), found->second.size());
     *length = static_cast<uint16_t>(found->second.size());
     return TPP_DICT_FOUND;
+}
+
+int32_t TPP_CDECL HostLookup(void *user, const char *word, char *answer, uint16_t *length) {
+    auto *host = static_cast<HostText *>(user);
+    if (host->asked) host->asked->push_back(word);
+    return Lookup(*host->dictionary, word, answer, length);
 }
 
 // ---- plain malloc: each callback is the C library's call and nothing else ----
@@ -178,13 +185,51 @@ void GetMessages(int32_t handle, PipelineRun &run, Clock::time_point start, bool
     }
 }
 
+// The message loop of the buffer-offering host: its buffers and records stay with it.
+void GetOfferedMessages(host_kit::OfferingHost &offering, int32_t handle, PipelineRun &run, Clock::time_point start,
+                        bool firstOnly) {
+    for (;;) {
+        host_kit::OfferedMessage message = offering.Next(handle);
+        if (message.status == TPP_OK && run.messages == 0)
+            run.firstMessage = std::chrono::duration<double>(Clock::now() - start).count();
+        for (const OutputEvent *event = message.events; event; event = event->next) ++run.events;
+        if (message.status == TPP_OK) {
+            ++run.messages;
+            run.outputBytes += static_cast<size_t>(message.length);
+        }
+        if (message.status == TPP_E_END || (firstOnly && run.messages > 0)) break;
+        if (message.status != TPP_OK) {
+            std::fprintf(stderr, "bench: stdGetMessage gave %d\n", message.status);
+            std::exit(1);
+        }
+    }
+}
+
 }  // namespace
 
+volatile long gLookupSink;
+
+double TimeLookups(const std::vector<std::string> &asked, const BenchDictionary &dictionary, int rounds) {
+    double best = 0;
+    char answer[1024];
+    uint16_t length = 0;
+    long found = 0;
+    for (int round = 0; round < rounds; ++round) {
+        auto start = Clock::now();
+        for (const std::string &word : asked) found += Lookup(dictionary, word.c_str(), answer, &length) == TPP_DICT_FOUND;
+        double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (round == 0 || seconds < best) best = seconds;
+    }
+    gLookupSink = found;  // the lookups' answers are used, so the loop stays
+    return best;
+}
+
 PipelineRun RunPipeline(const std::string &text, const char *readMode, const BenchDictionary *dictionary,
-                        HostKind kind, bool firstOnly) {
+                        HostKind kind, bool firstOnly, std::vector<std::string> *asked) {
     HostText reader;
     reader.text = &text;
     reader.dictionary = dictionary;
+    reader.asked = asked;
     WarmHost warm;
     void *memoryUser = kind == HostKind::kWarmFreeLists ? static_cast<void *>(&warm) : nullptr;
 
@@ -192,7 +237,7 @@ PipelineRun RunPipeline(const std::string &text, const char *readMode, const Ben
     table.userData[TPP_READ_TEXT] = &reader;
     table.userData[TPP_USER_DICTIONARY] = &reader;
     table.SetReader(&HostRead);
-    if (kind == HostKind::kPlainMalloc) {
+    if (kind != HostKind::kWarmFreeLists) {
         table.SetAllocate(&PlainAllocate);
         table.SetReallocate(&PlainReallocate);
         table.SetFree(&PlainFree);
@@ -205,6 +250,8 @@ PipelineRun RunPipeline(const std::string &text, const char *readMode, const Ben
     }
     table.SetEventCompanion();
     if (dictionary) table.SetUserDictionary(&HostLookup);
+    host_kit::OfferingHost offering(&stdGetMessage);
+    if (kind == HostKind::kOfferedBuffers) offering.Install(table);
 
     PipelineRun run;
     auto start = Clock::now();
@@ -220,10 +267,13 @@ PipelineRun RunPipeline(const std::string &text, const char *readMode, const Ben
     if (kind == HostKind::kPlainMalloc)
         GetMessages(handle, run, firstCall, firstOnly, [](OutputEvent *event) { std::free(event); },
                     [](void *block) { std::free(block); });
-    else
+    else if (kind == HostKind::kWarmFreeLists)
         GetMessages(handle, run, firstCall, firstOnly, [&](OutputEvent *event) { WarmDropEvent(warm, event); },
                     [&](void *block) { WarmFree(&warm, block); });
+    else
+        GetOfferedMessages(offering, handle, run, firstCall, firstOnly);
     stdClose(handle);
+    offering.Release();
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     run.peak = warm.peak;
     if (warm.live != 0) std::fprintf(stderr, "bench: %zu bytes still live after stdClose\n", warm.live);

@@ -11,7 +11,7 @@ if(NOT CMAKE_CROSSCOMPILING)
       COMMAND ${FLEX_EXECUTABLE} -o ${TPP_GENERATED}/floor.cpp ${CMAKE_SOURCE_DIR}/bench/floor.l
       DEPENDS ${CMAKE_SOURCE_DIR}/bench/floor.l
       COMMENT "flex bench/floor.l")
-    add_executable(tpp_bench bench/anchors.cpp bench/bench.cpp bench/bench_host.cpp bench/cpu_choice.cpp bench/inputs.cpp
+    add_executable(tpp_bench bench/anchors.cpp bench/bench.cpp bench/bench_host.cpp bench/cpu_choice.cpp bench/dense_text.cpp bench/inputs.cpp
                              bench/scaling.cpp bench/worst_case.cpp ${TPP_GENERATED}/floor.cpp)
     target_include_directories(tpp_bench PRIVATE ${TPP_GENERATED})
     find_package(Threads REQUIRED)

@@ -5,6 +5,7 @@ struct FloorCounts {
     long words = 0;
     long spaces = 0;
     long punctuation = 0;
+    long Tokens() const { return words + spaces + punctuation; }
 };
 
 extern FloorCounts gFloorCounts;

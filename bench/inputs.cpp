@@ -6,26 +6,11 @@
 #include <unordered_map>
 #include <utility>
 
+#include "bench/dense_text.h"
+
 namespace {
 
 const std::string ESC = "\x1b";
-
-// A tag after every fifth word: rate, pitch, bookmarks and pauses, short and long forms.
-std::string WithTags(const std::string &text) {
-    const char *tags[] = {"\x1bR7", "\x1bI3", "\x1bN", "\x1b\\PAU=200\\", "\x1b\\RATE=5\\", "\x1bI5"};
-    std::string out;
-    out.reserve(text.size() + text.size() / 6);
-    int words = 0, tag = 0, bookmark = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        out += text[i];
-        if (text[i] == ' ' && ++words % 5 == 0) {
-            std::string t = tags[tag++ % 6];
-            if (t == "\x1bN") t += std::to_string(++bookmark);
-            out += t;
-        }
-    }
-    return out;
-}
 
 // Every 20th sentence between SPELL=ON and SPELL=OFF.
 std::string WithSpelledRegions(const std::string &text) {
@@ -89,6 +74,7 @@ std::vector<std::string> MostFrequentWords(const std::string &text, size_t count
 
 constexpr HostKind kPlain = HostKind::kPlainMalloc;
 constexpr HostKind kWarm = HostKind::kWarmFreeLists;
+constexpr HostKind kOffered = HostKind::kOfferedBuffers;
 
 }  // namespace
 
@@ -97,13 +83,24 @@ const std::vector<InputRow> &InputRows() {
         {"corpus 10 MB, sentence mode", Group::Variant, TextKind::kCorpus, "sentence", false, false, kPlain},
         {"corpus 10 MB, sentence mode, warm free lists", Group::Variant, TextKind::kCorpus, "sentence", false, false,
          kWarm},
+        {"corpus 10 MB, sentence mode, offered buffers", Group::Variant, TextKind::kCorpus, "sentence", false, false,
+         kOffered},
+        {"1 MB, offered buffers", Group::Variant, TextKind::kSmall, "sentence", false, false, kOffered},
         {"1 MB, a tag every 5 words", Group::Variant, TextKind::kTagged, "sentence", false, false, kPlain},
+        {"1 MB, a tag every 5 words, offered buffers", Group::Variant, TextKind::kTagged, "sentence", false, false,
+         kOffered},
+        {"1 MB, SSML-style, offered buffers", Group::Variant, TextKind::kSentenceTagged, "sentence", false, false,
+         kOffered},
         {"1 MB, word read mode", Group::Variant, TextKind::kSmall, "word", false, false, kPlain},
         {"1 MB, word read mode, warm free lists", Group::Variant, TextKind::kSmall, "word", false, false, kWarm},
         {"1 MB, spell read mode", Group::Variant, TextKind::kSmall, "spell", false, false, kPlain},
         {"1 MB, spell read mode, warm free lists", Group::Variant, TextKind::kSmall, "spell", false, false, kWarm},
+        {"1 MB, word read mode, offered buffers", Group::Variant, TextKind::kSmall, "word", false, false, kOffered},
+        {"1 MB, spell read mode, offered buffers", Group::Variant, TextKind::kSmall, "spell", false, false, kOffered},
         {"1 MB, SPELL=ON every 20th sentence", Group::Variant, TextKind::kSpelled, "sentence", false, false, kPlain},
         {"1 MB, user dictionary of 1,000 words", Group::Variant, TextKind::kSmall, "sentence", true, false, kPlain},
+        {"1 MB, user dictionary of 1,000 words, offered buffers", Group::Variant, TextKind::kSmall, "sentence", true,
+         false, kOffered},
         {"scaling: 1 MB", Group::Scaling, TextKind::kSmall, "sentence", false, false, kPlain},
         {"scaling: 10 MB", Group::Scaling, TextKind::kCorpus, "sentence", false, false, kPlain},
         {"scaling: 100 MB (corpus 10 times)", Group::Scaling, TextKind::kLarge, "sentence", false, false, kPlain},
@@ -124,6 +121,7 @@ const std::string &BenchTexts::Text(TextKind kind) {
     if (isMade_[index]) return made_[index];
     switch (kind) {
         case TextKind::kTagged: made_[index] = WithTags(small_); break;
+        case TextKind::kSentenceTagged: made_[index] = WithSentenceTags(small_); break;
         case TextKind::kSpelled: made_[index] = WithSpelledRegions(small_); break;
         case TextKind::kLarge: made_[index] = Repeat(corpus_, 10); break;
         case TextKind::kNoBreak: made_[index] = NoBreak(); break;

@@ -17,6 +17,7 @@ enum class TextKind {
     kCorpus,           // the 10 MB corpus
     kSmall,            // the 1 MB corpus
     kTagged,           // the 1 MB corpus with a tag after every fifth word
+    kSentenceTagged,   // the 1 MB corpus with a sentence tag and a rate tag at every sentence
     kSpelled,          // the 1 MB corpus with every 20th sentence spelled
     kLarge,            // the 10 MB corpus ten times
     kNoBreak,          // 60 KB of words without a sentence end
@@ -50,8 +51,8 @@ public:
 
 private:
     std::string corpus_, small_;
-    std::string made_[9];
-    bool isMade_[9] = {};
+    std::string made_[10];
+    bool isMade_[10] = {};
     std::vector<std::unique_ptr<std::string>> words_;  // the dictionary's keys point into these
     BenchDictionary dictionary_;
 };
