@@ -71,6 +71,57 @@ OutputResult FinishWithHeader(EventList &list, const Marker &at, uint32_t header
     return kOutputDone;
 }
 
+// The header with a speaker marker's value: its gender (1 or 2, in the value's high half) and
+// its number.
+uint32_t WithSpeaker(uint32_t header, uint32_t value) {
+    uint32_t gender = value >> 16;
+    if (gender == 1 || gender == 2) header = WithByte(header, 2, gender);
+    return WithByte(header, 3, value);
+}
+
+// A mode switch, beep, tone, articulation or reset is a message of its own and ends the
+// conversion: its header goes first, with its type and detail.
+OutputResult FinishOwnMessage(EventList &list, const Marker &m, uint32_t header) {
+    switch (m.kind) {
+        case MK_MODE:
+            return FinishWithHeader(list, m, WithByte(header, 0, TPP_MESSAGE_MODE));
+        case MK_BEEP:
+            header = WithByte(header, 0, TPP_MESSAGE_BEEP);
+            return FinishWithHeader(list, m, WithByte(header, 1, Digit(m.value)));
+        case MK_TONE:
+            header = WithByte(header, 0, TPP_MESSAGE_TONE);
+            return FinishWithHeader(list, m, WithByte(header, 1, HexDigit(m.value)));
+        case MK_ART:
+            return FinishWithHeader(list, m, WithByte(header, 0, TPP_MESSAGE_ARTICULATION));
+        default:  // MK_RST
+            header = WithByte(header, 0, TPP_MESSAGE_RESET);
+            return FinishWithHeader(list, m, WithByte(header, 1, 0));
+    }
+}
+
+// The positional event of a marker that makes one (a word while wordEvents, a bookmark, pause,
+// wait or prosody setting), appended unless the mask leaves it out; kOutputMasked for any other.
+OutputResult AppendMarkerEvent(EventList &list, const Marker &m, bool wordEvents) {
+    switch (m.kind) {
+        case MK_WORD:
+            return wordEvents ? AppendEvent(list, TPP_EVENT_WORD, m.srcStart, m.srcLen, Digit(m.value)) : kOutputMasked;
+        case MK_MRK:
+            return AppendEvent(list, TPP_EVENT_BOOKMARK, m.srcStart, m.srcLen, m.value);
+        case MK_PAU:
+            return AppendEvent(list, TPP_EVENT_PAUSE, m.srcStart, m.srcLen, m.value);
+        case MK_WAIT:
+            return AppendEvent(list, TPP_EVENT_WAIT, m.srcStart, m.srcLen, Digit(m.value));
+        case MK_RATE:
+        case MK_PIT:
+        case MK_VOL:
+        case MK_S:
+        case MK_CHR:
+            return AppendProsodyEvent(list, m.srcStart, m.srcLen, ProsodyWord(m));
+        default:
+            return kOutputMasked;
+    }
+}
+
 }  // namespace
 
 EventList MakeEventList(const ResourceTable &table, uint32_t mask) {
@@ -132,55 +183,24 @@ OutputResult ConvertMarkers(Marker *first, EventList &list) {
     for (const Marker *marker = first; marker; marker = marker->next) {
         if (!wordEvents && marker->kind == MK_WORD) continue;
         const Marker &m = *marker;
-        OutputResult appended = kOutputMasked;
         switch (m.kind) {
             case MK_CHUNK:
                 header = kChunkHeader;
                 chunk = marker;
-                break;
-            case MK_WORD:
-                if (wordEvents) appended = AppendEvent(list, TPP_EVENT_WORD, m.srcStart, m.srcLen, Digit(m.value));
-                break;
-            case MK_MRK:
-                appended = AppendEvent(list, TPP_EVENT_BOOKMARK, m.srcStart, m.srcLen, m.value);
-                break;
-            case MK_PAU:
-                appended = AppendEvent(list, TPP_EVENT_PAUSE, m.srcStart, m.srcLen, m.value);
-                break;
-            case MK_WAIT:
-                appended = AppendEvent(list, TPP_EVENT_WAIT, m.srcStart, m.srcLen, Digit(m.value));
-                break;
-            case MK_RATE:
-            case MK_PIT:
-            case MK_VOL:
-            case MK_S:
-            case MK_CHR:
-                appended = AppendProsodyEvent(list, m.srcStart, m.srcLen, ProsodyWord(m));
-                break;
-            case MK_SPK: {
-                uint32_t gender = m.value >> 16;
-                if (gender == 1 || gender == 2) header = WithByte(header, 2, gender);
-                header = WithByte(header, 3, m.value);
-                break;
-            }
-            // A mode switch, beep, tone, articulation or reset is a message of its own and
-            // ends the conversion.
+                continue;
+            case MK_SPK:
+                header = WithSpeaker(header, m.value);
+                continue;
             case MK_MODE:
-                return FinishWithHeader(list, m, WithByte(header, 0, TPP_MESSAGE_MODE));
             case MK_BEEP:
-                header = WithByte(header, 0, TPP_MESSAGE_BEEP);
-                return FinishWithHeader(list, m, WithByte(header, 1, Digit(m.value)));
             case MK_TONE:
-                header = WithByte(header, 0, TPP_MESSAGE_TONE);
-                return FinishWithHeader(list, m, WithByte(header, 1, HexDigit(m.value)));
             case MK_ART:
-                return FinishWithHeader(list, m, WithByte(header, 0, TPP_MESSAGE_ARTICULATION));
             case MK_RST:
-                header = WithByte(header, 0, TPP_MESSAGE_RESET);
-                return FinishWithHeader(list, m, WithByte(header, 1, 0));
+                return FinishOwnMessage(list, m, header);
             default:
                 break;
         }
+        OutputResult appended = AppendMarkerEvent(list, m, wordEvents);
         if (appended == kOutputFailed) return kOutputFailed;  // no record: deliver what was made, without a header
         if (appended == kOutputDone) TakePositions(list.tail, m);
     }

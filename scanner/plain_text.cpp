@@ -194,6 +194,14 @@ struct WordCursor {
     uint32_t have;
     int32_t src, out;
     Marker *open;
+
+    // Past a word of length bytes and its blank of blank bytes, stored as the word and one space.
+    void PassWordAndBlank(uint32_t length, int32_t blank) {
+        have += length + 1;
+        out += static_cast<int32_t>(length) + 1;
+        src += static_cast<int32_t>(length) + blank;
+        start += length + static_cast<uint32_t>(blank);
+    }
 };
 
 // The common case of ScanWordsAndBlanks, thirty-two bytes at a time where SSE2 is there: after a
@@ -372,6 +380,16 @@ inline void CopyWordAndSpace(char *to, const char *start, uint32_t length, bool 
 }
 #endif
 
+// Hands the fields that ScanWordsAndBlanks kept in locals back to the chunk and its text buffer.
+[[gnu::always_inline]] inline void StoreCursor(ChunkAssembly &chunk, TextBuffer &text, const WordCursor &at,
+                                               bool wordStart) {
+    chunk.atWordStart = wordStart;
+    chunk.openWord = at.open;
+    text.length = static_cast<uint16_t>(at.have);
+    chunk.srcPos = at.src;
+    chunk.outPos = at.out;
+}
+
 }  // namespace
 
 // The run of words that each have one blank after them and a word byte after that blank,
@@ -421,17 +439,10 @@ char *ScanWordsAndBlanks(ChunkAssembly &chunk, char *start, char *const end) {
 #else
         CopyWordAndSpace(stored + at.have, at.start, length, end - at.start >= 16 && at.have + 16 < capacity);
 #endif
-        at.have += length + 1;
-        at.out += static_cast<int32_t>(length) + 1;
-        at.src += static_cast<int32_t>(length) + blank;
+        at.PassWordAndBlank(length, blank);
         wordStart = true;
-        at.start += length + static_cast<uint32_t>(blank);
     }
-    chunk.atWordStart = wordStart;
-    chunk.openWord = at.open;
-    text->length = static_cast<uint16_t>(at.have);
-    chunk.srcPos = at.src;
-    chunk.outPos = at.out;
+    StoreCursor(chunk, *text, at, wordStart);
     return at.start;
 }
 

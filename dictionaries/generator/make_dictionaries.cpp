@@ -125,23 +125,29 @@ struct PackedKeys {
     std::vector<uint8_t> pool;
 };
 
+// A line's word as an entry: its length checked and its characters coded.
+Entry EntryOf(const Line &line, const Alphabet &alphabet) {
+    const std::string &word = line.word;
+    int length = static_cast<int>(word.size());
+    if (length < 1 || length > alphabet.maxLength)
+        Fail(line, "\"" + word + "\" has " + std::to_string(length) + " characters; words have 1 to " +
+                       std::to_string(alphabet.maxLength));
+    Entry entry{&line, alphabet.firsts[static_cast<uint8_t>(word[0])], {}};
+    if (entry.first == kNoCode) Fail(line, "\"" + word + "\": character " + Show(word[0]) + " cannot begin a word");
+    for (size_t i = 1; i < word.size(); ++i) {
+        uint8_t code = alphabet.codes[static_cast<uint8_t>(word[i])];
+        if (code == kNoCode) Fail(line, "\"" + word + "\": character " + Show(word[i]) + " has no code");
+        entry.codes.push_back(code);
+    }
+    return entry;
+}
+
 PackedKeys PackWords(const std::vector<Line> &lines, const Alphabet &alphabet) {
     PackedKeys packed;
     packed.sections.resize(alphabet.maxLength);
     for (const Line &line : lines) {
-        const std::string &word = line.word;
-        int length = static_cast<int>(word.size());
-        if (length < 1 || length > alphabet.maxLength)
-            Fail(line, "\"" + word + "\" has " + std::to_string(length) + " characters; words have 1 to " +
-                           std::to_string(alphabet.maxLength));
-        Entry entry{&line, alphabet.firsts[static_cast<uint8_t>(word[0])], {}};
-        if (entry.first == kNoCode) Fail(line, "\"" + word + "\": character " + Show(word[0]) + " cannot begin a word");
-        for (size_t i = 1; i < word.size(); ++i) {
-            uint8_t code = alphabet.codes[static_cast<uint8_t>(word[i])];
-            if (code == kNoCode) Fail(line, "\"" + word + "\": character " + Show(word[i]) + " has no code");
-            entry.codes.push_back(code);
-        }
-        packed.sections[length - 1].push_back(entry);
+        Entry entry = EntryOf(line, alphabet);  // checks the length first
+        packed.sections[line.word.size() - 1].push_back(std::move(entry));
     }
 
     int offset = 0, base = 0;
@@ -186,6 +192,32 @@ struct PackedValues {
     uint8_t pairs[256][2];
 };
 
+// The string with each pair first, second (left to right, not overlapping) replaced by code.
+std::vector<uint8_t> MergePair(const std::vector<uint8_t> &s, uint8_t first, uint8_t second, uint8_t code) {
+    std::vector<uint8_t> merged;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (i + 1 < s.size() && s[i] == first && s[i + 1] == second) {
+            merged.push_back(code);
+            ++i;
+        } else {
+            merged.push_back(s[i]);
+        }
+    }
+    return merged;
+}
+
+// Every name must come back exactly through the lookup's own expansion.
+void CheckExpansions(const PackedValues &packed, const std::vector<const Line *> &entries) {
+    for (size_t e = 0; e < entries.size(); ++e) {
+        uint8_t out[kExpansionSize];
+        const uint8_t *area = packed.area.data();
+        int n = ExpandPairs(area + packed.offsets[e], area + packed.area.size(), packed.pairs, out, kExpansionSize);
+        if (n < 0 || std::string(out, out + n) != entries[e]->value)
+            Fail(*entries[e], "the name of " + entries[e]->word + " does not expand exactly within " +
+                                  std::to_string(kExpansionSize) + " characters");
+    }
+}
+
 // Gives each repeated pair of adjacent codes, most frequent first, one of the free codes.
 PackedValues PackValues(const std::vector<const Line *> &entries) {
     std::vector<std::vector<uint8_t>> strings;
@@ -209,18 +241,7 @@ PackedValues PackValues(const std::vector<const Line *> &entries) {
         uint8_t first = static_cast<uint8_t>(best / 256), second = static_cast<uint8_t>(best % 256);
         packed.pairs[code][0] = first;
         packed.pairs[code][1] = second;
-        for (auto &s : strings) {
-            std::vector<uint8_t> merged;
-            for (size_t i = 0; i < s.size(); ++i) {
-                if (i + 1 < s.size() && s[i] == first && s[i + 1] == second) {
-                    merged.push_back(static_cast<uint8_t>(code));
-                    ++i;
-                } else {
-                    merged.push_back(s[i]);
-                }
-            }
-            s = merged;
-        }
+        for (auto &s : strings) s = MergePair(s, first, second, static_cast<uint8_t>(code));
     }
 
     for (const auto &s : strings) {
@@ -232,15 +253,7 @@ PackedValues PackValues(const std::vector<const Line *> &entries) {
         Fail("the SPELLMAP value area needs " + std::to_string(packed.area.size()) + " bytes; at most " +
              std::to_string(kValueAreaSize) + " fit");
 
-    // Every name must come back exactly through the lookup's own expansion.
-    for (size_t e = 0; e < entries.size(); ++e) {
-        uint8_t out[kExpansionSize];
-        const uint8_t *area = packed.area.data();
-        int n = ExpandPairs(area + packed.offsets[e], area + packed.area.size(), packed.pairs, out, kExpansionSize);
-        if (n < 0 || std::string(out, out + n) != entries[e]->value)
-            Fail(*entries[e], "the name of " + entries[e]->word + " does not expand exactly within " +
-                                  std::to_string(kExpansionSize) + " characters");
-    }
+    CheckExpansions(packed, entries);
     return packed;
 }
 

@@ -1,0 +1,203 @@
+// The segmenter's weighted budget: the weight of each byte, the measuring of a candidate message
+// segment by segment, and the cut shorter where the message's encoding would not fit the buffer.
+#include "output/budget.h"
+
+#include <algorithm>
+
+#include "core/fast_paths.h"
+#include "output/encoding.h"
+
+namespace {
+
+// The weighted budget: a message grows freely below the first limit, then looks for ", " or ": "
+// below the second and for white space below the third, and is cut hard at the third.
+constexpr uint32_t kBudgetFree = 832;
+constexpr uint32_t kBudgetBreak = 896;
+constexpr uint32_t kBudgetHard = 960;
+constexpr uint32_t kHeavyWeight = 25;  // digits and symbols read out as words
+constexpr uint32_t kLightWeight = 2;
+
+bool IsBreak(uint8_t c) { return c == ',' || c == ':'; }
+
+constexpr uint8_t WeightOf(uint8_t c) {
+    if (c >= '0' && c <= '9') return kHeavyWeight;
+    switch (c) {
+        // clang-format off
+        case '(': case ')': case '[': case ']': case '<': case '>': case '$': case '%':
+        case '~': case '+': case '-': case '/': case '\\': case '{': case '}': case '_':
+            // clang-format on
+            return kHeavyWeight;
+        default:
+            return kLightWeight;
+    }
+}
+
+// The weight of every byte value, looked up once per byte of the budget walk.
+struct WeightTable {
+    uint8_t weight[256];
+};
+
+constexpr WeightTable MakeWeightTable() {
+    WeightTable table{};
+    for (int c = 0; c < 256; ++c) table.weight[c] = WeightOf(static_cast<uint8_t>(c));
+    return table;
+}
+
+constexpr WeightTable kWeights = MakeWeightTable();
+
+uint32_t Weight(uint8_t c) { return kWeights.weight[c]; }
+
+// The same weights with what the encoding passes ask of each byte, so that the budget's first
+// walk over the text counts them in the same lookups: the weight in the low 16 bits, one for a
+// byte that CanGrow in the next 16, one for a byte that is not IsPrintableByte in the top 32. A
+// sum over at most kLookAhead bytes keeps each part in its bits.
+struct ByteFacts {
+    uint64_t of[256];
+};
+
+constexpr uint64_t kWeightPart = 0xFFFF;
+constexpr int kGrowingShift = 16;
+constexpr int kUnprintableShift = 32;
+static_assert(kLookAhead * kHeavyWeight <= kWeightPart && kLookAhead <= 0xFFFF, "the parts of a sum stay apart");
+
+constexpr ByteFacts MakeByteFacts() {
+    ByteFacts facts{};
+    for (int c = 0; c < 256; ++c) {
+        auto byte = static_cast<uint8_t>(c);
+        facts.of[c] = uint64_t{WeightOf(byte)} | uint64_t{CanGrow(byte)} << kGrowingShift |
+                      uint64_t{!IsPrintableByte(byte)} << kUnprintableShift;
+    }
+    return facts;
+}
+
+constexpr ByteFacts kByteFacts = MakeByteFacts();
+
+}  // namespace
+
+uint32_t Budget::Measure(uint32_t candidate) { return Measure(candidate, NextSpellMode(pending_.First(), candidate)); }
+
+uint32_t Budget::Measure(uint32_t candidate, Marker *mode) {
+    bool inStretch = false;
+    uint32_t end = SegmentEnd(mode, candidate);
+    while (accepted_ < candidate) {
+        bool cut = inStretch ? MeasureStretch(end) : MeasureOutside(end);
+        if (cut) return std::min(cut_, candidate);
+        if (accepted_ >= candidate) break;
+        inStretch = mode->value != 0;  // pass the MK_SPELLMODE marker at the segment end
+        mode = NextSpellMode(mode->next, candidate);
+        end = SegmentEnd(mode, candidate);
+    }
+    return candidate;
+}
+
+uint32_t Budget::WeightAt(uint32_t p) const { return Weight(pending_.At(p)); }
+bool Budget::BreakAt(uint32_t p) const { return IsBreak(pending_.At(p)) && IsWhite(pending_.At(p + 1)); }
+
+// Weighs the bytes from p towards end while the weight stays below the first limit, adding
+// their facts (kByteFacts) to sum: eight at a time while even eight heavy ones stay below
+// it, then byte by byte. end never lies beyond the text, so the bytes are read without a
+// bound check.
+uint64_t Budget::WeighBelowFree(uint32_t end, uint32_t &p, uint64_t sum) const {
+    const auto *text = reinterpret_cast<const uint8_t *>(pending_.text);
+    const uint64_t *f = kByteFacts.of;
+    for (; kFastPaths && end - p >= 8 && (sum & kWeightPart) + 8 * kHeavyWeight < kBudgetFree; p += 8) {
+        const uint8_t *t = text + p;
+        sum += f[t[0]] + f[t[1]] + f[t[2]] + f[t[3]] + f[t[4]] + f[t[5]] + f[t[6]] + f[t[7]];
+    }
+    while (p < end && (sum & kWeightPart) < kBudgetFree) sum += f[text[p++]];
+    return sum;
+}
+
+// Text outside spell-mode stretches, weighed byte by byte.
+bool Budget::MeasureOutside(uint32_t end) {
+    uint32_t p = accepted_;
+    if (phase_ == 0) {
+        // The first segment from the text's start: the weighing also tells what the encoding
+        // passes ask of its bytes, kept when the segment is taken whole.
+        bool first = kFastPaths && p == 0 && sum_ == 0;
+        uint64_t sum = WeighBelowFree(end, p, sum_);
+        sum_ = static_cast<uint32_t>(sum & kWeightPart);
+        if (sum_ < kBudgetFree) {
+            if (first)
+                facts_ = TextFacts{end, static_cast<uint32_t>(sum >> kGrowingShift & 0xFFFF),
+                                   sum >> kUnprintableShift == 0};
+            return Accept(end);
+        }
+        phase_ = 1;
+    }
+    if (phase_ == 1) {
+        while (p + 1 < end && sum_ < kBudgetBreak) {
+            if (BreakAt(p)) return Cut(p + 2);
+            sum_ += WeightAt(p++);
+        }
+        if (sum_ < kBudgetBreak) return Accept(end);
+        phase_ = 2;
+    }
+    const uint32_t noWhiteFrom = p;
+    while (p < end && sum_ < kBudgetHard && !WhiteAt(p)) sum_ += WeightAt(p++);
+    if (p < end && WhiteAt(p)) return Cut(p + 1);
+    if (sum_ < kBudgetHard) return Accept(end);
+    // Over the hard limit inside a word: back to the last white space, else to the limit. The
+    // bytes the loop above weighed hold none.
+    for (uint32_t g = kFastPaths ? noWhiteFrom : p; g-- > accepted_ + 1;)
+        if (WhiteAt(g)) return Cut(g + 1);
+    while (p > accepted_ && sum_ >= kBudgetHard) sum_ -= WeightAt(p--);
+    return Cut(p + 1);
+}
+
+// A spell-mode stretch: every byte counts 1, so positions stand for the running sum.
+bool Budget::MeasureStretch(uint32_t end) {
+    uint32_t a = accepted_;
+    uint32_t p = a;
+    if (phase_ == 0) {
+        if (sum_ + (end - a) < kBudgetFree) {
+            sum_ += end - a;
+            return Accept(end);
+        }
+        p = a + kBudgetFree - sum_ - 1;
+        phase_ = 1;
+    }
+    if (phase_ == 1) {
+        uint32_t limit = a + kBudgetBreak - 1 - sum_;
+        while (p < limit && p + 1 < end && !BreakAt(p)) ++p;
+        if (p < limit && p + 1 < end) return Cut(p + 2);
+        if (p < limit) {
+            sum_ += end - a;
+            return Accept(end);
+        }
+        phase_ = 2;
+    }
+    uint32_t limit = a + kBudgetHard - 1 - sum_;
+    while (p < limit && p < end && !WhiteAt(p)) ++p;
+    if (p < limit) {
+        if (p < end) return Cut(p + 1);
+        sum_ += end - a;
+        return Accept(end);
+    }
+    for (uint32_t g = limit; g > a; --g)
+        if (WhiteAt(g)) return Cut(g + 1);
+    for (uint32_t g = limit; g > a; --g) {
+        if (pending_.At(g) == ']') return Cut(g + 1);
+        // Cutting before the byte ahead of "[" would leave nothing at the very front.
+        if (pending_.At(g) == '[') return Cut(g - 1 > 0 ? g - 1 : a + kBudgetHard - sum_);
+    }
+    return Cut(a + kBudgetHard - sum_);
+}
+
+// Cuts the message shorter when its encoding would not fit the host's buffer, behind the last
+// white space that fits, else at the limit. The budget weighs neither the bytes that the
+// encoding adds ("EUR" for a euro sign, in-band sequences for markers) nor the last byte of a
+// piece between two spell-mode stretches, so a dense message can outgrow the buffer.
+// inBand: null, or at most that many in-band markers before length (which then spares the walk).
+// facts: of the text the budget weighed, which spare counting its growing bytes when they cover
+// exactly length.
+uint32_t FitBuffer(const Pending &pending, uint32_t length, const uint32_t *inBand, const TextFacts &facts) {
+    bool fits = inBand &&
+                (facts.end == length ? EncodingBound(length, facts.growing, *inBand)
+                                     : EncodingBound(pending.text, length, *inBand)) < TPP_MESSAGE_BUFFER_SIZE;
+    uint32_t fitting = fits ? length : FittingLength(pending.text, length, pending.head, TPP_MESSAGE_BUFFER_SIZE);
+    if (fitting >= length) return length;
+    for (uint32_t g = fitting; g-- > 1;)
+        if (IsWhite(pending.At(g))) return g + 1;
+    return std::max(fitting, uint32_t{1});
+}
