@@ -1,4 +1,4 @@
-// TextScanner's tag actions: opening a tag, the short and long tags' markers and values, the
+// The tag actions: opening a tag, the short and long tags' markers and values, the
 // tags that change the scanner's state or end the chunk.
 #include <cstdint>
 #include <cstring>
@@ -12,16 +12,16 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-Marker *TextScanner::AddTagMarker(int32_t kind, uint32_t value) {
-    Marker *marker = chunk.Add(chunk.currentMarkers, kind, tagSrcStart, chunk.srcPos + yyleng - tagSrcStart,
+Marker *ScanActions::AddTagMarker(int32_t kind, uint32_t value) {
+    Marker *marker = chunk.Add(chunk.currentMarkers, kind, tagSrcStart, chunk.srcPos + TokenLength() - tagSrcStart,
                                tagOutStart, chunk.outPos - tagOutStart, value);
     if (marker) chunk.tagMarker = marker;
     return marker;
 }
 
 // The first run of digits in the token, saturated at 32 bits, within the tag's limit.
-uint32_t TextScanner::TagNumber(Limit limit) const {
-    const char *p = yytext;
+uint32_t ScanActions::TagNumber(Limit limit) const {
+    const char *p = Token();
     while (*p && !IsDigit(*p)) ++p;
     uint32_t n = 0;
     for (; IsDigit(*p); ++p) {
@@ -44,10 +44,10 @@ uint32_t TextScanner::TagNumber(Limit limit) const {
 }
 
 // Speaker number 1..9 with the gender of the letter before the digits.
-uint32_t TextScanner::SpeakerValue() const {
-    const char *p = yytext;
+uint32_t ScanActions::SpeakerValue() const {
+    const char *p = Token();
     while (*p && !IsDigit(*p)) ++p;
-    char gender = p > yytext ? p[-1] : '\0';
+    char gender = p > Token() ? p[-1] : '\0';
     uint32_t value = TagNumber(kOneToNine);
     if (gender == 'F' || gender == 'f') value += kSpeakerFemale;
     if (gender == 'M' || gender == 'm') value += kSpeakerMale;
@@ -56,7 +56,7 @@ uint32_t TextScanner::SpeakerValue() const {
 
 // --- tag rules ---
 
-void TextScanner::OpenShortTag(int returnState) {
+void ScanActions::OpenShortTag(int returnState) {
     tagOutStart = chunk.outPos;
     tagSrcStart = chunk.srcPos;
     Consume();
@@ -65,7 +65,7 @@ void TextScanner::OpenShortTag(int returnState) {
     SetStartCondition(kShortTagState);
 }
 
-void TextScanner::OpenLongTag(int returnState) {
+void ScanActions::OpenLongTag(int returnState) {
     tagOutStart = chunk.outPos;
     tagSrcStart = chunk.srcPos;
     Consume();
@@ -78,10 +78,10 @@ void TextScanner::OpenLongTag(int returnState) {
 // The whole tag goes to the user dictionary; only the spell-mode markers of its answer count.
 // The answer gives no text, so they stand where the tag does, with no output length, and keep
 // the markers in output order.
-void TextScanner::OnPronunciationTag() {
+void ScanActions::OnPronunciationTag() {
     Marker *lastBefore = chunk.currentMarkers ? chunk.currentMarkers->tail : nullptr;
     uint32_t ignored = 0;
-    if (LookUp(yytext, static_cast<uint32_t>(yyleng), ignored) && chunk.currentMarkers) {
+    if (LookUp(Token(), static_cast<uint32_t>(TokenLength()), ignored) && chunk.currentMarkers) {
         for (Marker *m = lastBefore ? lastBefore->next : chunk.currentMarkers->head; m; m = m->next) {
             m->outStart = chunk.outPos;
             m->outLen = 0;
@@ -90,19 +90,19 @@ void TextScanner::OnPronunciationTag() {
     Consume();
 }
 
-void TextScanner::ShortTag(int32_t kind, uint32_t value) {
+void ScanActions::ShortTag(int32_t kind, uint32_t value) {
     AddTagMarker(kind, value);
     Consume();
     SetStartCondition(tagReturnState);
 }
 
-void TextScanner::LongTag(int32_t kind, uint32_t value) {
+void ScanActions::LongTag(int32_t kind, uint32_t value) {
     AddTagMarker(kind, value);
     Consume();
     SetStartCondition(kTagRestState);
 }
 
-int TextScanner::OnForcedEnd() {  // rule 6: ESC E
+int ScanActions::OnForcedEnd() {  // rule 6: ESC E
     Consume();
     if (!chunk.HasText()) {
         SetStartCondition(tagReturnState);
@@ -114,14 +114,14 @@ int TextScanner::OnForcedEnd() {  // rule 6: ESC E
     return ReadingResult();
 }
 
-void TextScanner::OnContinue() {  // rule 7: ESC C cancels a candidate sentence end
+void ScanActions::OnContinue() {  // rule 7: ESC C cancels a candidate sentence end
     if (tagReturnState == kCandidateState || tagReturnState == kCandidateBlankState) chunk.EmitText(" ", 1);
     Consume();
     chunk.CommitPending();
     SetStartCondition(readState);
 }
 
-int TextScanner::OnRegionTag() {  // rule 8: ESC /+ and ESC /~
+int ScanActions::OnRegionTag() {  // rule 8: ESC /+ and ESC /~
     bool plus = LastByte() == '+';
     AddTagMarker(MK_SPELLMODE, plus ? 2 : 3);
     Consume();
@@ -131,7 +131,7 @@ int TextScanner::OnRegionTag() {  // rule 8: ESC /+ and ESC /~
     return kScanSentenceEnd;
 }
 
-int TextScanner::OnSpellingToggle() {  // rule 9: ESC /
+int ScanActions::OnSpellingToggle() {  // rule 9: ESC /
     readState ^= kSpellingBit;
     Marker *toggle = AddTagMarker(MK_SPELLMODE, static_cast<uint32_t>(readState & kSpellingBit));
     Consume();
@@ -142,7 +142,7 @@ int TextScanner::OnSpellingToggle() {  // rule 9: ESC /
     return kScanSentenceEnd;
 }
 
-int TextScanner::OnReadMode() {  // rule 12: ESC Mn
+int ScanActions::OnReadMode() {  // rule 12: ESC Mn
     uint32_t mode = TagNumber(kAtMostThree);
     if (mode == 2) readState &= ~kTerminatorBit;
     if (mode == 3) readState |= kTerminatorBit;
@@ -154,7 +154,7 @@ int TextScanner::OnReadMode() {  // rule 12: ESC Mn
     return kScanSentenceEnd;
 }
 
-void TextScanner::OnResetTag(bool longForm) {  // rules 19 and 38
+void ScanActions::OnResetTag(bool longForm) {  // rules 19 and 38
     if (spellOn != 0) {
         AddTagMarker(MK_SPELL, 0);
         spellOn = 0;
@@ -170,10 +170,10 @@ void TextScanner::OnResetTag(bool longForm) {  // rules 19 and 38
     SetStartCondition(longForm ? kTagRestState : tagReturnState);
 }
 
-int TextScanner::OnModeSwitch(bool longForm) {  // rules 28 and 46
-    char *name = yytext + 1;
+int ScanActions::OnModeSwitch(bool longForm) {  // rules 28 and 46
+    char *name = Token() + 1;
     if (longForm) {
-        name = std::strchr(yytext, '=') + 1;
+        name = std::strchr(Token(), '=') + 1;
         while (!IsAsciiLetter(*name)) ++name;
     }
     for (char *c = name; *c; ++c)
@@ -183,7 +183,7 @@ int TextScanner::OnModeSwitch(bool longForm) {  // rules 28 and 46
         return kKeepScanning;
     }
     // Without memory for the name the tag is dropped like an ignored one, and the chunk goes on.
-    auto *copy = static_cast<char *>(Allocate(chunk.resources, static_cast<uint32_t>(yyleng)));
+    auto *copy = static_cast<char *>(Allocate(chunk.resources, static_cast<uint32_t>(TokenLength())));
     Marker *marker = copy ? AddTagMarker(MK_MODE, 0) : nullptr;
     if (!marker) {
         if (copy) Release(chunk.resources, copy);
@@ -202,19 +202,19 @@ int TextScanner::OnModeSwitch(bool longForm) {  // rules 28 and 46
     return kScanInputEnd;
 }
 
-void TextScanner::IgnoreTag(bool longForm) {
+void ScanActions::IgnoreTag(bool longForm) {
     if (longForm) tagFlag = false;
     Consume();
     SetStartCondition(longForm ? kTagRestState : tagReturnState);
 }
 
-void TextScanner::OnUnknownShortTag() {  // rule 29: only the ESC is dropped
+void ScanActions::OnUnknownShortTag() {  // rule 29: only the ESC is dropped
     PutBack();
     SetStartCondition(tagReturnState);
 }
 
 // Rules 47 to 50: only a change of the state makes a marker; a repeat clears the tag flag.
-void TextScanner::OnStateTag(int32_t kind, int32_t &state, int32_t value) {
+void ScanActions::OnStateTag(int32_t kind, int32_t &state, int32_t value) {
     if (state != value) {
         AddTagMarker(kind, static_cast<uint32_t>(value));
         state = value;
@@ -225,21 +225,21 @@ void TextScanner::OnStateTag(int32_t kind, int32_t &state, int32_t value) {
     SetStartCondition(kTagRestState);
 }
 
-void TextScanner::OnSpellTag(int32_t value) { OnStateTag(MK_SPELL, spellOn, value); }  // rules 47, 48
-void TextScanner::OnPronTag(int32_t value) { OnStateTag(MK_PRON, pronOn, value); }     // rules 49, 50
+void ScanActions::OnSpellTag(int32_t value) { OnStateTag(MK_SPELL, spellOn, value); }  // rules 47, 48
+void ScanActions::OnPronTag(int32_t value) { OnStateTag(MK_PRON, pronOn, value); }     // rules 49, 50
 
-void TextScanner::CloseEmptyTag() {  // rule 60
+void ScanActions::CloseEmptyTag() {  // rule 60
     Consume();
     SetStartCondition(tagReturnState);
 }
 
-void TextScanner::OnUnknownTagName() {  // rule 61
+void ScanActions::OnUnknownTagName() {  // rule 61
     tagFlag = false;
     Consume();
     SetStartCondition(kTagRestState);
 }
 
-void TextScanner::CloseLongTag() {  // rule 62: the tag's marker spans it up to this backslash
+void ScanActions::CloseLongTag() {  // rule 62: the tag's marker spans it up to this backslash
     if (tagFlag && chunk.tagMarker) {
         chunk.tagMarker->srcLen = chunk.srcPos + 1 - tagSrcStart;
         chunk.tagMarker->outLen = chunk.outPos - tagOutStart;

@@ -1,10 +1,9 @@
-// TextScanner's text actions: word handling and sentence ends, the decision after a candidate
-// sentence end, spell regions, the end of the input, and plain prose through the plain-text matcher.
+// The text actions: word handling and sentence ends, the decision after a candidate sentence end,
+// spell regions, the end of the input.
 #include <cstdint>
 #include <cstring>
 
 #include "dictionaries/packed_dictionary.h"
-#include "scanner/plain_text.h"
 #include "scanner/text_scanner.h"
 
 namespace {
@@ -28,18 +27,18 @@ bool BeginsAbbreviation(char c) { return kAbbreviationStarts.of[static_cast<unsi
 // Word handling: open or stretch the word's marker, then emit the token or its replacement.
 // A replacement that does not fit the chunk is taken back with its markers, and the chunk ends
 // before the word, which is read (and looked up) again in the next one.
-int TextScanner::HandleWord() {
-    int32_t length = yyleng;
+int ScanActions::HandleWord() {
+    int32_t length = TokenLength();
     if (kFastPaths && !dictionaryHook.lookup) {  // no lookup: nothing to take back
         chunk.MarkWord(length);
-        chunk.EmitText(yytext, static_cast<uint32_t>(length));
+        chunk.EmitText(Token(), static_cast<uint32_t>(length));
         return kKeepScanning;
     }
     ChunkAssembly::WordState before = chunk.SaveWordState();
     chunk.MarkWord(length);
     uint32_t answerLength = 0;
-    if (!LookUp(yytext, static_cast<uint32_t>(length), answerLength)) {
-        chunk.EmitText(yytext, static_cast<uint32_t>(length));
+    if (!LookUp(Token(), static_cast<uint32_t>(length), answerLength)) {
+        chunk.EmitText(Token(), static_cast<uint32_t>(length));
         return kKeepScanning;
     }
     if (!chunk.MustEndBefore(answerLength)) {
@@ -55,10 +54,10 @@ int TextScanner::HandleWord() {
 }
 
 // The sentence-end test of a word ending in sentence punctuation; sets the colon-end flag.
-bool TextScanner::EndsSentence() { return EndsSentence(yytext, static_cast<int16_t>(yyleng)); }
+bool ScanActions::EndsSentence() { return EndsSentence(Token(), static_cast<int16_t>(TokenLength())); }
 
 // The same for the word of length bytes at token.
-bool TextScanner::EndsSentence(char *token, int16_t length) {
+bool ScanActions::EndsSentence(char *token, int16_t length) {
     char last = token[length - 1];
     if (last == '!' || last == '?' || last == ';') {
         colonEnd = last == ';';
@@ -85,18 +84,50 @@ bool TextScanner::EndsSentence(char *token, int16_t length) {
     return true;
 }
 
+// --- helpers of the actions ---
+
+// Ends a chunk that is full before the current token, as a forced end would; the token is read
+// again in the next chunk, in the same state (a sentence-end decision is given up first).
+int ScanActions::EndChunkEarly() {
+    PutBack();
+    if (IsDecisionState(StartCondition())) {
+        chunk.CommitPending();
+        SetStartCondition(readState);
+    }
+    chunk.End(kEndForced, *target);
+    return ReadingResult();
+}
+
+// "Emit the token", ending the chunk first when it is full. A token longer than any chunk can
+// hold (a spelled run without blanks) goes in pieces: the rest is matched again.
+int ScanActions::EmitToken() {
+    if (chunk.MustEndBefore(static_cast<uint32_t>(TokenLength()))) return EndChunkEarly();
+    if (static_cast<uint32_t>(TokenLength()) > kChunkHardLimit) KeepOnly(static_cast<int>(kChunkSoftLimit));
+    chunk.Emit(Token(), static_cast<uint32_t>(TokenLength()));
+    Consume();
+    return kKeepScanning;
+}
+
+bool ScanActions::LookUp(const char *token, uint32_t length, uint32_t &answerLength) {
+    // Most hosts have none: no call for every word (the lookup itself gives up without one).
+    if (kFastPaths && !dictionaryHook.lookup) return false;
+    chunk.onlyWordMarkers = false;  // an answer may make markers of any kind
+    UserDictionaryContext context{dictionaryHook, &chunk.resources, chunk.currentMarkers, chunk.srcPos, chunk.outPos};
+    return LookupUserDictionary(context, token, length, answer, answerLength);
+}
+
 // --- text rules ---
 
-int TextScanner::OnSentenceWord() {  // rule 4
-    if (yyleng > kLongestWord) {
+int ScanActions::OnSentenceWord() {  // rule 4
+    if (TokenLength() > kLongestWord) {
         // Dropped, and a sentence end without the abbreviation test.
-        char last = yytext[yyleng - 1];
+        char last = Token()[TokenLength() - 1];
         colonEnd = last == ':' || last == ';';
         Consume();
         BecomeCandidate(kCandidateState);
         return kKeepScanning;
     }
-    if (chunk.MustEndBefore(static_cast<uint32_t>(yyleng))) return EndChunkEarly();
+    if (chunk.MustEndBefore(static_cast<uint32_t>(TokenLength()))) return EndChunkEarly();
     int handled = HandleWord();
     if (handled != kKeepScanning) return handled;
     if (EndsSentence()) BecomeCandidate(kCandidateState);
@@ -104,58 +135,58 @@ int TextScanner::OnSentenceWord() {  // rule 4
     return kKeepScanning;
 }
 
-int TextScanner::OnPunctuation() {  // rule 5
+int ScanActions::OnPunctuation() {  // rule 5
     if (chunk.MustEndBefore(1)) return EndChunkEarly();
     int state = StartCondition() == kSpellingState ? kSpelledPunctuationState : kCandidateState;
-    chunk.EmitText(yytext, 1);
-    colonEnd = yytext[0] == ':' || yytext[0] == ';';
+    chunk.EmitText(Token(), 1);
+    colonEnd = Token()[0] == ':' || Token()[0] == ';';
     Consume();
     BecomeCandidate(state);
     return kKeepScanning;
 }
 
-int TextScanner::OnWord() {  // rule 101
-    if (yyleng > kLongestWord) {
+int ScanActions::OnWord() {  // rule 101
+    if (TokenLength() > kLongestWord) {
         Consume();
         return kKeepScanning;
     }
-    if (chunk.MustEndBefore(static_cast<uint32_t>(yyleng))) return EndChunkEarly();
+    if (chunk.MustEndBefore(static_cast<uint32_t>(TokenLength()))) return EndChunkEarly();
     int handled = HandleWord();
     if (handled != kKeepScanning) return handled;
     Consume();
     return kKeepScanning;
 }
 
-int TextScanner::OnParagraphEnd() {  // rule 102
+int ScanActions::OnParagraphEnd() {  // rule 102
     Consume();
     if (!chunk.HasText()) return kKeepScanning;
     chunk.End(kEndSentence, *target);
     return kScanLineEnd;
 }
 
-int TextScanner::OnBlank() {  // rule 103: one space for a blank or a line end
+int ScanActions::OnBlank() {  // rule 103: one space for a blank or a line end
     if (chunk.MustEndBefore(1)) return EndChunkEarly();
-    chunk.EmitBlank(yyleng);
+    chunk.EmitBlank(TokenLength());
     return kKeepScanning;
 }
 
-int TextScanner::OnLineEnd() {  // rules 92 and 105: the terminator read mode
+int ScanActions::OnLineEnd() {  // rules 92 and 105: the terminator read mode
     Consume();
     if (!chunk.HasText()) return kKeepScanning;
     chunk.End(kEndLine, *target);
     return kScanLineEnd;
 }
 
-int TextScanner::OnTerminatorBlank() {  // rule 104
+int ScanActions::OnTerminatorBlank() {  // rule 104
     int result = EmitToken();
     if (result != kKeepScanning) return result;
     chunk.atWordStart = true;
-    return kFastPaths ? TerminatorBlanks() : result;
+    return kFastPaths ? Lexer().TerminatorBlanks() : result;
 }
 
 // --- decision rules ---
 
-int TextScanner::OnCandidateParagraphEnd() {  // rule 76: the chunk's source ends before the token
+int ScanActions::OnCandidateParagraphEnd() {  // rule 76: the chunk's source ends before the token
     chunk.CommitPending();
     chunk.End(kEndSentence, *target);
     Consume();
@@ -163,34 +194,34 @@ int TextScanner::OnCandidateParagraphEnd() {  // rule 76: the chunk's source end
     return kScanSentenceEnd;
 }
 
-void TextScanner::OnCandidateBlank() {  // rule 77
+void ScanActions::OnCandidateBlank() {  // rule 77
     chunk.atWordStart = true;
     Consume();
     SetStartCondition(kCandidateBlankState);
 }
 
-int TextScanner::OnClosingMark() {  // rule 78
+int ScanActions::OnClosingMark() {  // rule 78
     if (colonEnd) {
         CancelCandidate();
         return kKeepScanning;
     }
     // A closing mark after the punctuation belongs to the sentence, and so do the tags met before
     // it: they stand before text of this chunk. Tags after it wait for the decision again.
-    if (chunk.MustEndBefore(static_cast<uint32_t>(yyleng))) return EndChunkEarly();
+    if (chunk.MustEndBefore(static_cast<uint32_t>(TokenLength()))) return EndChunkEarly();
     chunk.CommitPending();
     chunk.currentMarkers = &chunk.pendingMarkers;
-    chunk.EmitText(yytext, static_cast<uint32_t>(yyleng));
+    chunk.EmitText(Token(), static_cast<uint32_t>(TokenLength()));
     Consume();
     return kKeepScanning;
 }
 
-void TextScanner::CancelCandidate() {  // rules 78 and 82: no sentence end, no space
+void ScanActions::CancelCandidate() {  // rules 78 and 82: no sentence end, no space
     PutBack();
     chunk.CommitPending();
     SetStartCondition(kNormalState);
 }
 
-int TextScanner::OnBlankParagraphEnd() {  // rule 83: the chunk's source includes the token
+int ScanActions::OnBlankParagraphEnd() {  // rule 83: the chunk's source includes the token
     Consume();
     chunk.CommitPending();
     chunk.End(kEndSentence, *target);
@@ -199,7 +230,7 @@ int TextScanner::OnBlankParagraphEnd() {  // rule 83: the chunk's source include
 }
 
 // The pending markers open the next chunk; the deciding byte is read again there.
-int TextScanner::SentenceEnd() {
+int ScanActions::SentenceEnd() {
     PutBack();
     chunk.End(kEndSentence, *target);
     SetStartCondition(readState);
@@ -207,7 +238,7 @@ int TextScanner::SentenceEnd() {
 }
 
 // The blank space skipped after the candidate becomes one space.
-int TextScanner::NoSentenceEnd() {
+int ScanActions::NoSentenceEnd() {
     if (chunk.atWordStart) chunk.EmitText(" ", 1);
     PutBack();
     chunk.CommitPending();
@@ -215,18 +246,18 @@ int TextScanner::NoSentenceEnd() {
     return kKeepScanning;
 }
 
-void TextScanner::OnSpelledBlank() {  // rule 64
+void ScanActions::OnSpelledBlank() {  // rule 64
     Consume();
     SetStartCondition(kSpelledBlankState);
 }
 
-void TextScanner::ResumeSpelling() {  // rule 69
+void ScanActions::ResumeSpelling() {  // rule 69
     PutBack();
     chunk.CommitPending();
     SetStartCondition(kSpellingState);
 }
 
-int TextScanner::EndSpelledSentence() {  // rule 75
+int ScanActions::EndSpelledSentence() {  // rule 75
     PutBack();
     chunk.End(kEndSentence, *target);
     SetStartCondition(kSpellingState);
@@ -235,14 +266,14 @@ int TextScanner::EndSpelledSentence() {  // rule 75
 
 // --- spell regions and the end of the input ---
 
-void TextScanner::CloseRegion() {  // rules 97 and 99
+void ScanActions::CloseRegion() {  // rules 97 and 99
     chunk.Add(chunk.currentMarkers, MK_SPELLMODE, chunk.srcPos, 3, chunk.outPos, 3, 0);
     Consume();
     SetStartCondition(readState);
 }
 
-int TextScanner::OnInputEnd() {
-    if (waitingForInput) return kScanWaiting;
+int ScanActions::OnInputEnd() {
+    if (WaitingForInput()) return kScanWaiting;
     SetStartCondition(kNormalState);
     chunk.PadEmpty();
     chunk.CommitPending();
@@ -250,115 +281,19 @@ int TextScanner::OnInputEnd() {
     return kScanInputEnd;
 }
 
-int TextScanner::OnInputEndInCandidate() {
-    if (waitingForInput) return kScanWaiting;
+int ScanActions::OnInputEndInCandidate() {
+    if (WaitingForInput()) return kScanWaiting;
     chunk.CommitPending();
     chunk.End(kEndSentence, *target);
     SetStartCondition(kNormalState);
     return kScanSentenceEnd;
 }
 
-int TextScanner::OnInputEndInRegion() {  // the region is closed all the same
-    if (waitingForInput) return kScanWaiting;
+int ScanActions::OnInputEndInRegion() {  // the region is closed all the same
+    if (WaitingForInput()) return kScanWaiting;
     chunk.Add(chunk.currentMarkers, MK_SPELLMODE, chunk.srcPos, 3, chunk.outPos, 3, 0);
     SetStartCondition(kNormalState);
     chunk.PadEmpty();
     chunk.End(kEndInput, *target);
     return kScanInputEnd;
-}
-
-// Rule 108: a line feed in a long tag's name is dropped. Every other rule that can start at a line
-// feed there begins with a run of blanks, so when none of them matched at a line feed, none
-// matches at the line feeds after it: the rest of the run goes too, as far as it is buffered (all
-// of it, since the automaton read past the run to decide).
-void TextScanner::DropLineFeeds() {
-    Consume();
-    if (!kFastPaths || NextByte() != '\n') return;
-    char *const end = BufferEnd();
-    char *run = ResumeBuffered();
-    char *after = run;
-    while (after < end && *after == '\n') ++after;
-    chunk.srcPos += static_cast<int32_t>(after - run);
-    ResumeAutomatonAt(after);
-}
-
-// Rule 107: a byte no other rule takes is dropped. A NUL byte starts no other rule, so the NULs
-// after it are rule 107's tokens too, each decided on the byte after it: those followed by a
-// buffered byte go with it (the automaton would step over each through its end-of-buffer path).
-void TextScanner::DropAny() {
-    Consume();
-    if (!kFastPaths || yytext[0] != '\0' || NextByte() != '\0') return;
-    char *const end = BufferEnd();
-    char *const from = ResumeBuffered();  // a NUL, given back as itself
-    char *after = from;
-    while (after + 1 < end && *after == '\0') ++after;
-    chunk.srcPos += static_cast<int32_t>(after - from);
-    ResumeAutomatonAt(after);
-}
-
-// Rule 104 in terminator mode: a tab or a space is emitted as it is. No other rule starts with
-// one, and each is decided on the byte after it: the blanks after it that are followed by a
-// buffered byte go the same way here, each as the rule's action takes it.
-int TextScanner::TerminatorBlanks() {
-    char *const end = BufferEnd();
-    char *at = ResumeBuffered();
-    while (at + 1 < end && (*at == ' ' || *at == '\t') && !chunk.MustEndBefore(1)) {
-        chunk.EmitText(at, 1);
-        chunk.srcPos += 1;
-        ++at;
-    }
-    ResumeAutomatonAt(at);
-    return kKeepScanning;
-}
-
-// Plain prose in the normal state without the automaton: after a word or a blank (and at the start
-// of a scan call), the words and blanks that follow are found here while their bytes and the
-// byte after them are buffered, and each goes through its rule's action, or through the helpers
-// of that action where its outcome is plain (no chunk end before it, no lookup). Anything else is
-// left to the automaton. No refill happens here, so the pause test of YY_USER_ACTION has the
-// outcome it had for the token before: no pause. The reference build leaves every token to the
-// automaton.
-int TextScanner::ScanPlainText() {
-    if (!kFastPaths || StartCondition() != kNormalState) return kKeepScanning;
-    // A byte that starts neither a word nor a blank (a tag's ESC, punctuation) is left at once;
-    // flex keeps the next byte in yy_hold_char.
-    uint8_t next = PlainClassOf(static_cast<unsigned char>(NextByte()));
-    if (next == kOtherByte || next == kSentencePunct) return kKeepScanning;
-    char *const end = BufferEnd();
-    char *start = ResumeBuffered();
-    bool textEnds = BufferEndsText();
-    while (StartCondition() == kNormalState) {
-        if (!dictionaryHook.lookup) start = ScanWordsAndBlanks(chunk, start, end);
-        PlainMatch match = FindPlainToken(start, end, textEnds, blankRun);
-        if (match.kind == PlainToken::kNone) break;
-        int32_t length = match.length;
-        if (match.kind == PlainToken::kBlank && !chunk.MustEndBefore(1)) {  // OnBlank
-            chunk.EmitBlank(length);
-            start = EmitSpacesOfRun(chunk, blankRun, start + length);
-            continue;
-        }
-        if (match.kind == PlainToken::kWord && length <= kLongestWord && !dictionaryHook.lookup &&
-            !chunk.MustEndBefore(static_cast<uint32_t>(length))) {  // OnWord, with no dictionary to ask
-            chunk.MarkWord(length);
-            chunk.EmitText(start, static_cast<uint32_t>(length));
-            chunk.srcPos += length;
-            start += length;
-            continue;
-        }
-        SetToken(start, length);
-        int result = match.kind == PlainToken::kSentenceWord ? OnSentenceWord()
-                     : match.kind == PlainToken::kWord       ? OnWord()
-                                                             : OnBlank();
-        if (result != kKeepScanning) return result;
-        start = ResumeBuffered();
-    }
-    ResumeAutomatonAt(start);
-    return kKeepScanning;
-}
-
-// The same at the start of a scan call, on the bytes left buffered by the last one; not while
-// the pause test of YY_USER_ACTION would put every token back.
-int TextScanner::ScanBufferedPlainText() {
-    if (!HoldsBufferedText()) return kKeepScanning;
-    return ScanPlainText();
 }

@@ -122,35 +122,3 @@ int32_t TextScanner::FetchInput(char *buffer, int32_t capacity) {
     }
     return total;
 }
-
-// Ends a chunk that is full before the current token, as a forced end would; the token is read
-// again in the next chunk, in the same state (a sentence-end decision is given up first).
-int TextScanner::EndChunkEarly() {
-    PutBack();
-    if (IsDecisionState(StartCondition())) {
-        chunk.CommitPending();
-        SetStartCondition(readState);
-    }
-    chunk.End(kEndForced, *target);
-    return ReadingResult();
-}
-
-// --- helpers of the actions ---
-
-// "Emit the token", ending the chunk first when it is full. A token longer than any chunk can
-// hold (a spelled run without blanks) goes in pieces: the rest is matched again.
-int TextScanner::EmitToken() {
-    if (chunk.MustEndBefore(static_cast<uint32_t>(yyleng))) return EndChunkEarly();
-    if (static_cast<uint32_t>(yyleng) > kChunkHardLimit) KeepOnly(static_cast<int>(kChunkSoftLimit));
-    chunk.Emit(yytext, static_cast<uint32_t>(yyleng));
-    Consume();
-    return kKeepScanning;
-}
-
-bool TextScanner::LookUp(const char *token, uint32_t length, uint32_t &answerLength) {
-    // Most hosts have none: no call for every word (the lookup itself gives up without one).
-    if (kFastPaths && !dictionaryHook.lookup) return false;
-    chunk.onlyWordMarkers = false;  // an answer may make markers of any kind
-    UserDictionaryContext context{dictionaryHook, &chunk.resources, chunk.currentMarkers, chunk.srcPos, chunk.outPos};
-    return LookupUserDictionary(context, token, length, answer, answerLength);
-}

@@ -1,4 +1,4 @@
-// TextScanner: the flex-generated tokenizer, its rule actions and the state they share beside the chunk.
+// TextScanner: the flex-generated tokenizer, an adapter that hands its tokens to the rules' actions.
 #pragma once
 
 // The generated scanner has included FlexLexer.h already, in its own way.
@@ -14,35 +14,15 @@
 #include "core/resources.h"
 #include "core/text_buffer.h"
 #include "dictionaries/user_dictionary.h"
-#include "scanner/chunk_assembly.h"
 #include "scanner/input_stream.h"
 #include "scanner/match_resume.h"
 #include "scanner/plain_text.h"
+#include "scanner/scan_actions.h"
 #include "scanner/scanner.h"
 
-// The scanner's start conditions; the rules file declares its states in this order.
-enum ScanState : int {
-    kNormalState = 0,              // sentences end at sentence punctuation
-    kSpellingState = 1,            // spelling on
-    kTerminatorState = 2,          // terminator read mode: sentences end at line ends
-    kTerminatorSpellingState = 3,  // terminator read mode with spelling on
-    kCandidateState = 4,           // a sentence-final token was read
-    kCandidateBlankState = 5,      // ... and blank space after it
-    kSpelledPunctuationState = 6,  // punctuation read while spelling
-    kSpelledBlankState = 7,        // ... and blank space after it
-    kShortTagState = 8,            // after ESC
-    kLongTagState = 9,             // the name of a long tag, after ESC and a backslash
-    kTagRestState = 10,            // the rest of a long tag, up to its closing backslash
-    kPlusRegionState = 11,         // a /+ region, copied unchanged
-    kTildeRegionState = 12         // a /~ region, copied unchanged
-};
-
-// The bits of the read state: spelling is on; the read mode is terminator.
-constexpr int32_t kSpellingBit = 1;
-constexpr int32_t kTerminatorBit = 2;
-
-class TextScanner : public yyFlexLexer {
+class TextScanner : public yyFlexLexer, public ScanActions {
     friend class yyFlexLexer;  // the skeleton's walks (scanner/flex.skl) keep matchResume
+    friend class ScanActions;  // the token, the start condition and the put-back, for the actions
 
 public:
     TextScanner();
@@ -77,7 +57,6 @@ protected:
 
 private:
     static constexpr int32_t kReadPiece = 8192;  // the most bytes one call of the host's reader asks
-    enum Limit { kOneToNine, kAtMostNine, kAtMostThree, kPauseRange, kUnlimited };
 
     int yylex() override;
     int32_t FetchInput(char *buffer, int32_t capacity);
@@ -126,103 +105,19 @@ private:
     char *MatchCertainToken(char *&start, int &rule);  // inline, below the class
     char *MatchCertainTokens(char *&start, int &rule);
     int ApplyOneByteToken(int rule, const char *start);
-
-    int EndChunkEarly();
-    int ReadingResult() const { return readState < 2 ? kScanSentenceEnd : kScanLineEnd; }
-
-    // --- helpers of the actions ---
-    void Consume() { chunk.srcPos += yyleng; }
-    int EmitToken();
-    int EmitPunctuation() { return EmitToken(); }  // rule 106, named apart for the certain tokens
-    Marker *AddTagMarker(int32_t kind, uint32_t value);
-    bool LookUp(const char *token, uint32_t length, uint32_t &answerLength);
-    int HandleWord();  // kKeepScanning, or the chunk was ended before the word
-    bool EndsSentence();
-    bool EndsSentence(char *token, int16_t length);
     bool ApplyPlainWord(int rule, char *start, int32_t length);
     bool RefillBeforeRun(const char *start) const;
-    // Opens a candidate sentence end: markers of the tags met until it is decided wait aside.
-    void BecomeCandidate(int state) {
-        chunk.HoldMarkersAside();
-        SetStartCondition(state);
-    }
-    uint32_t TagNumber(Limit limit) const;
-    uint32_t SpeakerValue() const;
-    uint32_t LastByte() const { return static_cast<unsigned char>(yytext[yyleng - 1]); }
-    static bool IsDecisionState(int state) { return state >= kCandidateState && state <= kSpelledBlankState; }
 
-    // --- text rules ---
-    int OnSentenceWord();
-    int OnPunctuation();
-    int OnWord();
-    int OnParagraphEnd();
-    int OnBlank();
+    // --- runs of buffered bytes, beside the automaton ---
     // Plain prose through the plain-text matcher (scanner/plain_text.h): the words and blanks
     // after a word or blank while they are buffered, and the same at the start of a scan call.
     int ScanPlainText();
     int ScanBufferedPlainText();
-    int OnLineEnd();
-    int OnTerminatorBlank();
-    void Drop() { Consume(); }
     void DropLineFeeds();    // rule 108, with the rest of the run of line feeds
     void DropAny();          // rule 107, with the rest of a run of NUL bytes
     int TerminatorBlanks();  // the blanks after rule 104's, while buffered
 
-    // --- decision rules ---
-    int OnCandidateParagraphEnd();
-    void OnCandidateBlank();
-    int OnClosingMark();
-    void CancelCandidate();
-    int OnBlankParagraphEnd();
-    int SentenceEnd();
-    int NoSentenceEnd();
-    void OnSpelledBlank();
-    void ResumeSpelling();
-    int EndSpelledSentence();
-
-    // --- spell regions ---
-    void CloseRegion();
-    int OnInputEnd();
-    int OnInputEndInCandidate();
-    int OnInputEndInRegion();
-
-    // --- tag rules ---
-    void OpenShortTag(int returnState);
-    void OpenLongTag(int returnState);
-    void OnPronunciationTag();
-    void ShortTag(int32_t kind, uint32_t value);
-    void LongTag(int32_t kind, uint32_t value);
-    int OnForcedEnd();
-    void OnContinue();
-    int OnRegionTag();
-    int OnSpellingToggle();
-    int OnReadMode();
-    void OnResetTag(bool longForm);
-    int OnModeSwitch(bool longForm);
-    void IgnoreTag(bool longForm);
-    void OnUnknownShortTag();
-    void OnStateTag(int32_t kind, int32_t &state, int32_t value);
-    void OnSpellTag(int32_t value);
-    void OnPronTag(int32_t value);
-    void CloseEmptyTag();
-    void OnUnknownTagName();
-    void CloseLongTag();
-
-    // --- the chunk and the scanner's own state ---
-    ChunkAssembly chunk;
-    UserDictionaryHook dictionaryHook{};
-    bool colonEnd = false;
-    bool tagFlag = false;
-    int32_t tagSrcStart = 0;
-    int32_t tagOutStart = 0;
-    int32_t readState = 0;
-    int32_t tagReturnState = 0;
-    int32_t spellOn = 0;
-    int32_t pronOn = 0;
-
-    // --- beside it ---
-    AnswerBuffer answer{};         // replacements from the user dictionary
-    ScanTarget *target = nullptr;  // of the running scan call
+    // --- the input and the matcher's state ---
     InputStream *inputStream = nullptr;
     bool waitingForInput = false;
     bool inputEnded = false;
@@ -252,3 +147,14 @@ inline char *TextScanner::MatchCertainToken(char *&start, int &rule) {
     if (state >= kCertainStates || kCertainStarts.of[state][static_cast<unsigned char>(*start)] == 0) return nullptr;
     return MatchCertainTokens(start, rule);
 }
+
+// The lexer's side of the actions: a fixed offset from the actions to the lexer they are a base of.
+inline TextScanner &ScanActions::Lexer() { return static_cast<TextScanner &>(*this); }
+inline const TextScanner &ScanActions::Lexer() const { return static_cast<const TextScanner &>(*this); }
+inline char *ScanActions::Token() const { return Lexer().yytext; }
+inline int ScanActions::TokenLength() const { return Lexer().yyleng; }
+inline int ScanActions::StartCondition() const { return Lexer().StartCondition(); }
+inline void ScanActions::SetStartCondition(int state) { Lexer().SetStartCondition(state); }
+inline void ScanActions::PutBack() { Lexer().PutBack(); }
+inline void ScanActions::KeepOnly(int length) { Lexer().KeepOnly(length); }
+inline bool ScanActions::WaitingForInput() const { return Lexer().waitingForInput; }

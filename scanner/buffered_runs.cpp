@@ -1,0 +1,102 @@
+// TextScanner's runs of buffered bytes beside the automaton: plain prose through the plain-text
+// matcher, and the runs of line feeds, NUL bytes and blanks that rules 108, 107 and 104 take.
+#include <cstdint>
+
+#include "scanner/plain_text.h"
+#include "scanner/text_scanner.h"
+
+// Rule 108: a line feed in a long tag's name is dropped. Every other rule that can start at a line
+// feed there begins with a run of blanks, so when none of them matched at a line feed, none
+// matches at the line feeds after it: the rest of the run goes too, as far as it is buffered (all
+// of it, since the automaton read past the run to decide).
+void TextScanner::DropLineFeeds() {
+    Consume();
+    if (!kFastPaths || NextByte() != '\n') return;
+    char *const end = BufferEnd();
+    char *run = ResumeBuffered();
+    char *after = run;
+    while (after < end && *after == '\n') ++after;
+    chunk.srcPos += static_cast<int32_t>(after - run);
+    ResumeAutomatonAt(after);
+}
+
+// Rule 107: a byte no other rule takes is dropped. A NUL byte starts no other rule, so the NULs
+// after it are rule 107's tokens too, each decided on the byte after it: those followed by a
+// buffered byte go with it (the automaton would step over each through its end-of-buffer path).
+void TextScanner::DropAny() {
+    Consume();
+    if (!kFastPaths || yytext[0] != '\0' || NextByte() != '\0') return;
+    char *const end = BufferEnd();
+    char *const from = ResumeBuffered();  // a NUL, given back as itself
+    char *after = from;
+    while (after + 1 < end && *after == '\0') ++after;
+    chunk.srcPos += static_cast<int32_t>(after - from);
+    ResumeAutomatonAt(after);
+}
+
+// Rule 104 in terminator mode: a tab or a space is emitted as it is. No other rule starts with
+// one, and each is decided on the byte after it: the blanks after it that are followed by a
+// buffered byte go the same way here, each as the rule's action takes it.
+int TextScanner::TerminatorBlanks() {
+    char *const end = BufferEnd();
+    char *at = ResumeBuffered();
+    while (at + 1 < end && (*at == ' ' || *at == '\t') && !chunk.MustEndBefore(1)) {
+        chunk.EmitText(at, 1);
+        chunk.srcPos += 1;
+        ++at;
+    }
+    ResumeAutomatonAt(at);
+    return kKeepScanning;
+}
+
+// Plain prose in the normal state without the automaton: after a word or a blank (and at the start
+// of a scan call), the words and blanks that follow are found here while their bytes and the
+// byte after them are buffered, and each goes through its rule's action, or through the helpers
+// of that action where its outcome is plain (no chunk end before it, no lookup). Anything else is
+// left to the automaton. No refill happens here, so the pause test of YY_USER_ACTION has the
+// outcome it had for the token before: no pause. The reference build leaves every token to the
+// automaton.
+int TextScanner::ScanPlainText() {
+    if (!kFastPaths || StartCondition() != kNormalState) return kKeepScanning;
+    // A byte that starts neither a word nor a blank (a tag's ESC, punctuation) is left at once;
+    // flex keeps the next byte in yy_hold_char.
+    uint8_t next = PlainClassOf(static_cast<unsigned char>(NextByte()));
+    if (next == kOtherByte || next == kSentencePunct) return kKeepScanning;
+    char *const end = BufferEnd();
+    char *start = ResumeBuffered();
+    bool textEnds = BufferEndsText();
+    while (StartCondition() == kNormalState) {
+        if (!dictionaryHook.lookup) start = ScanWordsAndBlanks(chunk, start, end);
+        PlainMatch match = FindPlainToken(start, end, textEnds, blankRun);
+        if (match.kind == PlainToken::kNone) break;
+        int32_t length = match.length;
+        if (match.kind == PlainToken::kBlank && !chunk.MustEndBefore(1)) {  // OnBlank
+            chunk.EmitBlank(length);
+            start = EmitSpacesOfRun(chunk, blankRun, start + length);
+            continue;
+        }
+        if (match.kind == PlainToken::kWord && length <= kLongestWord && !dictionaryHook.lookup &&
+            !chunk.MustEndBefore(static_cast<uint32_t>(length))) {  // OnWord, with no dictionary to ask
+            chunk.MarkWord(length);
+            chunk.EmitText(start, static_cast<uint32_t>(length));
+            chunk.srcPos += length;
+            start += length;
+            continue;
+        }
+        SetToken(start, length);
+        int result = match.kind == PlainToken::kSentenceWord ? OnSentenceWord()
+                     : match.kind == PlainToken::kWord       ? OnWord()
+                                                             : OnBlank();
+        if (result != kKeepScanning) return result;
+        start = ResumeBuffered();
+    }
+    ResumeAutomatonAt(start);
+    return kKeepScanning;
+}
+
+// The same at the start of a scan call, on the bytes left buffered by the last one; not while
+// the pause test of YY_USER_ACTION would put every token back.
+int TextScanner::ScanBufferedPlainText() {
+    if (!HoldsBufferedText()) return kKeepScanning;
+    return ScanPlainText();
+}
