@@ -1,6 +1,6 @@
 // Benchmark of the input layer: the corpus as UTF-8 text and as an SSML document through the
 // layer and the module, against the module reading the corpus itself. Prints one row each.
-// Usage: tpp_input_bench CORPUS.txt [ROUNDS [ssml]]   (ssml: only the SSML row, for a profiler)
+// Usage: tpp_input_bench CORPUS.txt [ROUNDS [ssml|text]]   (only the SSML or UTF-8 text row, for a profiler)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -169,7 +169,7 @@ struct Measured {
 
 int main(int argc, char **argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: tpp_input_bench CORPUS.txt [ROUNDS]\n");
+        std::fprintf(stderr, "usage: tpp_input_bench CORPUS.txt [ROUNDS [ssml|text]]\n");
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -187,6 +187,12 @@ int main(int argc, char **argv) {
     if (argc > 3 && std::strcmp(argv[3], "ssml") == 0) {
         for (int round = 0; round < rounds; ++round) layerSsml.best = std::min(layerSsml.best, RunOnce(ssml, true, layerSsml.messages));
         std::printf("SSML: %.1f MB/s\n", ssml.size() / 1e6 / layerSsml.best);
+        return 0;
+    }
+    if (argc > 3 && std::strcmp(argv[3], "text") == 0) {
+        for (int round = 0; round < rounds; ++round)
+            layerText.best = std::min(layerText.best, RunOnce(utf8, true, layerText.messages));
+        std::printf("UTF-8 text: %.1f MB/s\n", utf8.size() / 1e6 / layerText.best);
         return 0;
     }
     for (int round = 0; round < rounds; ++round) {

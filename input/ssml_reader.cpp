@@ -25,9 +25,18 @@ std::string_view LocalName(const XML_Char *name) {
     return start;
 }
 
+// Whether the qualified name's local part is name, in one pass and without measuring it first.
+bool HasLocalName(const XML_Char *qualified, std::string_view name) {
+    const char *start = qualified;
+    const char *p = qualified;
+    for (; *p; ++p)
+        if (*p == ':') start = p + 1;
+    return static_cast<size_t>(p - start) == name.size() && std::memcmp(start, name.data(), name.size()) == 0;
+}
+
 const char *Attribute(const XML_Char **attributes, std::string_view name) {
     for (size_t i = 0; attributes[i]; i += 2)
-        if (LocalName(attributes[i]) == name) return attributes[i + 1];
+        if (HasLocalName(attributes[i], name)) return attributes[i + 1];
     return nullptr;
 }
 
@@ -220,7 +229,7 @@ uint32_t SsmlReader::Width(uint32_t c) const {
     }
 }
 
-void SsmlReader::Markup(const std::string &bytes, const Place &place, uint64_t length) {
+void SsmlReader::Markup(std::string_view bytes, const Place &place, uint64_t length) {
     output_.Lump(bytes, place, length);
 }
 
@@ -352,12 +361,20 @@ void SsmlReader::Start(std::string_view name, const XML_Char **attributes) {
             volume = std::max(1, std::min(9, volume + louder));
             pitch = std::max(1, std::min(9, pitch + higher));
         } else {
-            const char *value = nullptr;
-            if ((value = Attribute(attributes, "rate")) && !RateStep(value, rate_, rate)) warnValue("rate", value);
-            if ((value = Attribute(attributes, "pitch")) && !PitchStep(value, pitch_, pitch)) warnValue("pitch", value);
-            if ((value = Attribute(attributes, "volume")) && !VolumeStep(value, volume_, volume)) warnValue("volume", value);
-            for (const char *ignored : {"contour", "range", "duration"})
-                if (Attribute(attributes, ignored)) Warn(place, std::string("<prosody> ") + ignored + " is not applied");
+            // The attributes in one pass, the first of each local name kept.
+            static constexpr std::string_view kNames[6] = {"rate", "pitch", "volume", "contour", "range", "duration"};
+            const char *values[6] = {};
+            for (size_t i = 0; attributes[i]; i += 2)
+                for (size_t k = 0; k < 6; ++k)
+                    if (!values[k] && HasLocalName(attributes[i], kNames[k])) {
+                        values[k] = attributes[i + 1];
+                        break;
+                    }
+            if (values[0] && !RateStep(values[0], rate_, rate)) warnValue("rate", values[0]);
+            if (values[1] && !PitchStep(values[1], pitch_, pitch)) warnValue("pitch", values[1]);
+            if (values[2] && !VolumeStep(values[2], volume_, volume)) warnValue("volume", values[2]);
+            for (size_t k = 3; k < 6; ++k)
+                if (values[k]) Warn(place, "<prosody> " + std::string(kNames[k]) + " is not applied");
         }
         SetSteps(rate, pitch, volume, place, length);
     } else if (name == "say-as") {

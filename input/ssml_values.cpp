@@ -45,7 +45,7 @@ std::string_view Trim(std::string_view text) {
 }
 
 // The five labels from x-low to x-high on steps 1, 3, 5, 7, 9, plus "default".
-bool Label(std::string_view value, const char *const names[5], int &step) {
+bool Label(std::string_view value, const std::string_view names[5], int &step) {
     if (value == "default") {
         step = kNormalStep;
         return true;
@@ -64,7 +64,7 @@ double FactorSteps(double factor) { return 4 * std::log2(factor); }
 }  // namespace
 
 bool RateStep(std::string_view value, int current, int &step) {
-    static const char *const names[5] = {"x-slow", "slow", "medium", "fast", "x-fast"};
+    static constexpr std::string_view names[5] = {"x-slow", "slow", "medium", "fast", "x-fast"};
     value = Trim(value);
     if (Label(value, names, step)) return true;
     double number = 0;
@@ -89,7 +89,7 @@ bool RateStep(std::string_view value, int current, int &step) {
 }
 
 bool PitchStep(std::string_view value, int current, int &step) {
-    static const char *const names[5] = {"x-low", "low", "medium", "high", "x-high"};
+    static constexpr std::string_view names[5] = {"x-low", "low", "medium", "high", "x-high"};
     value = Trim(value);
     if (Label(value, names, step)) return true;
     double number = 0;
@@ -112,7 +112,7 @@ bool PitchStep(std::string_view value, int current, int &step) {
 }
 
 bool VolumeStep(std::string_view value, int current, int &step) {
-    static const char *const names[5] = {"x-soft", "soft", "medium", "loud", "x-loud"};
+    static constexpr std::string_view names[5] = {"x-soft", "soft", "medium", "loud", "x-loud"};
     value = Trim(value);
     if (value == "silent") {
         step = 1;
