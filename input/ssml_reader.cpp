@@ -42,14 +42,20 @@ const char *Attribute(const XML_Char **attributes, std::string_view name) {
 
 std::string Tag(const char *name, long value) { return std::string("\x1b\\") + name + "=" + std::to_string(value) + "\\"; }
 
-// The long tags of the three scales, made once: index the step 1..9.
+// The tags of the three scales, made once: index the step 1..9. The short forms (ESC R5) cost the
+// module less, but a digit after one would join its number, so the long forms stand before digits.
 struct StepTags {
     std::string rate[10], pitch[10], volume[10];
+    std::string shortRate[10], shortPitch[10], shortVolume[10];
     StepTags() {
         for (int step = 1; step <= 9; ++step) {
             rate[step] = Tag("RATE", step);
             pitch[step] = Tag("PIT", step);
             volume[step] = Tag("VOL", step);
+            const char digit = static_cast<char>('0' + step);
+            shortRate[step] = std::string("\x1bR") + digit;
+            shortPitch[step] = std::string("\x1bI") + digit;
+            shortVolume[step] = std::string("\x1bV") + digit;
         }
     }
 };
@@ -255,12 +261,16 @@ void SsmlReader::SetSteps(int rate, int pitch, int volume, const Place &place, u
     stepsLength_ = length;
 }
 
-void SsmlReader::WriteSteps() {
+void SsmlReader::WriteSteps(uint32_t next) {
     if (rate_ == writtenRate_ && pitch_ == writtenPitch_ && volume_ == writtenVolume_) return;
     uint64_t before = output_.Total();
-    if (rate_ != writtenRate_) Markup(kStepTags.rate[rate_], stepsPlace_, stepsLength_);
-    if (pitch_ != writtenPitch_) Markup(kStepTags.pitch[pitch_], stepsPlace_, stepsLength_);
-    if (volume_ != writtenVolume_) Markup(kStepTags.volume[volume_], stepsPlace_, stepsLength_);
+    // Any other character may be written as a digit or as nothing at all.
+    const bool shortForm = next < 0x80 && !(next >= '0' && next <= '9');
+    if (rate_ != writtenRate_) Markup((shortForm ? kStepTags.shortRate : kStepTags.rate)[rate_], stepsPlace_, stepsLength_);
+    if (pitch_ != writtenPitch_)
+        Markup((shortForm ? kStepTags.shortPitch : kStepTags.pitch)[pitch_], stepsPlace_, stepsLength_);
+    if (volume_ != writtenVolume_)
+        Markup((shortForm ? kStepTags.shortVolume : kStepTags.volume)[volume_], stepsPlace_, stepsLength_);
     writtenRate_ = rate_;
     writtenPitch_ = pitch_;
     writtenVolume_ = volume_;
@@ -426,7 +436,7 @@ void SsmlReader::Start(std::string_view name, const XML_Char **attributes) {
                     blank_ = true;
                     continue;
                 }
-                WriteSteps();
+                WriteSteps(c);
                 uint64_t before = output_.Total();
                 output_.Character(c, place, 0);
                 if (output_.Total() > before) {
@@ -550,7 +560,7 @@ void SsmlReader::Text(const XML_Char *text, int length, Place place, uint64_t co
                     ++i;
                     --run;
                 }
-                if (text[i] != ' ') WriteSteps();
+                if (text[i] != ' ') WriteSteps(static_cast<unsigned char>(text[i]));
                 output_.Run(text + i, run, place, asciiWidth);
                 place.offset += uint64_t{run} * asciiWidth;
                 place.column += run;
@@ -575,7 +585,7 @@ void SsmlReader::Text(const XML_Char *text, int length, Place place, uint64_t co
             }
             blank_ = true;
         } else {
-            WriteSteps();
+            WriteSteps(c);
             uint64_t before = output_.Total();
             if (c == 0x1B && !settings_.keepTags) {
                 ++output_.Counts().escapes;

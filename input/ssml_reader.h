@@ -85,7 +85,8 @@ private:
     // The steps in force from here; their tags are written before the next text, so that a
     // setting undone before any text was read costs nothing.
     void SetSteps(int rate, int pitch, int volume, const Place &place, uint64_t length);
-    void WriteSteps();
+    // Writes the steps' tags before character `next`.
+    void WriteSteps(uint32_t next);
     void SetSpelling(bool on, const Place &place, uint64_t length);
     void Warn(const Place &place, std::string message) { notes_.Warn(place, std::move(message)); }
     void Stop(int32_t code, const Place &place, std::string message);
