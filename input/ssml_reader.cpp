@@ -304,9 +304,25 @@ void XMLCALL SsmlReader::OnText(void *self, const XML_Char *text, int length) {
 
 void SsmlReader::HoldText(const XML_Char *text, int length) {
     if (stopped_ || skipDepth_ > 0 || frames_.empty()) return;
-    uint64_t count = 0;
-    Place place = EventPlace(count);
-    held_.push_back(HeldText{heldBytes_.size(), static_cast<size_t>(length), place, count});
+    const XML_Index index = XML_GetCurrentByteIndex(parser_);
+    const uint64_t count = static_cast<uint64_t>(XML_GetCurrentByteCount(parser_));
+    // UTF-8 text that is the input's own bytes joins the text just before it when the two meet
+    // (expat parts text at every line end and at the ends of its buffers): Text moves to the
+    // next line at each line end of such a text.
+    const bool verbatim = encoding_ == TPPIN_ENCODING_UTF8 && count == static_cast<uint64_t>(length);
+    if (verbatim && !held_.empty() && index >= 0) {
+        HeldText &last = held_.back();
+        if (last.verbatim && last.place.offset + last.count == static_cast<uint64_t>(index)) {
+            last.length += static_cast<size_t>(length);
+            last.count += count;
+            heldBytes_.append(text, static_cast<size_t>(length));
+            if (heldBytes_.size() > kHeldLimit) FlushText();
+            return;
+        }
+    }
+    uint64_t eventLength = 0;
+    Place place = EventPlace(eventLength);
+    held_.push_back(HeldText{heldBytes_.size(), static_cast<size_t>(length), place, count, verbatim});
     heldBytes_.append(text, static_cast<size_t>(length));
     if (heldBytes_.size() > kHeldLimit) FlushText();
 }
@@ -527,10 +543,12 @@ void SsmlReader::End() {
 void SsmlReader::Text(const XML_Char *text, int length, Place place, uint64_t count) {
     // Uniform when the input holds these characters one by one (no reference, no entity).
     bool uniform = count > 0;
+    bool multiline = false;  // the input's own bytes, which may hold line ends (joined texts)
     if (length == 1 && text[0] == '\n') {
         // A line end, CR LF or LF: one character of count bytes.
     } else if (uniform && encoding_ == TPPIN_ENCODING_UTF8) {
         uniform = count == static_cast<uint64_t>(length);  // the same bytes as the input's
+        multiline = uniform;
     } else if (uniform) {
         uint64_t widths = 0;
         for (int i = 0; i < length;) {
@@ -574,7 +592,7 @@ void SsmlReader::Text(const XML_Char *text, int length, Place place, uint64_t co
         int n = DecodeUtf8(reinterpret_cast<const uint8_t *>(text) + i, static_cast<size_t>(length - i), c);
         if (n <= 0) break;
         i += n;
-        uint32_t width = uniform ? (c == '\n' ? static_cast<uint32_t>(count) : Width(c)) : 0;
+        uint32_t width = uniform ? (c == '\n' && !multiline ? static_cast<uint32_t>(count) : Width(c)) : 0;
         if (IsBlank(c)) {
             if (blank_) {
                 output_.ExtendLast(uniform ? place.offset + width : place.offset + count);
@@ -607,6 +625,10 @@ void SsmlReader::Text(const XML_Char *text, int length, Place place, uint64_t co
         if (uniform) {
             place.offset += width;
             place.column += 1;
+            if (c == '\n' && multiline) {
+                place.line += 1;
+                place.column = 1;
+            }
         }
     }
 }

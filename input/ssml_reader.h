@@ -121,6 +121,7 @@ private:
         size_t start, length;  // in heldBytes_
         Place place;
         uint64_t count;
+        bool verbatim;  // UTF-8 text that is the input's own bytes
     };
     std::vector<HeldText> held_;
     std::string heldBytes_;
