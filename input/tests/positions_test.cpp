@@ -128,6 +128,28 @@ TEST(InputPositions, LinesAndColumns) {
     EXPECT_EQ(span.offset, 23u);
 }
 
+TEST(InputPositions, LinesAndColumnsOfSsmlText) {
+    // Text that runs on over line ends (LF, CR, CR LF), in one piece and in pieces of 3 bytes.
+    const std::string document = "<speak>one\ntw\xc3\xb6\n  three\rfour\r\nfive</speak>";
+    const uint64_t expected[5][4] = {{7, 3, 1, 8}, {11, 4, 2, 1}, {18, 5, 3, 3}, {24, 4, 4, 1}, {30, 4, 5, 1}};
+    for (const std::vector<size_t> &pieces : {std::vector<size_t>{}, std::vector<size_t>{3}}) {
+        SCOPED_TRACE(pieces.size());
+        LayerHost host(document, nullptr, pieces);
+        std::vector<HostMessage> messages = host.Read();
+        std::vector<OutputEvent> words = EventsOfKind(messages, TPP_EVENT_WORD);
+        ASSERT_EQ(words.size(), 5u);
+        for (size_t i = 0; i < 5; ++i) {
+            SCOPED_TRACE(i);
+            tppin_span span{};
+            ASSERT_EQ(tppin_map_span(host.Source(), words[i].srcStart, words[i].srcLen, &span), TPPIN_OK);
+            EXPECT_EQ(span.offset, expected[i][0]);
+            EXPECT_EQ(span.length, expected[i][1]);
+            EXPECT_EQ(span.line, expected[i][2]);
+            EXPECT_EQ(span.column, expected[i][3]);
+        }
+    }
+}
+
 TEST(InputPositions, ErrorsCarryTheirLineAndColumn) {
     LayerHost host("<speak>\n  caf\xc3\xa9 <s>ok</s>\n  &undefined;\n</speak>");
     host.Convert();

@@ -38,7 +38,7 @@ const std::vector<SsmlCase> &RecommendationCases() {
          "  That is a <emphasis level=\"strong\"> huge </emphasis>\n"
          "  bank account!\n"
          "</speak>\n",
-         "That is a \x1b" "\\PIT=6\\\x1b" "\\VOL=6\\big \x1b" "\\PIT=5\\\x1b" "\\VOL=5\\car! That is a \x1b" "\\PIT=7\\\x1b" "\\VOL=7\\huge \x1b" "\\PIT=5\\\x1b" "\\VOL=5\\bank account! ", "", 0},
+         "That is a \x1bI6\x1bV6big \x1bI5\x1bV5car! That is a \x1bI7\x1bV7huge \x1bI5\x1bV5bank account! ", "", 0},
         {"3.2.3 break", SSML_ROOT
          "  Take a deep breath <break/>\n"
          "  then continue.\n"
@@ -47,7 +47,7 @@ const std::vector<SsmlCase> &RecommendationCases() {
          "</speak>\n",
          "Take a deep breath \x1b" "\\PAU=500\\then continue. Press 1 or wait for the tone. \x1b" "\\PAU=3000\\I didn't hear you! \x1b" "\\PAU=250\\Please repeat. ", "", 0},
         {"3.2.4 prosody", SSML_ROOT "  The price of XYZ is <prosody rate=\"90%\">$45</prosody>\n</speak>\n",
-         "The price of XYZ is \x1b" "\\RATE=4\\$45 ", "", 0},
+         "The price of XYZ is \x1bR4$45 ", "", 0},
         {"3.3.1 audio", SSML_ROOT
          "  <!-- Empty element -->\n"
          "  Please say your name after the tone.  <audio src=\"beep.wav\"/>\n"

@@ -84,7 +84,10 @@ TEST(InputSsml, ValuesOnTheModuleScales) {
 TEST(InputSsml, ProsodyIsRestoredAtEachEndTag) {
     EXPECT_EQ(ReadDocument("<prosody rate=\"fast\" volume=\"loud\">a <prosody rate=\"slow\">b</prosody> c</prosody> d"),
               // Each setting's tags stand right before the next word it applies to.
-              "\x1b\\RATE=7\\\x1b\\VOL=7\\a \x1b\\RATE=3\\b \x1b\\RATE=7\\c \x1b\\RATE=5\\\x1b\\VOL=5\\d");
+              "\x1bR7\x1bV7a \x1bR3b \x1bR7c \x1bR5\x1bV5d");
+    // Before a digit, which would join a short tag's number, the long forms stand.
+    EXPECT_EQ(ReadDocument("<prosody pitch=\"high\">1984</prosody> <prosody rate=\"slow\">\u00bd</prosody>"),
+              "\x1b\\PIT=7\\1984 \x1b\\RATE=3\\\x1b\\PIT=5\\\xbd");
     // A value not understood keeps the setting and is a warning; an unchanged one writes no tag.
     LayerHost host("<speak><prosody rate=\"quick\" pitch=\"medium\">same</prosody></speak>");
     EXPECT_EQ(host.Convert(), "same");
@@ -107,13 +110,13 @@ TEST(InputSsml, SkippedAndSubstitutedContent) {
 TEST(InputSsml, PhonemesAreKeptForTheHost) {
     LayerHost host("<speak>You say <prosody rate=\"fast\"><phoneme alphabet=\"x-sampa\" ph=\"t@&quot;meIt@U\">"
                    "tomato</phoneme></prosody>.</speak>");
-    EXPECT_EQ(host.Convert(), "You say \x1b\\RATE=7\\tomato\x1b\\RATE=5\\.");
+    EXPECT_EQ(host.Convert(), "You say \x1bR7tomato\x1bR5.");
     ASSERT_EQ(tppin_phoneme_count(host.Source()), 1);
     tppin_phoneme phoneme{};
     ASSERT_EQ(tppin_get_phoneme(host.Source(), 0, &phoneme), TPPIN_OK);
     EXPECT_STREQ(phoneme.ph, "t@\"meIt@U");
     EXPECT_STREQ(phoneme.alphabet, "x-sampa");
-    EXPECT_EQ(phoneme.start, 17);  // after the rate tag
+    EXPECT_EQ(phoneme.start, 11);  // after the rate tag
     EXPECT_EQ(phoneme.length, 6);
     EXPECT_EQ(host.InputOf(phoneme.start, phoneme.length), "tomato");
 }
