@@ -1,6 +1,7 @@
 // Benchmark of the input layer: the corpus as UTF-8 text and as an SSML document through the
-// layer and the module, against the module reading the corpus itself. Prints one row each.
-// Usage: tpp_input_bench CORPUS.txt [ROUNDS [ssml|text]]   (only the SSML or UTF-8 text row, for a profiler)
+// layer and the module, against the module reading the corpus itself, through a host of plain
+// malloc and through the host that offers its buffers back. Prints one row each.
+// Usage: tpp_input_bench CORPUS.txt [ROUNDS [ssml|text [offering]]]   (one row alone, for a profiler)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "quilla60_input.h"
 #include "tools/host-kit/callback_table.h"
 #include "tools/host-kit/module_loader.h"
+#include "tools/host-kit/offering_host.h"
 
 namespace {
 
@@ -64,8 +66,31 @@ const host_kit::ModuleExports &Module() {
     return exports;
 }
 
+// The messages of an open instance through a host of plain malloc and free: two buffers and
+// every event record allocated anew for each message.
+long MallocMessages(int32_t handle) {
+    long messages = 0;
+    for (;;) {
+        MessageBuffers record{};
+        record.count = 2;
+        OutputEvent *events = nullptr;
+        int32_t status = Module().getMessage(handle, &record, &events);
+        while (events) {
+            OutputEvent *next = events->next;
+            std::free(events);
+            events = next;
+        }
+        for (MessageSlot &slot : record.slots) std::free(slot.data);
+        if (status != TPP_OK) return messages;
+        ++messages;
+    }
+}
+
+// The host that offers its buffers back and keeps its event records on a free list.
+enum class Host { kMalloc, kOffering };
+
 // Seconds for one text through the module, read by the layer when layer is set; the messages in count.
-double RunOnce(const std::string &bytes, bool layer, long &messages) {
+double RunOnce(const std::string &bytes, bool layer, long &messages, Host kind = Host::kMalloc) {
     Text text{&bytes};
     tppin_source *source = layer ? tppin_open_pull(nullptr, &LayerPull, &text) : nullptr;
     host_kit::CallbackTable table(&text);
@@ -81,28 +106,22 @@ double RunOnce(const std::string &bytes, bool layer, long &messages) {
     table.SetNewEvent(&NewEvent);
     table.SetEventCompanion();
     auto started = Clock::now();
+    host_kit::OfferingHost offering(Module().getMessage);
+    if (kind == Host::kOffering) offering.Install(table);
     int32_t buffers = 2;
     int32_t handle = Module().open(&buffers, table.callbacks, table.userData, TPP_TABLE_SIZE, nullptr, nullptr);
     if (handle <= 0) {
         std::fprintf(stderr, "input bench: stdOpen failed\n");
         std::exit(3);
     }
-    messages = 0;
-    for (;;) {
-        MessageBuffers record{};
-        record.count = 2;
-        OutputEvent *events = nullptr;
-        int32_t status = Module().getMessage(handle, &record, &events);
-        while (events) {
-            OutputEvent *next = events->next;
-            std::free(events);
-            events = next;
-        }
-        for (MessageSlot &slot : record.slots) std::free(slot.data);
-        if (status != TPP_OK) break;
-        ++messages;
+    if (kind == Host::kMalloc) {
+        messages = MallocMessages(handle);
+    } else {
+        messages = 0;
+        while (offering.Next(handle).status == TPP_OK) ++messages;
     }
     Module().close(handle);
+    offering.Release();
     double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     tppin_close(source);
     return seconds;
@@ -169,7 +188,7 @@ struct Measured {
 
 int main(int argc, char **argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: tpp_input_bench CORPUS.txt [ROUNDS [ssml|text]]\n");
+        std::fprintf(stderr, "usage: tpp_input_bench CORPUS.txt [ROUNDS [ssml|text [offering]]]\n");
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -182,40 +201,47 @@ int main(int argc, char **argv) {
     const std::string utf8 = AsUtf8(corpus);
     const std::string ssml = AsSsml(utf8);
 
-    // The three runs in turn, each round, so that all meet the machine in the same state.
-    Measured module, layerText, layerSsml;
-    if (argc > 3 && std::strcmp(argv[3], "ssml") == 0) {
-        for (int round = 0; round < rounds; ++round) layerSsml.best = std::min(layerSsml.best, RunOnce(ssml, true, layerSsml.messages));
-        std::printf("SSML: %.1f MB/s\n", ssml.size() / 1e6 / layerSsml.best);
+    // One row alone, for a profiler.
+    if (argc > 3) {
+        const bool isSsml = std::strcmp(argv[3], "ssml") == 0;
+        const Host host = argc > 4 && std::strcmp(argv[4], "offering") == 0 ? Host::kOffering : Host::kMalloc;
+        const std::string &text = isSsml ? ssml : utf8;
+        Measured row;
+        for (int round = 0; round < rounds; ++round) row.best = std::min(row.best, RunOnce(text, true, row.messages, host));
+        std::printf("%s: %.1f MB/s\n", isSsml ? "SSML" : "UTF-8 text", text.size() / 1e6 / row.best);
         return 0;
     }
-    if (argc > 3 && std::strcmp(argv[3], "text") == 0) {
-        for (int round = 0; round < rounds; ++round)
-            layerText.best = std::min(layerText.best, RunOnce(utf8, true, layerText.messages));
-        std::printf("UTF-8 text: %.1f MB/s\n", utf8.size() / 1e6 / layerText.best);
-        return 0;
-    }
+
+    // Every run in turn, each round, so that all meet the machine in the same state; each text
+    // through both hosts, the host of plain malloc and the one that offers its buffers back.
+    Measured module[2], layerText[2], layerSsml[2];
+    const Host hosts[2] = {Host::kMalloc, Host::kOffering};
     for (int round = 0; round < rounds; ++round) {
-        long messages = 0;
-        module.best = std::min(module.best, RunOnce(corpus, false, messages));
-        module.messages = messages;
-        layerText.best = std::min(layerText.best, RunOnce(utf8, true, messages));
-        layerText.messages = messages;
-        layerSsml.best = std::min(layerSsml.best, RunOnce(ssml, true, messages));
-        layerSsml.messages = messages;
+        for (int h = 0; h < 2; ++h) {
+            long messages = 0;
+            module[h].best = std::min(module[h].best, RunOnce(corpus, false, messages, hosts[h]));
+            module[h].messages = messages;
+            layerText[h].best = std::min(layerText[h].best, RunOnce(utf8, true, messages, hosts[h]));
+            layerText[h].messages = messages;
+            layerSsml[h].best = std::min(layerSsml[h].best, RunOnce(ssml, true, messages, hosts[h]));
+            layerSsml[h].messages = messages;
+        }
     }
     auto mbs = [](size_t bytes, double seconds) { return bytes / 1e6 / seconds; };
-    double moduleMBs = mbs(corpus.size(), module.best);
-    double textMBs = mbs(utf8.size(), layerText.best);
-    double ssmlMBs = mbs(ssml.size(), layerSsml.best);
-    std::printf("%-52s %9s %9s %10s %s\n", "input layer (best of rounds)", "MB", "MB/s", "messages", "against");
-    std::printf("%-52s %9.2f %9.1f %10ld\n", "module alone, corpus as Windows-1252", corpus.size() / 1e6, moduleMBs,
-                module.messages);
-    std::printf("%-52s %9.2f %9.1f %10ld %.2fx the module's time (at most 1.30)\n",
-                "layer and module, corpus as UTF-8", utf8.size() / 1e6, textMBs, layerText.messages,
-                layerText.best / module.best);
-    std::printf("%-52s %9.2f %9.1f %10ld %.2f of prose's MB/s (at least 0.50)\n",
-                "layer and module, SSML with <s> and <prosody> each sentence", ssml.size() / 1e6, ssmlMBs,
-                layerSsml.messages, ssmlMBs / textMBs);
+    std::printf("%-60s %9s %9s %10s %s\n", "input layer (best of rounds)", "MB", "MB/s", "messages", "against");
+    for (int h = 0; h < 2; ++h) {
+        const char *host = h == 0 ? "malloc host" : "offering host";
+        double moduleMBs = mbs(corpus.size(), module[h].best);
+        double textMBs = mbs(utf8.size(), layerText[h].best);
+        double ssmlMBs = mbs(ssml.size(), layerSsml[h].best);
+        std::printf("%-60s %9.2f %9.1f %10ld\n", (std::string(host) + ": module alone, corpus as Windows-1252").c_str(),
+                    corpus.size() / 1e6, moduleMBs, module[h].messages);
+        std::printf("%-60s %9.2f %9.1f %10ld %.2fx the module's time (at most 1.30)\n",
+                    (std::string(host) + ": layer and module, corpus as UTF-8").c_str(), utf8.size() / 1e6, textMBs,
+                    layerText[h].messages, layerText[h].best / module[h].best);
+        std::printf("%-60s %9.2f %9.1f %10ld %.2f of prose's MB/s (at least 0.50)\n",
+                    (std::string(host) + ": layer and module, SSML, <s> and <prosody>").c_str(), ssml.size() / 1e6,
+                    ssmlMBs, layerSsml[h].messages, ssmlMBs / textMBs);
+    }
     return 0;
 }
