@@ -16,6 +16,21 @@ void Broken(const char *what) {
     std::abort();
 }
 
+// The end of the module's tag that opens at bytes[at] (an ESC): a long tag to its closing
+// backslash (or the end), a short one over its letter and, for the letters that take one, its
+// number.
+size_t TagEnd(const std::string &bytes, size_t at) {
+    if (at + 2 < bytes.size() && bytes[at + 1] == '\\') {
+        size_t close = bytes.find('\\', at + 2);
+        return close == std::string::npos ? bytes.size() : close + 1;
+    }
+    if (at + 1 >= bytes.size()) return bytes.size();
+    size_t end = at + 2;
+    if (bytes[at + 1] != '\0' && std::strchr("RrIiVvMmSsWwPpBbTtNnHh", bytes[at + 1]) != nullptr)
+        while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
+    return end;
+}
+
 struct Feed {
     const uint8_t *data;
     size_t size;
@@ -78,10 +93,7 @@ Result Read(const tppin_options &options, const uint8_t *data, size_t size, size
         tppin_span span{};
         if (tppin_map_span(source, static_cast<int32_t>(i), 1, &span) != TPPIN_OK) Broken("a byte handed out has no place");
         if (span.offset + span.length > size) Broken("a span beyond the input");
-        if (result.bytes[i] == '\x1b' && i >= tagEnd) {
-            size_t close = i + 2 < result.bytes.size() && result.bytes[i + 1] == '\\' ? result.bytes.find('\\', i + 2) : i + 1;
-            tagEnd = close == std::string::npos ? result.bytes.size() : close + 1;
-        }
+        if (result.bytes[i] == '\x1b' && i >= tagEnd) tagEnd = TagEnd(result.bytes, i);
         bool inTag = i < tagEnd;
         if (!inTag && span.offset < previous && span.length != 0) Broken("spans out of order");
         if (inTag) continue;
