@@ -61,6 +61,10 @@ public:
     // stretches are spoken; the voice and prosody go back to their defaults; the clock to 0.
     virtual void BeginText(const std::string &source, SampleSink &sink) = 0;
 
+    // Appends to the text's source what the module has read since, for a host that speaks each
+    // message as it comes: the spans of a message's events lie in what was given before it.
+    virtual void ExtendSource(const char *bytes, size_t length) = 0;
+
     // Speaks one message: its text (code page 437 with in-band sequences) and its events. The
     // answer holds one EventTime for each event. False, with error, when espeak-ng or the sink
     // failed.

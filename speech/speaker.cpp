@@ -41,6 +41,7 @@ public:
     bool Start(const SpeakerOptions &options, std::string &error);
     int SampleRate() const override { return rate_; }
     void BeginText(const std::string &source, SampleSink &sink) override;
+    void ExtendSource(const char *bytes, size_t length) override { source_.append(bytes, length); }
     bool SpeakMessage(const std::string &text, const std::vector<MessageEvent> &events,
                       std::vector<EventTime> &times, std::string &error) override;
     double ElapsedMs() const override { return samples_ * 1000.0 / rate_; }

@@ -56,13 +56,18 @@ size_t Host::PieceLength(size_t capacity) const {
 }
 
 int32_t Host::ReadForModule(char *buffer, int32_t *count) {
-    if (!layer_) return Read(buffer, count);
-    if (!count || !buffer || *count <= 0) {
+    int32_t status = TPP_READ_END;
+    if (!layer_) {
+        status = Read(buffer, count);
+    } else if (!count || !buffer || *count <= 0) {
         faults_.push_back("the module called the reader with a buffer of " +
                           std::string(count ? std::to_string(*count) : "no") + " bytes");
         return TPP_READ_END;
+    } else {
+        status = tppin_read_text(layer_, buffer, count);
     }
-    return tppin_read_text(layer_, buffer, count);
+    if (status == TPP_OK && recording_) recording_->append(buffer, static_cast<size_t>(*count));
+    return status;
 }
 
 int32_t TPP_CDECL Host::PullFromText(void *host, void *buffer, size_t capacity, size_t *count) {

@@ -37,6 +37,9 @@ public:
     // The input layer between the text and the module (null: the module reads the text itself).
     // Its reader pulls the text through PullFromText.
     void SetLayer(tppin_source *layer) { layer_ = layer; }
+    // Every byte the reader hands the module from now on, through the layer or not, is appended
+    // to into (null: none is kept).
+    void RecordModuleInput(std::string *into) { recording_ = into; }
     static int32_t TPP_CDECL PullFromText(void *host, void *buffer, size_t capacity, size_t *count);
 
     // --- memory the module allocated through allocate and reallocate ---
@@ -72,6 +75,7 @@ private:
 
     std::string text_;
     size_t served_ = 0;
+    std::string *recording_ = nullptr;
     bool stallDue_ = false, noTextAnswered_ = false;
     tppin_source *layer_ = nullptr;
 

@@ -312,6 +312,7 @@ int Run(const Options &options) {
     ModuleExports module = LoadModule(library);
     Host host(ReaderOptions{options.piece, options.stall}, dictionary.get(), options.trace ? stderr : nullptr);
     Session session(module, host);
+    host.RecordModuleInput(output->ModuleInput());
     session.Open(settings);
     InputSettings input;
     ParseEncoding(options.encoding, input.encoding);  // checked by the option's own check

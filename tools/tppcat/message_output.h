@@ -16,4 +16,7 @@ public:
     // "utf-16be", "windows-1252"), for a form that shows the source.
     virtual void SourceEncoding(const std::string &) {}
     virtual void Finish() {}  // after the last text: a form that writes everything at once does it here
+    // Where the bytes the module reads through the input layer are to be kept, for a form that
+    // needs them as the module saw them (speech spells from them); null when none does.
+    virtual std::string *ModuleInput() { return nullptr; }
 };

@@ -50,14 +50,17 @@ void SpokenOutput::BeginText(const std::string &inputName, const std::string &so
         }
         sink = memory_.get();
     }
-    speaker_->BeginText(source, *sink);
+    moduleInput_.clear();
+    speaker_->BeginText(std::string(), *sink);
     if (inner_) inner_->BeginText(inputName, source);
 }
 
 void SpokenOutput::WriteMessage(const Message &message) {
+    speaker_->ExtendSource(moduleInput_.data(), moduleInput_.size());
+    moduleInput_.clear();
     std::vector<speech::MessageEvent> events;
     for (const DeliveredEvent &e : message.events)
-        events.push_back({e.kind, e.srcStart, e.srcLen, e.outStart, e.outLen, e.value});
+        events.push_back({e.kind, e.moduleSrcStart, e.moduleSrcLen, e.outStart, e.outLen, e.value});
     std::vector<speech::EventTime> times;
     std::string error;
     if (!speaker_->SpeakMessage(message.text, events, times, error))

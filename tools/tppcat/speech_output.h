@@ -36,6 +36,7 @@ public:
         if (inner_) inner_->SourceEncoding(encoding);
     }
     void Finish() override;
+    std::string *ModuleInput() override { return &moduleInput_; }
 
 private:
     SpeechAudio audio_;
@@ -46,4 +47,7 @@ private:
     std::unique_ptr<speech::WavFile> wavFile_;
     std::unique_ptr<speech::MemorySink> memory_;
     std::unique_ptr<speech::SampleSink> discard_;
+    // What the module has read of the text since the last message: spelled stretches are spoken
+    // from the module's own bytes at its own positions, whatever the input's encoding or markup.
+    std::string moduleInput_;
 };

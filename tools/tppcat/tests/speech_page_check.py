@@ -141,6 +141,30 @@ def json_words(tppcat):
     return words
 
 
+def spelled_in_each_encoding(output, tppcat):
+    """A spelled stretch with letters outside ASCII sounds the same whatever the input's encoding
+    or form: it is spelled from the bytes the module read, not from the file's."""
+    words = "caf\u00e9 na\u00efve"
+    text = "The code is \x1b\\SPELL=ON\\" + words + "\x1b\\SPELL=OFF\\ now.\n"
+    forms = {
+        "windows-1252": text.encode("cp1252"),
+        "utf-8": text.encode("utf-8"),
+        "utf-16": b"\xff\xfe" + text.encode("utf-16-le"),
+        "ssml": ('<speak>The code is <say-as interpret-as="characters">caf&#233; na\u00efve</say-as> now.</speak>'
+                 .encode("utf-8")),
+    }
+    frames = {}
+    for name, data in forms.items():
+        path, wav = os.path.join(output, "spelled-%s.txt" % name), os.path.join(output, "spelled-%s.wav" % name)
+        with open(path, "wb") as f:
+            f.write(data)
+        run = subprocess.run(tppcat + ["--speak", "-o", wav, path], capture_output=True)
+        if check(run.returncode == 0, "--speak %s: exit %d: %s" % (name, run.returncode, run.stderr.decode())):
+            with wave.open(wav, "rb") as w:
+                frames[name] = w.getnframes()
+    check(len(set(frames.values())) == 1, "a spelled stretch sounds different by encoding: %r" % frames)
+
+
 def interrupted(output, tppcat):
     """A run stopped by SIGTERM while it speaks leaves neither the WAV nor its temporary file."""
     with open("examples/sentences.txt", "rb") as f:
@@ -186,6 +210,7 @@ def main():
     check(run.returncode == 4 and b"libespeak-ng1" in run.stderr and not os.path.exists(missing),
           "without espeak-ng: exit %d, %r" % (run.returncode, run.stderr))
     interrupted(output, tppcat)
+    spelled_in_each_encoding(output, tppcat)
     words = json_words(tppcat)
 
     page = os.path.join(output, "tour-speech.html")
