@@ -71,8 +71,23 @@ install(FILES ${CMAKE_BINARY_DIR}/install/quilla60-config.cmake ${CMAKE_BINARY_D
 # folder (on Windows the DLL sits beside it in both).
 install(TARGETS tppcat RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 
-# The manual page carries the project's version; compressed where man reads it so (not in the
-# Windows zip). Its examples use the texts installed with it.
+# The manual page carries the project's version and the date of the newest changelog entry (the
+# release's date, the same in every build); compressed where man reads it so (not in the Windows
+# zip). Its examples use the texts installed with it.
+file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/debian/changelog TPP_CHANGELOG_SIGNATURE REGEX "^ -- " LIMIT_COUNT 1)
+if(NOT TPP_CHANGELOG_SIGNATURE MATCHES ", ([0-9][0-9]) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "cmake/debian/changelog: no date in the newest entry's signature line")
+endif()
+set(TPP_RELEASE_DAY ${CMAKE_MATCH_1})
+set(TPP_RELEASE_YEAR ${CMAKE_MATCH_3})
+set(TPP_MONTHS Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND TPP_MONTHS ${CMAKE_MATCH_2} TPP_RELEASE_MONTH)
+math(EXPR TPP_RELEASE_MONTH "${TPP_RELEASE_MONTH} + 1" OUTPUT_FORMAT DECIMAL)
+if(TPP_RELEASE_MONTH LESS 10)
+  set(TPP_RELEASE_MONTH 0${TPP_RELEASE_MONTH})
+endif()
+set(TPP_RELEASE_DATE ${TPP_RELEASE_YEAR}-${TPP_RELEASE_MONTH}-${TPP_RELEASE_DAY})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/debian/changelog)
 set(TPP_EXAMPLES_DIR ${CMAKE_INSTALL_DATADIR}/quilla60/examples)
 configure_file(${CMAKE_SOURCE_DIR}/man/tppcat.1 ${CMAKE_BINARY_DIR}/install/tppcat.1 @ONLY)
 if(WIN32)
