@@ -1,4 +1,4 @@
-# Install rules: the module, its public header, the files a host's build uses to find it (CMake
+# Install rules: the module and the input layer, their public headers, the files a host's build uses to find it (CMake
 # package, pkg-config file, import library and .def on Windows), tppcat with its manual page and
 # the examples it names, the README and the licence. Tests, benchmarks and the other tools stay in
 # the build tree.
@@ -20,6 +20,13 @@ set(TPP_ABI_VERSION 1)
 if(NOT WIN32)
   set(TPP_LIBRARY_VERSION ${TPP_ABI_VERSION}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
   set_target_properties(quilla60 PROPERTIES VERSION ${TPP_LIBRARY_VERSION} SOVERSION ${TPP_ABI_VERSION})
+endif()
+# The input layer's ABI has its own number (libquilla60_input.so.1), changed only when its own
+# functions or records change incompatibly.
+set(TPP_INPUT_ABI_VERSION 1)
+if(NOT WIN32)
+  set(TPP_INPUT_LIBRARY_VERSION ${TPP_INPUT_ABI_VERSION}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
+  set_target_properties(quilla60_input PROPERTIES VERSION ${TPP_INPUT_LIBRARY_VERSION} SOVERSION ${TPP_INPUT_ABI_VERSION})
 endif()
 
 # Compresses IN to OUT as Debian wants it (gzip -9n: the best compression, and no name or time
@@ -44,21 +51,37 @@ if(WIN32)
   install(TARGETS quilla60 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
   install(FILES ${TPP_IMPORT_LIBRARY} ${CMAKE_SOURCE_DIR}/interface/quilla60.def
           DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+  # The input layer's DLL has expat linked in: it needs only system DLLs, as the module does.
+  set(TPP_INPUT_INSTALLED_RUNTIME ${CMAKE_INSTALL_BINDIR}/QUILLA60_INPUT.DLL)
+  set(TPP_INPUT_INSTALLED_IMPLIB ${CMAKE_INSTALL_LIBDIR}/libquilla60_input.a)
+  install(TARGETS quilla60_input RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT input
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+  # expat is inside the DLL: a host links the layer alone.
+  set(TPP_INPUT_PC_REQUIRES_PRIVATE "")
 else()
   set(TPP_INSTALLED_RUNTIME ${CMAKE_INSTALL_LIBDIR}/libquilla60.so.${TPP_LIBRARY_VERSION})
   set(TPP_INSTALLED_SONAME libquilla60.so.${TPP_ABI_VERSION})
   install(TARGETS quilla60
           LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development)
+  # The input layer in a package of its own (its own ABI number), linked with the system's
+  # shared libexpat.
+  set(TPP_INPUT_INSTALLED_RUNTIME ${CMAKE_INSTALL_LIBDIR}/libquilla60_input.so.${TPP_INPUT_LIBRARY_VERSION})
+  set(TPP_INPUT_INSTALLED_SONAME libquilla60_input.so.${TPP_INPUT_ABI_VERSION})
+  install(TARGETS quilla60_input
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT input NAMELINK_COMPONENT development)
+  set(TPP_INPUT_PC_REQUIRES_PRIVATE "Requires.private: expat")
 endif()
-install(FILES ${CMAKE_SOURCE_DIR}/include/quilla60.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+install(FILES ${CMAKE_SOURCE_DIR}/include/quilla60.h ${CMAKE_SOURCE_DIR}/include/quilla60_input.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 
 # The pkg-config file and the CMake package find the prefix from their own place, so that an
 # install tree can be moved or installed with --prefix anywhere.
 file(RELATIVE_PATH TPP_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" TPP_PC_TO_PREFIX "${TPP_PC_TO_PREFIX}")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/quilla60.pc.in ${CMAKE_BINARY_DIR}/install/quilla60.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/install/quilla60.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
-        COMPONENT development)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/quilla60-input.pc.in ${CMAKE_BINARY_DIR}/install/quilla60-input.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/install/quilla60.pc ${CMAKE_BINARY_DIR}/install/quilla60-input.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/quilla60-config.cmake.in
   ${CMAKE_BINARY_DIR}/install/quilla60-config.cmake INSTALL_DESTINATION ${TPP_CMAKE_PACKAGE_DIR})

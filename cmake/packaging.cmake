@@ -1,5 +1,5 @@
 # Packages made by CPack from the install rules: Debian packages of the native build (the
-# library, its development files, tppcat) and a zip of the Windows build for engine hosts.
+# library, the input layer, their development files, tppcat) and a zip of the Windows build for engine hosts.
 set(CPACK_PACKAGE_NAME quilla60)
 set(CPACK_PACKAGE_VENDOR "QUILLA60")
 set(TPP_MAINTAINER "QUILLA60 developers <quilla60-devel@lists.example.org>")
@@ -16,15 +16,21 @@ if(WIN32)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEB_COMPONENT_INSTALL ON)
-  set(CPACK_COMPONENTS_ALL runtime development tools)
+  set(CPACK_COMPONENTS_ALL runtime input development tools)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION libs)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-  # Debian's names: the runtime package carries the shared object's ABI number.
-  set(TPP_PACKAGES runtime libquilla60-${TPP_ABI_VERSION} development libquilla60-dev tools tppcat)
+  # Debian's names: a runtime package is named after its shared object's SONAME, the ABI number
+  # after a hyphen where the name ends in a digit (libquilla60.so.1: libquilla60-1), and with
+  # the underscore, which package names cannot have, as a hyphen (libquilla60_input.so.1:
+  # libquilla60-input1).
+  set(TPP_INPUT_PACKAGE libquilla60-input${TPP_INPUT_ABI_VERSION})
+  set(TPP_PACKAGES runtime libquilla60-${TPP_ABI_VERSION} input ${TPP_INPUT_PACKAGE}
+                   development libquilla60-dev tools tppcat)
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libquilla60-${TPP_ABI_VERSION})
+  set(CPACK_DEBIAN_INPUT_PACKAGE_NAME ${TPP_INPUT_PACKAGE})
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libquilla60-dev)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
   set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME tppcat)
@@ -47,8 +53,11 @@ else()
     endif()
   endif()
   # dpkg-shlibdeps finds what the programs link; tppcat loads the module with dlopen, so that
-  # dependency is declared by hand, as is the development files' one.
-  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libquilla60-${TPP_ABI_VERSION} (= ${PROJECT_VERSION})")
+  # dependency is declared by hand, as are the development files' ones: both libraries of this
+  # version, and expat's development files, which quilla60-input.pc names in Requires.private
+  # (pkg-config looks for them even when linking with the shared library).
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
+      "libquilla60-${TPP_ABI_VERSION} (= ${PROJECT_VERSION}), ${TPP_INPUT_PACKAGE} (= ${PROJECT_VERSION}), libexpat1-dev")
   set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "libquilla60-${TPP_ABI_VERSION} (>= ${PROJECT_VERSION})")
   set(CPACK_COMPONENT_PYTHON_DESCRIPTION "QUILLA60 text preprocessor module (Python 3)
  The quilla60 package reads text through the QUILLA60 module from Python:
@@ -63,14 +72,21 @@ else()
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
       ${CMAKE_SOURCE_DIR}/cmake/debian/triggers
       ${CMAKE_BINARY_DIR}/debian/no-script/postinst ${CMAKE_BINARY_DIR}/debian/no-script/postrm)
+  set(CPACK_DEBIAN_INPUT_PACKAGE_CONTROL_EXTRA ${CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA})
   # Descriptions: a summary line, then lines of at most 80 characters.
   set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "QUILLA60 text preprocessor module (shared library)
  The module finds the control tags in raw Windows-1252 text, normalises it,
  finds sentence ends and cuts it into messages with their output events, for
  a British English speech engine.")
+  set(CPACK_COMPONENT_INPUT_DESCRIPTION "QUILLA60 input layer (shared library)
+ The input layer reads UTF-8, UTF-16, Windows-1252 and SSML text for the
+ QUILLA60 module: it detects the encoding, transliterates characters outside
+ Windows-1252, turns SSML elements into the module's control tags and maps
+ every position the module reports back to the text as given.")
   set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "QUILLA60 text preprocessor module (development files)
- The public header, the pkg-config file and the CMake package
- (quilla60::quilla60) for the hosts of the module.")
+ The public headers of the module and of its input layer, their pkg-config
+ files (quilla60, quilla60-input) and the CMake package (quilla60::quilla60,
+ quilla60::input) for the hosts of the module.")
   set(CPACK_COMPONENT_TOOLS_DESCRIPTION "Shows what the QUILLA60 module makes of a text
  tppcat loads the module as an engine does and shows each message with its
  text, in-band sequences and events, as text, JSON or an HTML page. The

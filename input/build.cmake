@@ -56,9 +56,15 @@ target_link_libraries(quilla60_input_static PUBLIC tppin_expat tpp_options)
 add_library(quilla60_input SHARED $<TARGET_OBJECTS:tppin_objects>)
 target_link_libraries(quilla60_input PRIVATE tppin_expat tpp_options)
 if(WIN32)
-  set_target_properties(quilla60_input PROPERTIES OUTPUT_NAME QUILLA60_INPUT PREFIX "" SUFFIX ".DLL")
+  # QUILLA60_INPUT.DLL, with the import library libquilla60_input.a that the linker writes beside
+  # it (the functions are cdecl, so their names need no .def as the module's stdcall ones do).
+  set_target_properties(quilla60_input PROPERTIES OUTPUT_NAME QUILLA60_INPUT PREFIX "" SUFFIX ".DLL"
+                        ARCHIVE_OUTPUT_NAME quilla60_input IMPORT_PREFIX lib IMPORT_SUFFIX .a)
 else()
-  target_link_options(quilla60_input PRIVATE -Wl,--no-undefined)
+  # Only the layer's functions are exported, not the C++ library's templates it instantiates.
+  target_link_options(quilla60_input PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/input/quilla60_input.map
+                      -Wl,--no-undefined)
+  set_target_properties(quilla60_input PROPERTIES LINK_DEPENDS ${CMAKE_SOURCE_DIR}/input/quilla60_input.map)
 endif()
 
 # The layer's benchmark (scripts/bench runs it after the module's).

@@ -1,7 +1,7 @@
 #!/bin/bash
 # The DLL imports only DLLs of the system: every "DLL Name" in its import table (objdump -p) is
-# one of Windows' own, so a host needs nothing beside QUILLA60.DLL (libgcc, libstdc++ and the
-# threads runtime are linked in). Each other import fails, naming it.
+# one of Windows' own, so a host needs nothing beside the DLL (libgcc, libstdc++, the
+# threads runtime and, in QUILLA60_INPUT.DLL, expat are linked in). Each other import fails, naming it.
 # Usage: check-imports.sh OBJDUMP DLL
 #        check-imports.sh --self-test OBJDUMP DLL   the check must fail once KERNEL32 is not allowed
 set -u
