@@ -26,7 +26,7 @@ check() {
 }
 check tools/host-kit 'tools/host-kit'
 check tools/tppcat 'tools/host-kit|tools/tppcat|speech'
-check speech 'speech'
+check speech 'tools/host-kit|speech'
 check python/src 'tools/host-kit|tools/tppcat|speech|python/src'
 [ $status -eq 0 ] && echo "includes: $checked includes of the host kit, tppcat, speech and the Python binding checked, all public"
 exit $status
