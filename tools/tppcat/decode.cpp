@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "tools/tppcat/charset.h"
+#include "tools/host-kit/characters.h"
 
 namespace {
 
@@ -211,13 +211,13 @@ std::string VisibleText(const std::string &text) {
         else if (c == 0x7F)
             out += "<DEL>";
         else
-            out += Cp437ToUtf8(c);
+            host_kit::AppendUtf8(out, host_kit::Cp437Character(c));
     }
     return out;
 }
 
 std::string UnicodeText(const std::string &text) {
     std::string out;
-    for (unsigned char c : text) out += Cp437ToUtf8(c);
+    for (unsigned char c : text) host_kit::AppendUtf8(out, host_kit::Cp437Character(c));
     return out;
 }

@@ -56,5 +56,5 @@ add_executable(tppcat_page_tests ${CMAKE_SOURCE_DIR}/tools/tppcat/tests/page_lay
                ${CMAKE_SOURCE_DIR}/tools/tppcat/charset.cpp)
 # tests.cmake is read before build.cmake, which copies the header-only libraries there.
 target_include_directories(tppcat_page_tests SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/tppcat-include)
-target_link_libraries(tppcat_page_tests PRIVATE tpp_options gtest_main)
+target_link_libraries(tppcat_page_tests PRIVATE tpp_host_kit gtest_main)
 tpp_register_test(tppcat_page_tests tppcat_page_tests)
