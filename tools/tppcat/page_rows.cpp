@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "tools/host-kit/characters.h"
-#include "tools/tppcat/decode.h"
+#include "tools/host-kit/decode.h"
 #include "tools/tppcat/end_reason.h"
 #include "tools/tppcat/page_layout.h"
 
@@ -15,6 +15,11 @@ namespace {
 
 using host_kit::AppendUtf8;
 using host_kit::Cp437Character;
+using host_kit::DescribeEvent;
+using host_kit::EventMeaning;
+using host_kit::FindInBandSequences;
+using host_kit::InBandSequence;
+using host_kit::VisibleText;
 using host_kit::Windows1252Character;
 
 const size_t kColours = 6;  // message backgrounds, in turn
@@ -88,7 +93,7 @@ std::string CountAt(const Message &message, int64_t position) {
 // An event in words, its raw kind and value, its decoded fields (those the words do not already
 // say), its positions and the count of buffer 1 at its position.
 std::string EventDetails(const Message &message, const DeliveredEvent &event) {
-    EventMeaning meaning = DescribeEvent(event, message.text);
+    EventMeaning meaning = DescribeEvent(event.kind, event.value, message.text);
     std::string fields;
     nlohmann::ordered_json decoded = meaning.fields;
     if (event.kind == TPP_EVENT_HEADER && decoded.size() == 1) decoded.clear();  // only its type, in the words
@@ -113,7 +118,7 @@ std::string MessageDetails(const Message &message, const MessageSpan &span, size
 
 // The mark's class and short label by event kind.
 void EventLook(const Message &message, const DeliveredEvent &event, std::string &cls, std::string &label) {
-    EventMeaning meaning = DescribeEvent(event, message.text);
+    EventMeaning meaning = DescribeEvent(event.kind, event.value, message.text);
     switch (event.kind) {
         case TPP_EVENT_WORD: cls = "wd"; label = "w"; break;
         case TPP_EVENT_BOOKMARK: cls = "bm"; label = "⚑" + std::to_string(event.value); break;
