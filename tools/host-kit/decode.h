@@ -12,7 +12,7 @@ namespace host_kit {
 struct EventMeaning {
     std::string kindName;  // "header", "word", "bookmark", "prosody", "pause", "wait", "unknown"
     std::string words;     // "header: ordinary message, speaker female 3", "rate 5", ...
-    nlohmann::ordered_json fields;  // the decoded parts, for --json
+    nlohmann::ordered_json fields;  // the decoded parts: tppcat's JSON, the binding's setting
 };
 
 // Decodes one event of the kind and value given; the message text names the mode of a mode

@@ -1,4 +1,4 @@
-// UTF-8 to Windows-1252 for --utf8: iconv on Linux, the host kit's table on Windows.
+// UTF-8 to Windows-1252 for a user dictionary: iconv on Linux, the host kit's table on Windows.
 #include "tools/tppcat/charset.h"
 
 #include <cstdint>

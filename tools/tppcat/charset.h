@@ -1,4 +1,4 @@
-// UTF-8 input to Windows-1252 for --utf8, with every character that has no byte reported.
+// UTF-8 to Windows-1252 for a user dictionary in UTF-8, with every character that has no byte reported.
 #pragma once
 
 #include <string>
