@@ -14,6 +14,7 @@
 #include "quilla60.h"
 #include "quilla60_input.h"
 #include "tools/host-kit/callback_table.h"
+#include "tools/host-kit/characters.h"
 #include "tools/host-kit/module_loader.h"
 #include "tools/host-kit/offering_host.h"
 
@@ -127,27 +128,12 @@ double RunOnce(const std::string &bytes, bool layer, long &messages, Host kind =
     return seconds;
 }
 
-// The text as UTF-8: each byte above 0x7F of the Windows-1252 corpus as its character.
+// The text as UTF-8: each byte above 0x7F of the Windows-1252 corpus as its character, the five
+// bytes without one as the C1 controls of the same number.
 std::string AsUtf8(const std::string &windows) {
-    static const uint16_t high[32] = {0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D, 0x017D, 0x8F,
-                                      0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178};
     std::string out;
     out.reserve(windows.size() + windows.size() / 50);
-    for (unsigned char b : windows) {
-        uint32_t c = b < 0x80 || b >= 0xA0 ? b : high[b - 0x80];
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | c >> 12);
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (unsigned char b : windows) host_kit::AppendUtf8(out, host_kit::Windows1252Character(b, b));
     return out;
 }
 

@@ -1,13 +1,11 @@
 // Replays fuzz inputs without libFuzzer (files, or every file of folders), or writes the seeds.
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
+#include "fuzz/replay_inputs.h"
 #include "fuzz/seed_corpus.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
@@ -30,24 +28,6 @@ int WriteSeeds(const fs::path &folder) {
     return 0;
 }
 
-// Inputs in a stable order; names starting with "." (such as .gitkeep) are not inputs.
-std::vector<fs::path> Inputs(int argc, char **argv) {
-    std::vector<fs::path> inputs;
-    for (int i = 1; i < argc; ++i) {
-        fs::path path = argv[i];
-        if (!fs::is_directory(path)) {
-            inputs.push_back(path);
-            continue;
-        }
-        std::vector<fs::path> files;
-        for (const auto &entry : fs::directory_iterator(path))
-            if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') files.push_back(entry.path());
-        std::sort(files.begin(), files.end());
-        inputs.insert(inputs.end(), files.begin(), files.end());
-    }
-    return inputs;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -57,13 +37,9 @@ int main(int argc, char **argv) {
         return 2;
     }
     size_t replayed = 0;
-    for (const fs::path &input : Inputs(argc, argv)) {
-        std::ifstream in(input, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "replay: cannot read %s\n", input.c_str());
-            return 1;
-        }
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const fs::path &input : ReplayInputs(argc, argv)) {
+        std::string bytes;
+        if (!ReadReplayInput(input, bytes)) return 1;
         std::fprintf(stderr, "replay: %s\n", input.c_str());  // names the input if it aborts
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
         ++replayed;

@@ -11,7 +11,8 @@ tpp_register_test(input_tests input_tests)
 
 # The fuzz target of the layer, replayed without libFuzzer on its seeds and kept regressions
 # (the fuzzer itself: fuzz/input_fuzzer.cmake, run by scripts/fuzz input).
-add_executable(quilla_input_fuzz_replay ${CMAKE_SOURCE_DIR}/fuzz/input_replay.cpp ${CMAKE_SOURCE_DIR}/fuzz/input_target.cpp)
+add_executable(quilla_input_fuzz_replay ${CMAKE_SOURCE_DIR}/fuzz/input_replay.cpp ${CMAKE_SOURCE_DIR}/fuzz/replay_inputs.cpp
+               ${CMAKE_SOURCE_DIR}/fuzz/input_target.cpp)
 target_link_libraries(quilla_input_fuzz_replay PRIVATE quilla60_input_static)
 tpp_register_test(input_fuzz_regressions quilla_input_fuzz_replay
   ${CMAKE_SOURCE_DIR}/fuzz/input-regressions ${CMAKE_SOURCE_DIR}/fuzz/input-corpus)

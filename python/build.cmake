@@ -38,14 +38,11 @@ pybind11_add_module(tpp_python MODULE
   ${CMAKE_SOURCE_DIR}/python/src/module_access.cpp
   ${CMAKE_SOURCE_DIR}/python/src/text_feed.cpp
   ${CMAKE_SOURCE_DIR}/python/src/user_dictionary.cpp
-  ${CMAKE_SOURCE_DIR}/python/src/utf8_positions.cpp
-  ${CMAKE_SOURCE_DIR}/tools/tppcat/charset.cpp
-  ${CMAKE_SOURCE_DIR}/tools/tppcat/decode.cpp)
+  ${CMAKE_SOURCE_DIR}/python/src/utf8_positions.cpp)
 set_target_properties(tpp_python PROPERTIES OUTPUT_NAME _quilla60
                       LIBRARY_OUTPUT_DIRECTORY ${TPP_PYTHON_PACKAGE})
-target_include_directories(tpp_python SYSTEM PRIVATE ${TPPCAT_INCLUDE})
 # The input layer is linked in: str and SSML go through it; the module itself is loaded.
-target_link_libraries(tpp_python PRIVATE tpp_host_kit quilla60_input_static)
+target_link_libraries(tpp_python PRIVATE tpp_host_decode quilla60_input_static)
 target_compile_definitions(tpp_python PRIVATE QUILLA60_SONAME="$<TARGET_SONAME_FILE_NAME:quilla60>")
 add_dependencies(tpp_python quilla60)
 # quilla60.speak where the speech back end is built (native, espeak-ng's headers found); without

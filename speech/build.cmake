@@ -10,14 +10,13 @@ if(NOT TPP_ESPEAK_INCLUDE)
 endif()
 
 add_library(tpp_speech STATIC
-  ${CMAKE_SOURCE_DIR}/speech/characters.cpp
   ${CMAKE_SOURCE_DIR}/speech/espeak_library.cpp
   ${CMAKE_SOURCE_DIR}/speech/message_plan.cpp
   ${CMAKE_SOURCE_DIR}/speech/speaker.cpp
   ${CMAKE_SOURCE_DIR}/speech/voice_settings.cpp
   ${CMAKE_SOURCE_DIR}/speech/wav_writer.cpp
   ${CMAKE_SOURCE_DIR}/speech/word_timing.cpp)
-target_link_libraries(tpp_speech PUBLIC tpp_options ${CMAKE_DL_LIBS})
+target_link_libraries(tpp_speech PUBLIC tpp_host_kit ${CMAKE_DL_LIBS})
 
 # The pieces and times of hand-made messages and the WAV file, without espeak-ng.
 add_executable(speech_unit_tests ${CMAKE_SOURCE_DIR}/speech/tests/plan_test.cpp

@@ -2,7 +2,7 @@
 // SSML or regions read from the source, events become marks, silences and setting changes.
 #include "speech/message_plan.h"
 
-#include "speech/characters.h"
+#include "tools/host-kit/characters.h"
 
 namespace speech {
 
@@ -93,7 +93,7 @@ void PlanBuilder::Character(uint32_t c, int owner) {
             piece_.owners.push_back(owner);
         }
     } else {
-        AppendUtf8(piece_.ssml, c);
+        host_kit::AppendUtf8(piece_.ssml, c);
         piece_.owners.push_back(owner);
     }
     if (c != ' ') pieceHasContent_ = true;
@@ -127,11 +127,11 @@ void PlanBuilder::SourceWords(bool spelled) {
         const MessageEvent &word = events_[plan_.words[regionWords_[i]]];
         if (i > 0) Character(' ', regionWords_[i - 1]);
         for (int32_t s = word.srcStart; s >= 0 && s < word.srcStart + word.srcLen && s < (int32_t)source_.size(); ++s)
-            Character(Windows1252CodePoint(static_cast<unsigned char>(source_[s])), regionWords_[i]);
+            Character(host_kit::Windows1252Character(static_cast<unsigned char>(source_[s]), 0xFFFD), regionWords_[i]);
     }
     if (regionWords_.empty() && !spelled) {
         // A /~ stretch written in the text itself: its bytes are the source.
-        for (unsigned char c : regionBytes_) Text(Cp437CodePoint(c));
+        for (unsigned char c : regionBytes_) Text(host_kit::Cp437Character(c));
     }
     if (spelled) Markup("</say-as> ");
     regionWords_.clear();
@@ -297,7 +297,7 @@ MessagePlan PlanBuilder::Build(const std::string &text) {
         } else if (spellRegion_ || notation_) {
             regionBytes_ += static_cast<char>(c);
         } else {
-            Text(Cp437CodePoint(c));
+            Text(host_kit::Cp437Character(c));
         }
     }
     while (next < events_.size()) ApplyEvent(next++);

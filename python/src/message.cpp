@@ -1,9 +1,9 @@
-// Messages and events for Python, decoded as tppcat decodes them for its JSON.
+// Messages and events for Python, decoded by the host kit as tppcat decodes them for its JSON.
 #include "python/src/message.h"
 
 #include "python/src/checked.h"
 
-#include "tools/tppcat/decode.h"
+#include "tools/host-kit/decode.h"
 
 namespace quilla60_py {
 
@@ -13,7 +13,7 @@ py::object TypesAttribute(const char *name) {
     return py::module_::import("quilla60._types").attr(name);
 }
 
-// nlohmann's JSON of tppcat's decoded fields as Python values.
+// nlohmann's JSON of the decoded fields (those of tppcat's JSON) as Python values.
 py::object FromJson(const nlohmann::ordered_json &json) {
     if (json.is_object()) {
         py::dict dict;
@@ -42,14 +42,7 @@ py::str Cp437(const std::string &bytes) {
 
 Event::Event(const EventData &data, int64_t position, const std::string &messageRaw, bool hasSource)
     : data_(data), position_(position), hasSource_(hasSource) {
-    DeliveredEvent delivered;
-    delivered.kind = data.kind;
-    delivered.srcStart = data.srcStart;
-    delivered.srcLen = data.srcLen;
-    delivered.outStart = data.outStart;
-    delivered.outLen = data.outLen;
-    delivered.value = data.value;
-    EventMeaning meaning = DescribeEvent(delivered, messageRaw);
+    host_kit::EventMeaning meaning = host_kit::DescribeEvent(data.kind, data.value, messageRaw);
     kindName_ = meaning.kindName;
     description_ = meaning.words;
     setting_ = FromJson(meaning.fields.is_null() ? nlohmann::ordered_json::object() : meaning.fields);
@@ -98,7 +91,7 @@ py::list Message::Events() {
 py::list Message::InBand() {
     if (!inBand_) {
         py::list list;
-        for (const ::InBandSequence &found : FindInBandSequences(data_.raw))
+        for (const host_kit::InBandSequence &found : host_kit::FindInBandSequences(data_.raw))
             list.append(py::cast(InBandSequence{static_cast<int64_t>(found.position), found.bytes, found.meaning}));
         inBand_ = list;
     }

@@ -15,6 +15,7 @@
 #include "quilla60.h"
 #include "speech/quilla60_speech.h"
 #include "speech/wav_writer.h"
+#include "tools/host-kit/characters.h"
 
 namespace {
 
@@ -71,14 +72,7 @@ bool ReadDictionary(const std::string &path, std::map<std::string, std::string> 
 
 std::string Latin(const std::string &bytes) {  // JSON wants UTF-8: each byte as its Latin-1 character
     std::string out;
-    for (unsigned char c : bytes) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (unsigned char c : bytes) host_kit::AppendUtf8(out, c);
     return out;
 }
 

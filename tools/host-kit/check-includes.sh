@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that the host kit, tppcat, the speech back end and the Python binding see the module only
 # as an engine does: their sources include the public headers, the kit, and their own files (tppcat
-# also speech, the binding also tppcat's decoding and speech), nothing else of the tree.
+# and the binding also speech), nothing else of the tree.
 # Usage: check-includes.sh [SOURCE_DIR]; non-zero, with one line per include outside them.
 set -euo pipefail
 cd "${1:-$(dirname "$0")/../..}"
@@ -26,7 +26,7 @@ check() {
 }
 check tools/host-kit 'tools/host-kit'
 check tools/tppcat 'tools/host-kit|tools/tppcat|speech'
-check speech 'speech'
-check python/src 'tools/host-kit|tools/tppcat|speech|python/src'
+check speech 'tools/host-kit|speech'
+check python/src 'tools/host-kit|speech|python/src'
 [ $status -eq 0 ] && echo "includes: $checked includes of the host kit, tppcat, speech and the Python binding checked, all public"
 exit $status

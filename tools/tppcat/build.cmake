@@ -2,21 +2,17 @@
 # It includes only the public headers and never links the internal library; the input layer
 # (input/) is linked in statically.
 
-# CLI11 and nlohmann-json are header-only; their folders are copied into the build tree so that
-# the cross compiler never sees the build machine's whole include folder.
-# They are the build machine's, found where its other packages are (the host compiler's prefix).
-get_filename_component(TPP_HOST_PREFIX ${TPP_HOST_CXX} DIRECTORY)
-get_filename_component(TPP_HOST_PREFIX ${TPP_HOST_PREFIX} DIRECTORY)
+# CLI11 is header-only; its folder is copied into the build tree so that the cross compiler never
+# sees the build machine's whole include folder. It is the build machine's, found where its other
+# packages are (the host compiler's prefix, TPP_HOST_PREFIX, which the host kit's build file
+# settles). nlohmann-json comes with the host kit's decoding.
 find_path(TPP_CLI11_INCLUDE CLI/CLI.hpp HINTS ${TPP_HOST_PREFIX}/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-find_path(TPP_JSON_INCLUDE nlohmann/json.hpp HINTS ${TPP_HOST_PREFIX}/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(TPPCAT_INCLUDE ${CMAKE_BINARY_DIR}/tppcat-include)
 file(COPY ${TPP_CLI11_INCLUDE}/CLI DESTINATION ${TPPCAT_INCLUDE})
-file(COPY ${TPP_JSON_INCLUDE}/nlohmann DESTINATION ${TPPCAT_INCLUDE})
 
 add_executable(tppcat
   ${CMAKE_SOURCE_DIR}/tools/tppcat/base64.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/charset.cpp
-  ${CMAKE_SOURCE_DIR}/tools/tppcat/decode.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/end_reason.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/file_identity.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/host.cpp
@@ -32,7 +28,7 @@ add_executable(tppcat
   ${CMAKE_SOURCE_DIR}/tools/tppcat/session.cpp
   ${CMAKE_SOURCE_DIR}/tools/tppcat/user_dictionary_file.cpp)
 target_include_directories(tppcat SYSTEM PRIVATE ${TPPCAT_INCLUDE})
-target_link_libraries(tppcat PRIVATE tpp_host_kit quilla60_input_static)
+target_link_libraries(tppcat PRIVATE tpp_host_decode quilla60_input_static)
 # --speak, where the speech back end is built (native, with libespeak-ng-dev).
 if(TARGET tpp_speech)
   target_sources(tppcat PRIVATE ${CMAKE_SOURCE_DIR}/tools/tppcat/speech_output.cpp)

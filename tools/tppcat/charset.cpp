@@ -1,4 +1,4 @@
-// UTF-8 to Windows-1252 for --utf8, and code page 437 to UTF-8 for showing message text.
+// UTF-8 to Windows-1252 for a user dictionary: iconv on Linux, the host kit's table on Windows.
 #include "tools/tppcat/charset.h"
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <cerrno>
 #endif
 
+#include "tools/host-kit/characters.h"
 #include "tools/tppcat/tool_error.h"
 
 namespace {
@@ -81,16 +82,11 @@ size_t Report(const std::string &text, size_t offset, std::vector<ConversionProb
 }
 
 #if defined(_WIN32)
-// The characters that Windows-1252 places at 0x80 to 0x9F; 0 where the code page has none.
-const uint16_t kWindows1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
+// The Windows-1252 byte of a character, or -1; the bytes 0x80 to 0x9F looked up in the host kit's table.
 int Windows1252Byte(uint32_t codePoint) {
     if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF)) return static_cast<int>(codePoint);
-    for (int i = 0; i < 32; ++i)
-        if (kWindows1252High[i] == codePoint) return 0x80 + i;
+    for (int byte = 0x80; byte < 0xA0; ++byte)
+        if (host_kit::Windows1252Character(static_cast<unsigned char>(byte), 0) == codePoint) return byte;
     return -1;
 }
 
@@ -129,35 +125,6 @@ void Convert(const std::string &utf8, std::string &out, std::vector<ConversionPr
 }
 #endif
 
-// Unicode for the bytes 0x80 to 0xFF of code page 437.
-const uint16_t kCp437High[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
-    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
-    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
-    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
-    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
-    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
-
-std::string EncodeUtf8(uint32_t codePoint) {
-    std::string out;
-    if (codePoint < 0x80) {
-        out.push_back(static_cast<char>(codePoint));
-    } else if (codePoint < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string Utf8ToWindows1252(const std::string &utf8, std::vector<ConversionProblem> &problems) {
@@ -166,8 +133,4 @@ std::string Utf8ToWindows1252(const std::string &utf8, std::vector<ConversionPro
     out.reserve(utf8.size());
     Convert(byteOrderMark ? utf8.substr(3) : utf8, out, problems);
     return out;
-}
-
-std::string Cp437ToUtf8(unsigned char byte) {
-    return EncodeUtf8(byte < 0x80 ? byte : kCp437High[byte - 0x80]);
 }

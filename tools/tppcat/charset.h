@@ -1,4 +1,4 @@
-// Character sets at the tool's edges: UTF-8 input to Windows-1252, code page 437 output to UTF-8.
+// UTF-8 to Windows-1252 for a user dictionary in UTF-8, with every character that has no byte reported.
 #pragma once
 
 #include <string>
@@ -11,10 +11,7 @@ struct ConversionProblem {
     std::string what;   // "U+2603 has no Windows-1252 byte", "invalid UTF-8 byte 0xE9"
 };
 
-// Converts UTF-8 text to Windows-1252 (iconv on Linux, a table of its own on Windows, where the
+// Converts UTF-8 text to Windows-1252 (iconv on Linux, the host kit's table on Windows, where the
 // C library has no iconv). A leading byte-order mark is dropped. Every character that cannot be
 // converted is reported, and left out of the result.
 std::string Utf8ToWindows1252(const std::string &utf8, std::vector<ConversionProblem> &problems);
-
-// The UTF-8 form of one byte of code page 437, the character set of the module's message text.
-std::string Cp437ToUtf8(unsigned char byte);

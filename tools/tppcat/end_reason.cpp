@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tools/tppcat/decode.h"
+#include "tools/host-kit/decode.h"
 
 namespace {
+
+using host_kit::DescribeEvent;
 
 const char *const kReadModes[4] = {"spell", "word", "sentence", "terminator"};
 
@@ -138,7 +140,7 @@ std::vector<EndReason> WhyMessagesEnded(const std::string &source, const std::ve
         } else if ((tag = FindTag(source, from, to, 'M')) != std::string::npos && tag + 2 < source.size()) {
             reasons.push_back(Reason(EndReason::kReadMode, "a read-mode boundary (ESC M" + std::string(1, source[tag + 2]) + ")"));
         } else if (const DeliveredEvent *opening = OpeningBoundary(message, next)) {
-            std::string words = DescribeEvent(*opening, next.text).words;
+            std::string words = DescribeEvent(opening->kind, opening->value, next.text).words;
             if (opening->kind == TPP_EVENT_HEADER) {
                 size_t speaker = words.find("speaker ");
                 std::string who = speaker == std::string::npos ? "the default" : words.substr(speaker + 8);

@@ -4,13 +4,15 @@
 // text's audio as a data URI and a small inline script that follows it.
 #include "tools/tppcat/html_page.h"
 
+#include "tools/host-kit/decode.h"
 #include "tools/tppcat/base64.h"
-#include "tools/tppcat/decode.h"
 #include "tools/tppcat/html_style.h"
 #include "tools/tppcat/page_rows.h"
 #include "tools/tppcat/speech_script.h"
 
 namespace {
+
+using host_kit::FindInBandSequences;
 
 std::string Plural(size_t n, const char *one, const char *many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 
-#include "tools/tppcat/decode.h"
+#include "tools/host-kit/decode.h"
 
 namespace {
+
+using host_kit::FindInBandSequences;
+using host_kit::InBandSequence;
 
 const DeliveredEvent *HeaderOf(const Message &message) {
     for (const DeliveredEvent &event : message.events)

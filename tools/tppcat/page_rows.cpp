@@ -6,33 +6,23 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "tools/tppcat/charset.h"
-#include "tools/tppcat/decode.h"
+#include "tools/host-kit/characters.h"
+#include "tools/host-kit/decode.h"
 #include "tools/tppcat/end_reason.h"
 #include "tools/tppcat/page_layout.h"
 
 namespace {
 
+using host_kit::AppendUtf8;
+using host_kit::Cp437Character;
+using host_kit::DescribeEvent;
+using host_kit::EventMeaning;
+using host_kit::FindInBandSequences;
+using host_kit::InBandSequence;
+using host_kit::VisibleText;
+using host_kit::Windows1252Character;
+
 const size_t kColours = 6;  // message backgrounds, in turn
-
-// The characters Windows-1252 puts at 0x80 to 0x9F; 0 where it has none.
-const char16_t kWindows1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-void AppendUtf8(std::string &out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // A control byte as its name in a small box (LF, ESC, ...); a line end also breaks the line.
 void AppendControl(std::string &out, unsigned char byte, bool breakAfter) {
@@ -50,16 +40,17 @@ void AppendEscapedChar(std::string &out, unsigned char byte) {
 
 // One source byte: Windows-1252 in UTF-8, control bytes in boxes, bytes without a character as <81>.
 void AppendSourceByte(std::string &out, unsigned char byte, bool last) {
+    uint32_t c = Windows1252Character(byte, 0);  // 0 only for the bytes without a character
     if (byte < 0x20 || byte == 0x7F) {
         AppendControl(out, byte, !last);
     } else if (byte < 0x80) {
         AppendEscapedChar(out, byte);
-    } else if (byte < 0xA0 && kWindows1252High[byte - 0x80] == 0) {
+    } else if (c == 0) {
         char hex[48];
         std::snprintf(hex, sizeof hex, "<span class=\"x\">&lt;%02X&gt;</span>", byte);
         out += hex;
     } else {
-        AppendUtf8(out, byte < 0xA0 ? kWindows1252High[byte - 0x80] : byte);
+        AppendUtf8(out, c);
     }
 }
 
@@ -70,7 +61,7 @@ void AppendOutputByte(std::string &out, unsigned char byte, bool last) {
     else if (byte < 0x80)
         AppendEscapedChar(out, byte);
     else
-        out += Cp437ToUtf8(byte);
+        AppendUtf8(out, Cp437Character(byte));
 }
 
 std::string Plural(size_t n, const char *one, const char *many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
@@ -102,7 +93,7 @@ std::string CountAt(const Message &message, int64_t position) {
 // An event in words, its raw kind and value, its decoded fields (those the words do not already
 // say), its positions and the count of buffer 1 at its position.
 std::string EventDetails(const Message &message, const DeliveredEvent &event) {
-    EventMeaning meaning = DescribeEvent(event, message.text);
+    EventMeaning meaning = DescribeEvent(event.kind, event.value, message.text);
     std::string fields;
     nlohmann::ordered_json decoded = meaning.fields;
     if (event.kind == TPP_EVENT_HEADER && decoded.size() == 1) decoded.clear();  // only its type, in the words
@@ -127,7 +118,7 @@ std::string MessageDetails(const Message &message, const MessageSpan &span, size
 
 // The mark's class and short label by event kind.
 void EventLook(const Message &message, const DeliveredEvent &event, std::string &cls, std::string &label) {
-    EventMeaning meaning = DescribeEvent(event, message.text);
+    EventMeaning meaning = DescribeEvent(event.kind, event.value, message.text);
     switch (event.kind) {
         case TPP_EVENT_WORD: cls = "wd"; label = "w"; break;
         case TPP_EVENT_BOOKMARK: cls = "bm"; label = "⚑" + std::to_string(event.value); break;
@@ -294,13 +285,7 @@ void AppendSource(std::string &out, const std::string &source, const PageLayout 
         }
         // A character of several bytes: shown once, at its first byte.
         if (c < 0x80) AppendSourceByte(out, static_cast<unsigned char>(c), at + width >= end);
-        else if (c < 0x10000 && c != 0xFEFF) AppendUtf8(out, c);
-        else if (c >= 0x10000) {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        else if (c != 0xFEFF) AppendUtf8(out, c);
         at += width - 1;
     }
     closeRun();

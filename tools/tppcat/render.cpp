@@ -7,9 +7,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tools/tppcat/decode.h"
+#include "tools/host-kit/decode.h"
 
 namespace {
+
+using host_kit::DescribeEvent;
+using host_kit::EventMeaning;
+using host_kit::FindInBandSequences;
+using host_kit::InBandSequence;
+using host_kit::UnicodeText;
+using host_kit::VisibleText;
 
 using Json = nlohmann::ordered_json;
 
@@ -91,7 +98,7 @@ void Renderer::WriteHuman(const Message &message) {
                           sequence.meaning.c_str()));
 
     for (const DeliveredEvent &event : message.events) {
-        EventMeaning meaning = DescribeEvent(event, message.text);
+        EventMeaning meaning = DescribeEvent(event.kind, event.value, message.text);
         std::string position = "@" + std::to_string(Position(message, event));
         std::string words = meaning.words;
         if (!event.mark.empty()) words += " \"" + VisibleText(event.mark) + "\"";
@@ -134,7 +141,7 @@ void Renderer::WriteJson(const Message &message) {
 
     Json events = Json::array();
     for (const DeliveredEvent &event : message.events) {
-        EventMeaning meaning = DescribeEvent(event, message.text);
+        EventMeaning meaning = DescribeEvent(event.kind, event.value, message.text);
         Json item;
         item["position"] = Position(message, event);
         item["kind"] = event.kind;

@@ -52,9 +52,6 @@ endif()
 # Where the page puts messages and marks, and why it says each ended, from hand-made messages.
 add_executable(tppcat_page_tests ${CMAKE_SOURCE_DIR}/tools/tppcat/tests/page_layout_test.cpp
                ${CMAKE_SOURCE_DIR}/tools/tppcat/tests/end_reason_test.cpp ${CMAKE_SOURCE_DIR}/tools/tppcat/end_reason.cpp
-               ${CMAKE_SOURCE_DIR}/tools/tppcat/page_layout.cpp ${CMAKE_SOURCE_DIR}/tools/tppcat/decode.cpp
-               ${CMAKE_SOURCE_DIR}/tools/tppcat/charset.cpp)
-# tests.cmake is read before build.cmake, which copies the header-only libraries there.
-target_include_directories(tppcat_page_tests SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/tppcat-include)
-target_link_libraries(tppcat_page_tests PRIVATE tpp_options gtest_main)
+               ${CMAKE_SOURCE_DIR}/tools/tppcat/page_layout.cpp)
+target_link_libraries(tppcat_page_tests PRIVATE tpp_host_decode gtest_main)
 tpp_register_test(tppcat_page_tests tppcat_page_tests)

@@ -1,7 +1,7 @@
 // Code page 437 and Windows-1252 decoded to Unicode, and UTF-8 written out.
-#include "speech/characters.h"
+#include "tools/host-kit/characters.h"
 
-namespace speech {
+namespace host_kit {
 
 namespace {
 
@@ -25,20 +25,22 @@ const uint16_t kCp437High[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-// Bytes 0x80 to 0x9F of Windows-1252; 0xA0 and above are Latin-1.
+// Bytes 0x80 to 0x9F of Windows-1252, 0 where it has no character; 0xA0 and above are Latin-1.
 const uint16_t kWindows1252High[32] = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
-    0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
 }  // namespace
 
-uint32_t Cp437CodePoint(unsigned char byte) { return byte < 0x80 ? byte : kCp437High[byte - 0x80]; }
+uint32_t Cp437Character(unsigned char byte) { return byte < 0x80 ? byte : kCp437High[byte - 0x80]; }
 
-uint32_t Windows1252CodePoint(unsigned char byte) {
-    return byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : byte;
+uint32_t Windows1252Character(unsigned char byte, uint32_t unassigned) {
+    if (byte < 0x80 || byte >= 0xA0) return byte;
+    uint32_t c = kWindows1252High[byte - 0x80];
+    return c != 0 ? c : unassigned;
 }
 
 void AppendUtf8(std::string &out, uint32_t c) {
@@ -47,11 +49,16 @@ void AppendUtf8(std::string &out, uint32_t c) {
     } else if (c < 0x800) {
         out += static_cast<char>(0xC0 | (c >> 6));
         out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
+    } else if (c < 0x10000) {
         out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
 
-}  // namespace speech
+}  // namespace host_kit

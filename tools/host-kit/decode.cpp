@@ -1,9 +1,12 @@
 // Decodes the header word, the prosody word and every other event kind, and the in-band codes.
-#include "tools/tppcat/decode.h"
+#include "tools/host-kit/decode.h"
 
 #include <cstdio>
 
-#include "tools/tppcat/charset.h"
+#include "quilla60.h"
+#include "tools/host-kit/characters.h"
+
+namespace host_kit {
 
 namespace {
 
@@ -124,10 +127,9 @@ void DescribeProsody(uint32_t value, EventMeaning &meaning) {
 
 }  // namespace
 
-EventMeaning DescribeEvent(const DeliveredEvent &event, const std::string &messageText) {
+EventMeaning DescribeEvent(int32_t kind, uint32_t value, const std::string &messageText) {
     EventMeaning meaning;
-    uint32_t value = event.value;
-    switch (event.kind) {
+    switch (kind) {
         case TPP_EVENT_HEADER:
             meaning.kindName = "header";
             DescribeHeader(value, messageText, meaning);
@@ -159,7 +161,7 @@ EventMeaning DescribeEvent(const DeliveredEvent &event, const std::string &messa
         }
         default:
             meaning.kindName = "unknown";
-            meaning.words = "unknown kind " + std::to_string(event.kind) + ", value " + Hex(value, 8);
+            meaning.words = "unknown kind " + std::to_string(kind) + ", value " + Hex(value, 8);
     }
     return meaning;
 }
@@ -211,13 +213,15 @@ std::string VisibleText(const std::string &text) {
         else if (c == 0x7F)
             out += "<DEL>";
         else
-            out += Cp437ToUtf8(c);
+            AppendUtf8(out, Cp437Character(c));
     }
     return out;
 }
 
 std::string UnicodeText(const std::string &text) {
     std::string out;
-    for (unsigned char c : text) out += Cp437ToUtf8(c);
+    for (unsigned char c : text) AppendUtf8(out, Cp437Character(c));
     return out;
 }
+
+}  // namespace host_kit
