@@ -56,6 +56,9 @@ target_link_libraries(quilla60_input_static PUBLIC tppin_expat tpp_options)
 add_library(quilla60_input SHARED $<TARGET_OBJECTS:tppin_objects>)
 target_link_libraries(quilla60_input PRIVATE tppin_expat tpp_options)
 if(WIN32)
+  # Its version resource, of the project's version.
+  configure_file(${CMAKE_SOURCE_DIR}/input/version.rc.in ${TPP_GENERATED}/quilla60_input_version.rc @ONLY)
+  target_sources(quilla60_input PRIVATE ${TPP_GENERATED}/quilla60_input_version.rc)
   # QUILLA60_INPUT.DLL, with the import library libquilla60_input.a that the linker writes beside
   # it (the functions are cdecl, so their names need no .def as the module's stdcall ones do).
   set_target_properties(quilla60_input PROPERTIES OUTPUT_NAME QUILLA60_INPUT PREFIX "" SUFFIX ".DLL"
