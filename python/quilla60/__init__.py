@@ -109,7 +109,10 @@ class Instance(_quilla60._Instance):
 
     @property
     def read_mode(self):
-        """The read mode: "spell", "word", "sentence" (the default) or "terminator"."""
+        """The read mode: "spell", "word", "sentence" (the default) or "terminator".
+
+        It sets how messages are cut; "terminator" cuts as "sentence" does. Line ends end
+        sentences only where the text itself selects the terminator mode (ESC M3)."""
         return _quilla60._Instance.read_mode.fget(self)
 
     @read_mode.setter
@@ -140,8 +143,9 @@ def read(text, *, read_mode="sentence", event_mask=None, user_dictionary=None, s
 
     text is a str (any Unicode text, through the input layer) or bytes (Windows-1252 as the
     module reads it, with its control tags); with ssml=True either is an SSML document, and
-    quilla60.InputError follows the last message of a document that is not well-formed. read_mode is "spell", "word", "sentence" or "terminator";
-    event_mask an int or a collection of EventKind members or names (None: every kind but word
+    quilla60.InputError follows the last message of a document that is not well-formed.
+    read_mode is "spell", "word", "sentence" or "terminator" (how messages are cut; line ends end
+    sentences only after ESC M3 in the text); event_mask an int or a collection of EventKind members or names (None: every kind but word
     events); user_dictionary a dict of words and their replacements, or a callable that takes a
     word and answers its replacement or None.
     """
