@@ -42,21 +42,19 @@ const char *Attribute(const XML_Char **attributes, std::string_view name) {
 
 std::string Tag(const char *name, long value) { return std::string("\x1b\\") + name + "=" + std::to_string(value) + "\\"; }
 
-// The tags of the three scales, made once: index the step 1..9. The short forms (ESC R5) cost the
-// module less, but a digit after one would join its number, so the long forms stand before digits.
+// The tags of the three scales (rate, pitch, volume), made once: index [short][scale][step 1..9].
+// The short forms (ESC R5) cost the module less, but a digit after one would join its number, so
+// the long forms stand before digits.
 struct StepTags {
-    std::string rate[10], pitch[10], volume[10];
-    std::string shortRate[10], shortPitch[10], shortVolume[10];
+    std::string tag[2][3][10];
     StepTags() {
-        for (int step = 1; step <= 9; ++step) {
-            rate[step] = Tag("RATE", step);
-            pitch[step] = Tag("PIT", step);
-            volume[step] = Tag("VOL", step);
-            const char digit = static_cast<char>('0' + step);
-            shortRate[step] = std::string("\x1bR") + digit;
-            shortPitch[step] = std::string("\x1bI") + digit;
-            shortVolume[step] = std::string("\x1bV") + digit;
-        }
+        static const char *const kNames[3] = {"RATE", "PIT", "VOL"};
+        static const char kLetters[3] = {'R', 'I', 'V'};
+        for (int scale = 0; scale < 3; ++scale)
+            for (int step = 1; step <= 9; ++step) {
+                tag[0][scale][step] = Tag(kNames[scale], step);
+                tag[1][scale][step] = std::string("\x1b") + kLetters[scale] + static_cast<char>('0' + step);
+            }
     }
 };
 const StepTags kStepTags;
@@ -265,15 +263,14 @@ void SsmlReader::WriteSteps(uint32_t next) {
     if (rate_ == writtenRate_ && pitch_ == writtenPitch_ && volume_ == writtenVolume_) return;
     uint64_t before = output_.Total();
     // Any other character may be written as a digit or as nothing at all.
-    const bool shortForm = next < 0x80 && !(next >= '0' && next <= '9');
-    if (rate_ != writtenRate_) Markup((shortForm ? kStepTags.shortRate : kStepTags.rate)[rate_], stepsPlace_, stepsLength_);
-    if (pitch_ != writtenPitch_)
-        Markup((shortForm ? kStepTags.shortPitch : kStepTags.pitch)[pitch_], stepsPlace_, stepsLength_);
-    if (volume_ != writtenVolume_)
-        Markup((shortForm ? kStepTags.shortVolume : kStepTags.volume)[volume_], stepsPlace_, stepsLength_);
-    writtenRate_ = rate_;
-    writtenPitch_ = pitch_;
-    writtenVolume_ = volume_;
+    const int form = next < 0x80 && !(next >= '0' && next <= '9') ? 1 : 0;
+    const int steps[3] = {rate_, pitch_, volume_};
+    int *const written[3] = {&writtenRate_, &writtenPitch_, &writtenVolume_};
+    for (int scale = 0; scale < 3; ++scale) {
+        if (steps[scale] == *written[scale]) continue;
+        Markup(kStepTags.tag[form][scale][steps[scale]], stepsPlace_, stepsLength_);
+        *written[scale] = steps[scale];
+    }
     // A phoneme's text begins after the tags written before it.
     if (openPhoneme_ >= 0 && annotations_.phonemes[static_cast<size_t>(openPhoneme_)].start == before)
         annotations_.phonemes[static_cast<size_t>(openPhoneme_)].start = output_.Total();
@@ -310,19 +307,15 @@ void SsmlReader::HoldText(const XML_Char *text, int length) {
     // (expat parts text at every line end and at the ends of its buffers): Text moves to the
     // next line at each line end of such a text.
     const bool verbatim = encoding_ == TPPIN_ENCODING_UTF8 && count == static_cast<uint64_t>(length);
-    if (verbatim && !held_.empty() && index >= 0) {
-        HeldText &last = held_.back();
-        if (last.verbatim && last.place.offset + last.count == static_cast<uint64_t>(index)) {
-            last.length += static_cast<size_t>(length);
-            last.count += count;
-            heldBytes_.append(text, static_cast<size_t>(length));
-            if (heldBytes_.size() > kHeldLimit) FlushText();
-            return;
-        }
+    HeldText *last = held_.empty() ? nullptr : &held_.back();
+    if (verbatim && last && last->verbatim && index >= 0 && last->place.offset + last->count == static_cast<uint64_t>(index)) {
+        last->length += static_cast<size_t>(length);
+        last->count += count;
+    } else {
+        uint64_t eventLength = 0;
+        Place place = EventPlace(eventLength);
+        held_.push_back(HeldText{heldBytes_.size(), static_cast<size_t>(length), place, count, verbatim});
     }
-    uint64_t eventLength = 0;
-    Place place = EventPlace(eventLength);
-    held_.push_back(HeldText{heldBytes_.size(), static_cast<size_t>(length), place, count, verbatim});
     heldBytes_.append(text, static_cast<size_t>(length));
     if (heldBytes_.size() > kHeldLimit) FlushText();
 }

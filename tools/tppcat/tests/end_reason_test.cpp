@@ -4,17 +4,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "tools/tppcat/tests/made_events.h"
 
-DeliveredEvent Event(int32_t kind, int32_t srcStart, int32_t srcLen, int32_t outStart, uint32_t value) {
-    DeliveredEvent event;
-    event.kind = kind;
-    event.srcStart = srcStart;
-    event.srcLen = srcLen;
-    event.outStart = outStart;
-    event.value = value;
-    return event;
-}
+namespace {
 
 // A message over source [srcStart, srcStart + srcLen) with a header of the given value.
 Message MakeMessage(size_t number, const std::string &text, int32_t srcStart, int32_t srcLen, uint32_t header = 0x101,

@@ -4,17 +4,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "tools/tppcat/tests/made_events.h"
 
-DeliveredEvent Event(int32_t kind, int32_t srcStart, int32_t srcLen, int32_t outStart, uint32_t value = 0) {
-    DeliveredEvent event;
-    event.kind = kind;
-    event.srcStart = srcStart;
-    event.srcLen = srcLen;
-    event.outStart = outStart;
-    event.value = value;
-    return event;
-}
+namespace {
 
 Message MakeMessage(size_t number, const std::string &text, std::vector<DeliveredEvent> events) {
     Message message;
