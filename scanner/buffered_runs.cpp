@@ -52,23 +52,32 @@ int TextScanner::TerminatorBlanks() {
 // Plain prose in the normal state without the automaton: after a word or a blank (and at the start
 // of a scan call), the words and blanks that follow are found here while their bytes and the
 // byte after them are buffered, and each goes through its rule's action, or through the helpers
-// of that action where its outcome is plain (no chunk end before it, no lookup). Anything else is
-// left to the automaton. No refill happens here, so the pause test of YY_USER_ACTION has the
+// of that action where its outcome is plain (no chunk end before it, no lookup); so does a common
+// tag among them (scanner/common_tags.h), through its rules' actions. Anything else is left to the
+// automaton. No refill happens here, so the pause test of YY_USER_ACTION has the
 // outcome it had for the token before: no pause. The reference build leaves every token to the
 // automaton.
 int TextScanner::ScanPlainText() {
     if (!kFastPaths || StartCondition() != kNormalState) return kKeepScanning;
-    // A byte that starts neither a word nor a blank (a tag's ESC, punctuation) is left at once;
+    // A byte that starts neither a word nor a blank nor a tag (punctuation) is left at once;
     // flex keeps the next byte in yy_hold_char.
     uint8_t next = PlainClassOf(static_cast<unsigned char>(NextByte()));
-    if (next == kOtherByte || next == kSentencePunct) return kKeepScanning;
+    if ((next == kOtherByte && NextByte() != '\x1B') || next == kSentencePunct) return kKeepScanning;
     char *const end = BufferEnd();
     char *start = ResumeBuffered();
     bool textEnds = BufferEndsText();
     while (StartCondition() == kNormalState) {
         if (!dictionaryHook.lookup) start = ScanWordsAndBlanks(chunk, start, end);
         PlainMatch match = FindPlainToken(start, end, textEnds, blankRun);
-        if (match.kind == PlainToken::kNone) break;
+        if (match.kind == PlainToken::kNone) {
+            // A common tag goes through its rules' actions here, and the prose after it goes on.
+            CommonTag tag = FindCommonTag(start, end);
+            if (tag.form == CommonTagForm::kNone) break;
+            int result = ApplyCommonTag(start, tag);
+            if (result != kKeepScanning) return result;
+            start = ResumeBuffered();
+            continue;
+        }
         int32_t length = match.length;
         if (match.kind == PlainToken::kBlank && !chunk.MustEndBefore(1)) {  // OnBlank
             chunk.EmitBlank(length);
