@@ -17,7 +17,6 @@ struct ValueTag {
 };
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The short value tags by their letter, either case: the rules [Xx]{D}+ of the SHORT_TAG state.
 struct ShortValueTags {
@@ -44,29 +43,38 @@ constexpr ShortValueTags kShortValueTags;
 
 // The long value tags by their name, matched in either case: the rules {WS}*(?i:NAME){EQ}{D}+ of
 // the LONG_TAG state. No other rule of that state matches more of NAME=digits, and no name
-// starts with "pr" (rule 3's PRN= would read on).
-struct LongName {
-    const char *name;
-    int32_t length;
-    ValueTag tag;
-};
-constexpr LongName kLongNames[] = {
-    {"rate", 4, {MK_RATE, ScanActions::kOneToNine}},  {"pit", 3, {MK_PIT, ScanActions::kOneToNine}},     // 32, 33
-    {"vol", 3, {MK_VOL, ScanActions::kOneToNine}},    {"s", 1, {MK_S, ScanActions::kOneToNine}},         // 34, 35
-    {"wait", 4, {MK_WAIT, ScanActions::kAtMostNine}}, {"beep", 4, {MK_BEEP, ScanActions::kAtMostNine}},  // 37, 39
-    {"tone", 4, {MK_TONE, ScanActions::kAtMostNine}}, {"mrk", 3, {MK_MRK, ScanActions::kUnlimited}},     // 40, 44
-    {"pau", 3, {MK_PAU, ScanActions::kPauseRange}},                                                      // 45
-};
+// starts with "pr" (rule 3's PRN= would read on). A name of one to four letters is one word,
+// its letters lower-cased and packed from the top byte down.
+constexpr uint32_t NameKey(const char *name, int32_t length) {
+    uint32_t key = 0;
+    for (int32_t i = 0; i < 4; ++i) key = key << 8 | (i < length ? static_cast<uint8_t>(name[i] | 0x20) : 0u);
+    return key;
+}
 
-// The value tag named by the length bytes at name, or none.
+// The value tag named by the length letters at name, or none.
 ValueTag LongValueTag(const char *name, int32_t length) {
-    for (const LongName &entry : kLongNames) {
-        if (entry.length != length) continue;
-        int32_t i = 0;
-        while (i < length && Lower(name[i]) == entry.name[i]) ++i;
-        if (i == length) return entry.tag;
+    switch (NameKey(name, length)) {
+        case NameKey("rate", 4):  // rule 32
+            return {MK_RATE, ScanActions::kOneToNine};
+        case NameKey("pit", 3):  // rule 33
+            return {MK_PIT, ScanActions::kOneToNine};
+        case NameKey("vol", 3):  // rule 34
+            return {MK_VOL, ScanActions::kOneToNine};
+        case NameKey("s", 1):  // rule 35
+            return {MK_S, ScanActions::kOneToNine};
+        case NameKey("wait", 4):  // rule 37
+            return {MK_WAIT, ScanActions::kAtMostNine};
+        case NameKey("beep", 4):  // rule 39
+            return {MK_BEEP, ScanActions::kAtMostNine};
+        case NameKey("tone", 4):  // rule 40
+            return {MK_TONE, ScanActions::kAtMostNine};
+        case NameKey("mrk", 3):  // rule 44
+            return {MK_MRK, ScanActions::kUnlimited};
+        case NameKey("pau", 3):  // rule 45
+            return {MK_PAU, ScanActions::kPauseRange};
+        default:
+            return {};
     }
-    return {0, ScanActions::kOneToNine};
 }
 
 // The end of the digits from p, at least one, when the byte after them is before end; else null.

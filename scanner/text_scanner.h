@@ -114,6 +114,8 @@ private:
     // after a word or blank while they are buffered, and the same at the start of a scan call.
     int ScanPlainText();
     int ScanBufferedPlainText();
+    char *TakeSpaceBeforeWordOrTag(char *start, const char *end);
+    char *TakeWordBeforeTag(char *start, const char *end);
     void DropLineFeeds();    // rule 108, with the rest of the run of line feeds
     void DropAny();          // rule 107, with the rest of a run of NUL bytes
     int TerminatorBlanks();  // the blanks after rule 104's, while buffered
