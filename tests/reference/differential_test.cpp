@@ -447,7 +447,8 @@ const std::vector<std::string> &CommonTagShapes() {
 }
 
 std::string CommonTagText(unsigned seed) {
-    static const std::vector<std::string> kWords = {"go", "and", "then", "We", "say", "it", "7", "caf\xE9", "Mr."};
+    static const std::vector<std::string> kWords = {"go", "and", "then", "We", "say", "it", "7", "caf\xE9", "Mr.",
+                                                    "NATO", "Smith", "stop", std::string(300, 'w')};
     static const std::vector<std::string> kAfter = {"", "", " ", " ", "  ", "\n", "\r\n", ". ", "? ", ".", ": ",
                                                     "\n\n", "\t", ESC + "/", ")"};
     const std::vector<std::string> &tags = CommonTagShapes();
@@ -496,6 +497,13 @@ TEST(ReferencePaths, CommonTagsAtTheReadsEnd) {
                 ExpectSame({"tag " + std::to_string(t) + " ending at byte " + std::to_string(last), text, {}, {}},
                            {{8192, false}, {8192, true}, {4096, true}});
             }
+        // Tags a short word apart, with one space after each tag, so that the read's end falls
+        // on every byte of the first tag, its space, the word and the second tag.
+        const std::string apart = tag + " go " + tag + " go" + tag + " end.";
+        for (size_t first = 8192 - 2 * tag.size() - 8; first <= 8192; ++first)
+            ExpectSame({"tag " + std::to_string(t) + " a word apart from byte " + std::to_string(first),
+                        filler.substr(0, first) + apart, {}, {}},
+                       {{8192, false}, {8192, true}});
     }
 }
 
