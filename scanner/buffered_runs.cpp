@@ -52,21 +52,35 @@ int TextScanner::TerminatorBlanks() {
 // Plain prose in the normal state without the automaton: after a word or a blank (and at the start
 // of a scan call), the words and blanks that follow are found here while their bytes and the
 // byte after them are buffered, and each goes through its rule's action, or through the helpers
-// of that action where its outcome is plain (no chunk end before it, no lookup). Anything else is
-// left to the automaton. No refill happens here, so the pause test of YY_USER_ACTION has the
+// of that action where its outcome is plain (no chunk end before it, no lookup); so does a common
+// tag among them (scanner/common_tags.h), through its rules' actions. Anything else is left to the
+// automaton. No refill happens here, so the pause test of YY_USER_ACTION has the
 // outcome it had for the token before: no pause. The reference build leaves every token to the
 // automaton.
 int TextScanner::ScanPlainText() {
     if (!kFastPaths || StartCondition() != kNormalState) return kKeepScanning;
-    // A byte that starts neither a word nor a blank (a tag's ESC, punctuation) is left at once;
+    // A byte that starts neither a word nor a blank nor a tag (punctuation) is left at once;
     // flex keeps the next byte in yy_hold_char.
     uint8_t next = PlainClassOf(static_cast<unsigned char>(NextByte()));
-    if (next == kOtherByte || next == kSentencePunct) return kKeepScanning;
+    if ((next == kOtherByte && NextByte() != '\x1B') || next == kSentencePunct) return kKeepScanning;
     char *const end = BufferEnd();
     char *start = ResumeBuffered();
     bool textEnds = BufferEndsText();
     while (StartCondition() == kNormalState) {
         if (!dictionaryHook.lookup) start = ScanWordsAndBlanks(chunk, start, end);
+        if (*start == '\x1B') {
+            // A common tag goes through its rules' actions here, and the prose after it goes on.
+            CommonTag tag = FindCommonTag(start, end);
+            if (tag.form == CommonTagForm::kNone) break;
+            int result = ApplyCommonTag(start, tag);
+            if (result != kKeepScanning) return result;
+            // Where a space follows the tag, tags are often a word apart: the word between goes
+            // here, rather than through the word loop, which would stop at its first word.
+            char *const afterTag = ResumeBuffered();
+            start = TakeSpaceBeforeWordOrTag(afterTag, end);
+            if (start != afterTag) start = TakeWordBeforeTag(start, end);
+            continue;
+        }
         PlainMatch match = FindPlainToken(start, end, textEnds, blankRun);
         if (match.kind == PlainToken::kNone) break;
         int32_t length = match.length;
@@ -80,7 +94,7 @@ int TextScanner::ScanPlainText() {
             chunk.MarkWord(length);
             chunk.EmitText(start, static_cast<uint32_t>(length));
             chunk.srcPos += length;
-            start += length;
+            start = TakeSpaceBeforeWordOrTag(start + length, end);
             continue;
         }
         SetToken(start, length);
@@ -92,6 +106,38 @@ int TextScanner::ScanPlainText() {
     }
     ResumeAutomatonAt(start);
     return kKeepScanning;
+}
+
+// One space at start before a word byte or a tag's ESC, both buffered, in the normal state: rule
+// 103's token (rule 102 needs a line end), as the blank branch of ScanPlainText takes it, with no
+// run of blanks to decide. Returns where the next token starts.
+char *TextScanner::TakeSpaceBeforeWordOrTag(char *start, const char *end) {
+    if (*start != ' ' || start + 1 >= end || StartCondition() != kNormalState) return start;
+    if (PlainClassOf(static_cast<unsigned char>(start[1])) != kWordByte && start[1] != '\x1B') return start;
+    if (chunk.MustEndBefore(1)) return start;
+    chunk.EmitBlank(1);
+    return start + 1;
+}
+
+// After a tag, a short word at start with the next tag's ESC right after it or after one space,
+// all buffered, in the normal state with no dictionary to ask: rule 101's token (no W or P byte
+// follows it), as the word branch of ScanPlainText takes it, and the space as rule 103's. Found
+// byte by byte, since such words are short and the word loop would not take them. Returns where
+// the next token starts.
+char *TextScanner::TakeWordBeforeTag(char *start, const char *end) {
+    if (dictionaryHook.lookup || StartCondition() != kNormalState) return start;
+    const char *after = start;
+    while (after < end && after - start <= kLongestWord &&
+           PlainClassOf(static_cast<unsigned char>(*after)) == kWordByte)
+        ++after;
+    if (after == start || after + 1 >= end) return start;
+    if (*after != '\x1B' && (*after != ' ' || after[1] != '\x1B')) return start;
+    const auto length = static_cast<int32_t>(after - start);
+    if (length > kLongestWord || chunk.MustEndBefore(static_cast<uint32_t>(length))) return start;
+    chunk.MarkWord(length);
+    chunk.EmitText(start, static_cast<uint32_t>(length));
+    chunk.srcPos += length;
+    return TakeSpaceBeforeWordOrTag(start + length, end);
 }
 
 // The same at the start of a scan call, on the bytes left buffered by the last one; not while

@@ -37,9 +37,11 @@ class TextScanner;
 // a base of (TextScanner, scanner/text_scanner.h). Those calls are inline and reach the lexer's
 // own members at a fixed offset, so that no token is copied and nothing is added per token.
 class ScanActions {
-protected:
-    enum Limit { kOneToNine, kAtMostNine, kAtMostThree, kPauseRange, kUnlimited };
+public:
+    // The range a tag's number is held to (TagNumber).
+    enum Limit : uint8_t { kOneToNine, kAtMostNine, kAtMostThree, kPauseRange, kUnlimited };
 
+protected:
     // --- the lexer's side (inline, in scanner/text_scanner.h) ---
     TextScanner &Lexer();
     const TextScanner &Lexer() const;

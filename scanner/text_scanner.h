@@ -14,6 +14,7 @@
 #include "core/resources.h"
 #include "core/text_buffer.h"
 #include "dictionaries/user_dictionary.h"
+#include "scanner/common_tags.h"
 #include "scanner/input_stream.h"
 #include "scanner/match_resume.h"
 #include "scanner/plain_text.h"
@@ -113,9 +114,14 @@ private:
     // after a word or blank while they are buffered, and the same at the start of a scan call.
     int ScanPlainText();
     int ScanBufferedPlainText();
+    char *TakeSpaceBeforeWordOrTag(char *start, const char *end);
+    char *TakeWordBeforeTag(char *start, const char *end);
     void DropLineFeeds();    // rule 108, with the rest of the run of line feeds
     void DropAny();          // rule 107, with the rest of a run of NUL bytes
     int TerminatorBlanks();  // the blanks after rule 104's, while buffered
+    // A common tag found at start (FindCommonTag, scanner/common_tags.h) in a state from the
+    // normal state to SPELLED_BLANK, through its rules' actions: their last result.
+    int ApplyCommonTag(char *start, const CommonTag &tag);
 
     // --- the input and the matcher's state ---
     InputStream *inputStream = nullptr;

@@ -424,6 +424,89 @@ TEST(ReferencePaths, TagsBetweenBlanks) {
     }
 }
 
+// The common tags that the plain-text matcher takes itself, and their near misses: every value
+// tag in either case with numbers in range and out of it (0, 12, 99, past 32 bits), a short tag
+// followed by more digits, long tags without their closing backslash, with blanks or other bytes
+// in them, unknown tags and names, the tags that open regions or change the read mode; between
+// words, after blanks and line ends, after sentence punctuation, in spelled stretches.
+const std::vector<std::string> &CommonTagShapes() {
+    static const std::vector<std::string> kTags = {
+        ESC + "R5", ESC + "r5", ESC + "I3", ESC + "i0", ESC + "V12", ESC + "v99", ESC + "S3", ESC + "s0",
+        ESC + "W4", ESC + "w12", ESC + "P3", ESC + "p99", ESC + "B7", ESC + "b0", ESC + "T5", ESC + "t12",
+        ESC + "N12", ESC + "n0", ESC + "N4294967296", ESC + "H50", ESC + "h0", ESC + "H99999999", ESC + "R55",
+        ESC + "R", ESC + "Rx", ESC + "Q", ESC + "q7", ESC + "E", ESC + "e", ESC + "C", ESC + "c", ESC + "/",
+        ESC + "/+", ESC + "/~", ESC + "%text", ESC + "M3", ESC + "M2", ESC + "Ta", ESC + "SF3", ESC + "@N",
+        ESC + "\\RATE=5\\", ESC + "\\rate=0\\", ESC + "\\Rate=12\\", ESC + "\\PIT=99\\", ESC + "\\pit=3\\",
+        ESC + "\\VOL=7\\", ESC + "\\S=4\\", ESC + "\\s=0\\", ESC + "\\WAIT=12\\", ESC + "\\BEEP=3\\",
+        ESC + "\\TONE=5\\", ESC + "\\tone=c\\", ESC + "\\MRK=123\\", ESC + "\\PAU=200\\", ESC + "\\pau=0\\",
+        ESC + "\\RATE=5", ESC + "\\RATE=5x\\", ESC + "\\RATE= 5\\", ESC + "\\ RATE=5\\", ESC + "\\RATE=\\",
+        ESC + "\\RATES=5\\", ESC + "\\XYZ=5\\", ESC + "\\PRN=x\\", ESC + "\\PRON=ADDR\\", ESC + "\\SPELL=ON\\",
+        ESC + "\\SPELL=OFF\\", ESC + "\\RST\\", ESC + "\\\\", ESC + "\\RATE=5\\\\", ESC + "\\PAU=1\n\\", ESC,
+    };
+    return kTags;
+}
+
+std::string CommonTagText(unsigned seed) {
+    static const std::vector<std::string> kWords = {"go", "and", "then", "We", "say", "it", "7", "caf\xE9", "Mr.",
+                                                    "NATO", "Smith", "stop", std::string(300, 'w')};
+    static const std::vector<std::string> kAfter = {"", "", " ", " ", "  ", "\n", "\r\n", ". ", "? ", ".", ": ",
+                                                    "\n\n", "\t", ESC + "/", ")"};
+    const std::vector<std::string> &tags = CommonTagShapes();
+    std::mt19937 random(seed);
+    // Some seeds draw from a few tags only, so that one shape meets every neighbour.
+    size_t kinds = seed % 3 ? 1 + random() % 4 : tags.size();
+    std::vector<std::string> drawn;
+    for (size_t i = 0; i < kinds; ++i) drawn.push_back(tags[random() % tags.size()]);
+    std::string text;
+    for (size_t i = 0, count = 100 + random() % 300; i < count; ++i) {
+        if (random() % 3) text += kWords[random() % kWords.size()];
+        text += kAfter[random() % kAfter.size()];
+        text += drawn[random() % drawn.size()];
+        text += kAfter[random() % kAfter.size()];
+    }
+    return text;
+}
+
+TEST(ReferencePaths, CommonTags) {
+    static const char *const kModes[] = {"sentence", "word", "spell", "terminator"};
+    const std::vector<Serving> servings = {{1, false}, {2, false}, {7, false}, {8192, false},
+                                           {1, true},  {2, true},  {7, true},  {8192, true}};
+    for (unsigned seed = 0; seed < 40; ++seed) {
+        std::vector<std::vector<std::string>> commands = {{"set", "readmode", kModes[seed % 4]}};
+        if (seed % 5 == 2) commands.push_back({"Ms", "65535"});
+        TextCase textCase{"common tags " + std::to_string(seed), CommonTagText(seed), commands,
+                          seed % 6 == 1 ? kDictionary : std::vector<Word>{}, seed % 6 != 3};
+        ExpectSame(textCase, servings);
+    }
+}
+
+// Each tag shape so placed that its last byte falls on every offset from just before a read's
+// end (8192 bytes, the host's first piece) to just after it, and the same at the end of the second
+// read, after a blank and after a word: the byte that decides a tag is buffered or not yet.
+TEST(ReferencePaths, CommonTagsAtTheReadsEnd) {
+    std::string filler;
+    while (filler.size() < 17000) filler += "word and ";
+    const std::vector<std::string> &tags = CommonTagShapes();
+    for (size_t t = 0; t < tags.size(); ++t) {
+        const std::string &tag = tags[t];
+        for (size_t edge : {size_t{8192}, size_t{16384}})
+            for (size_t last = edge - 3; last <= edge + 1; ++last) {
+                std::string text = filler.substr(0, last + 1 - tag.size());
+                if (t % 2) text.back() = 'x';  // the tag after a word rather than a blank
+                text += tag + "word " + tag + "7 end. More " + tag + " words.";
+                ExpectSame({"tag " + std::to_string(t) + " ending at byte " + std::to_string(last), text, {}, {}},
+                           {{8192, false}, {8192, true}, {4096, true}});
+            }
+        // Tags a short word apart, with one space after each tag, so that the read's end falls
+        // on every byte of the first tag, its space, the word and the second tag.
+        const std::string apart = tag + " go " + tag + " go" + tag + " end.";
+        for (size_t first = 8192 - 2 * tag.size() - 8; first <= 8192; ++first)
+            ExpectSame({"tag " + std::to_string(t) + " a word apart from byte " + std::to_string(first),
+                        filler.substr(0, first) + apart, {}, {}},
+                       {{8192, false}, {8192, true}});
+    }
+}
+
 TEST(ReferencePaths, Examples) {
     std::vector<fs::path> files;
     for (const auto &entry : fs::directory_iterator(fs::path(TPP_SOURCE_DIR) / "examples"))
