@@ -18,7 +18,7 @@ if(NOT CMAKE_CROSSCOMPILING)
   target_compile_definitions(tpp_reference_host PRIVATE TPP_REFERENCE_LIBRARY_NAME="$<TARGET_FILE:quilla60_reference>")
   add_dependencies(tpp_reference_host quilla60_reference)
 
-  add_executable(reference_paths_tests tests/reference/differential_test.cpp
+  add_executable(reference_paths_tests tests/reference/differential.cpp tests/reference/differential_test.cpp
     fuzz/fuzz_driver.cpp fuzz/fuzz_input.cpp)
   target_link_libraries(reference_paths_tests PRIVATE tpp_reference_host gtest_main)
   target_compile_definitions(reference_paths_tests PRIVATE
