@@ -17,22 +17,6 @@ void Notes::Fail(int32_t code, const Place &place, std::string message) {
     error_ = Note{code, place, std::move(message)};
 }
 
-void Output::Run(const char *bytes, uint32_t n, const Place &place, uint32_t width) {
-    if (n == 0) return;
-    data_.append(bytes, n);
-    last_ = bytes[n - 1];
-    map_.Add(n, place, uint64_t{n} * width, width);
-    counts_.output_bytes += n;
-}
-
-void Output::Lump(const char *bytes, uint32_t n, const Place &place, uint64_t inLength) {
-    if (n == 0) return;
-    data_.append(bytes, n);
-    last_ = bytes[n - 1];
-    map_.Add(n, place, inLength, 0);
-    counts_.output_bytes += n;
-}
-
 void Output::Character(uint32_t c, const Place &place, uint32_t inLength) {
     char one = 0;
     std::string_view bytes;
@@ -63,16 +47,29 @@ void Output::Character(uint32_t c, const Place &place, uint32_t inLength) {
 size_t Output::Take(char *buffer, size_t capacity) {
     size_t n = Waiting();
     if (n > capacity) n = capacity;
-    std::memcpy(buffer, data_.data() + read_, n);
+    if (n) std::memcpy(buffer, data_.get() + read_, n);
     read_ += n;
-    if (read_ == data_.size()) {
-        data_.clear();
-        read_ = 0;
-    } else if (read_ > 65536 && read_ * 2 > data_.size()) {
-        data_.erase(0, read_);
-        read_ = 0;
-    }
+    if (read_ == size_) read_ = size_ = 0;
     return n;
+}
+
+void Output::Grow(size_t n) {
+    // Bytes already taken make room first; the queue doubles only when it is mostly waiting bytes.
+    const size_t waiting = size_ - read_;
+    if (read_ > 0 && capacity_ - waiting >= n && waiting <= capacity_ / 2) {
+        std::memmove(data_.get(), data_.get() + read_, waiting);
+        size_ = waiting;
+        read_ = 0;
+        return;
+    }
+    size_t capacity = capacity_ ? capacity_ * 2 : 16384;
+    while (capacity - waiting < n) capacity *= 2;
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    if (waiting) std::memcpy(grown.get(), data_.get() + read_, waiting);
+    data_ = std::move(grown);
+    capacity_ = capacity;
+    size_ = waiting;
+    read_ = 0;
 }
 
 }  // namespace tppin

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -40,9 +42,17 @@ private:
 class Output {
 public:
     // n module bytes, each the character of `width` input bytes from place on, on one line.
-    void Run(const char *bytes, uint32_t n, const Place &place, uint32_t width);
+    void Run(const char *bytes, uint32_t n, const Place &place, uint32_t width) {
+        if (n == 0) return;
+        Append(bytes, n);
+        map_.Add(n, place, uint64_t{n} * width, width);
+    }
     // n module bytes that together stand for inLength input bytes from place.
-    void Lump(const char *bytes, uint32_t n, const Place &place, uint64_t inLength);
+    void Lump(const char *bytes, uint32_t n, const Place &place, uint64_t inLength) {
+        if (n == 0) return;
+        Append(bytes, n);
+        map_.Add(n, place, inLength, 0);
+    }
     void Lump(std::string_view bytes, const Place &place, uint64_t inLength) {
         Lump(bytes.data(), static_cast<uint32_t>(bytes.size()), place, inLength);
     }
@@ -53,7 +63,7 @@ public:
 
     // Moves up to capacity bytes to buffer; the number moved.
     size_t Take(char *buffer, size_t capacity);
-    size_t Waiting() const { return data_.size() - read_; }
+    size_t Waiting() const { return size_ - read_; }
     // The last byte written (0 before the first).
     char LastByte() const { return last_; }
     uint64_t Total() const { return map_.OutTotal(); }
@@ -64,7 +74,19 @@ public:
     const tppin_counts &Counts() const { return counts_; }
 
 private:
-    std::string data_;
+    // The bytes at the end of the queue, in one copy; the queue grows (or moves down) only when full.
+    void Append(const char *bytes, uint32_t n) {
+        if (capacity_ - size_ < n) Grow(n);
+        std::memcpy(data_.get() + size_, bytes, n);
+        size_ += n;
+        last_ = bytes[n - 1];
+        counts_.output_bytes += n;
+    }
+    void Grow(size_t n);
+
+    std::unique_ptr<char[]> data_;  // bytes [read_, size_) wait for the module
+    size_t size_ = 0;
+    size_t capacity_ = 0;
     size_t read_ = 0;
     char last_ = 0;
     PositionMap map_;

@@ -5,22 +5,6 @@
 
 namespace tppin {
 
-void PositionMap::Add(uint32_t outLength, const Place &place, uint64_t inLength, uint32_t width) {
-    if (outLength == 0) return;
-    if (width > 0 && !segments_.empty()) {
-        Segment &last = segments_.back();
-        if (last.width == width && last.inStart + last.inLength == place.offset && last.line == place.line &&
-            last.column + last.outLength == place.column && last.outLength <= UINT32_MAX - outLength) {
-            last.outLength += outLength;
-            last.inLength += inLength;
-            outTotal_ += outLength;
-            return;
-        }
-    }
-    segments_.push_back(Segment{outTotal_, place.offset, place.line, place.column, inLength, outLength, width});
-    outTotal_ += outLength;
-}
-
 void PositionMap::ExtendLast(uint64_t inEnd) {
     if (segments_.empty()) return;
     Segment &last = segments_.back();

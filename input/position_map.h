@@ -32,7 +32,21 @@ class PositionMap {
 public:
     // The next outLength module bytes come from inLength input bytes starting at place.
     // A uniform run (width > 0) has inLength == outLength * width and lies on one line.
-    void Add(uint32_t outLength, const Place &place, uint64_t inLength, uint32_t width);
+    void Add(uint32_t outLength, const Place &place, uint64_t inLength, uint32_t width) {
+        if (outLength == 0) return;
+        if (width > 0 && !segments_.empty()) {
+            Segment &last = segments_.back();
+            if (last.width == width && last.inStart + last.inLength == place.offset && last.line == place.line &&
+                last.column + last.outLength == place.column && last.outLength <= UINT32_MAX - outLength) {
+                last.outLength += outLength;
+                last.inLength += inLength;
+                outTotal_ += outLength;
+                return;
+            }
+        }
+        segments_.push_back(Segment{outTotal_, place.offset, place.line, place.column, inLength, outLength, width});
+        outTotal_ += outLength;
+    }
     // The last module byte handed out also stands for the input up to inEnd (a dropped mark,
     // collapsed blank space). Nothing happens before the first byte.
     void ExtendLast(uint64_t inEnd);
@@ -53,7 +67,7 @@ private:
     // Input start and end of module byte `out` inside segment s, and its place.
     static void ByteSpan(const Segment &s, uint64_t out, Place &place, uint64_t &inEnd);
 
-    std::deque<Segment> segments_;
+    std::deque<Segment> segments_;  // a deque: grows without moving what it holds
     uint64_t outTotal_ = 0;
     Place end_;
 };
