@@ -47,6 +47,17 @@ public:
         Append(bytes, n);
         map_.Add(n, place, uint64_t{n} * width, width);
     }
+    // n one-byte characters of the input from place on, then the line end of one byte after
+    // them written as a space: one run to the end of the line.
+    void RunToLineEnd(const char *bytes, uint32_t n, const Place &place) {
+        if (capacity_ - size_ < n + 1) Grow(n + 1);
+        std::memcpy(data_.get() + size_, bytes, n);
+        size_ += n;
+        data_[size_++] = ' ';
+        last_ = ' ';
+        counts_.output_bytes += n + 1;
+        map_.Add(n + 1, place, n + 1, 1);
+    }
     // n module bytes that together stand for inLength input bytes from place.
     void Lump(const char *bytes, uint32_t n, const Place &place, uint64_t inLength) {
         if (n == 0) return;

@@ -148,9 +148,11 @@ bool SsmlReader::Feed(const uint8_t *bytes, size_t length, bool final) {
             CheckEpilog(bytes, piece, pieceStart);
         } else {
             enum XML_Status status = XML_Parse(parser_, reinterpret_cast<const char *>(bytes), static_cast<int>(piece), last);
+            KeepHeldText();
             if (status == XML_STATUS_ERROR) {
                 held_.clear();  // the text before the error in the same run is not delivered
                 heldBytes_.clear();
+                heldLength_ = 0;
                 if (!notes_.Failed()) {
                     enum XML_Error code = XML_GetErrorCode(parser_);
                     Place place;
@@ -259,8 +261,7 @@ void SsmlReader::SetSteps(int rate, int pitch, int volume, const Place &place, u
     stepsLength_ = length;
 }
 
-void SsmlReader::WriteSteps(uint32_t next) {
-    if (rate_ == writtenRate_ && pitch_ == writtenPitch_ && volume_ == writtenVolume_) return;
+void SsmlReader::WriteStepTags(uint32_t next) {
     uint64_t before = output_.Total();
     // Any other character may be written as a digit or as nothing at all.
     const int form = next < 0x80 && !(next >= '0' && next <= '9') ? 1 : 0;
@@ -303,27 +304,71 @@ void SsmlReader::HoldText(const XML_Char *text, int length) {
     if (stopped_ || skipDepth_ > 0 || frames_.empty()) return;
     const XML_Index index = XML_GetCurrentByteIndex(parser_);
     const uint64_t count = static_cast<uint64_t>(XML_GetCurrentByteCount(parser_));
+    const size_t n = static_cast<size_t>(length);
+    HeldText *last = held_.empty() ? nullptr : &held_.back();
+    if (last && last->live && encoding_ == TPPIN_ENCODING_UTF8) {
+        // Without asking the parser: the text that goes on in its buffer right after the last,
+        // or the LF line end that stands there (the byte is in the buffer, as this event comes
+        // after that text in the same call).
+        const char *next = last->live + last->length;
+        if (text == next || (n == 1 && text[0] == '\n' && *next == '\n')) {
+            last->length += n;
+            last->count += n;
+            heldLength_ += n;
+            if (heldLength_ > kHeldLimit) FlushText();
+            return;
+        }
+    }
     // UTF-8 text that is the input's own bytes joins the text just before it when the two meet
     // (expat parts text at every line end and at the ends of its buffers): Text moves to the
     // next line at each line end of such a text.
-    const bool verbatim = encoding_ == TPPIN_ENCODING_UTF8 && count == static_cast<uint64_t>(length);
-    HeldText *last = held_.empty() ? nullptr : &held_.back();
+    const bool verbatim = encoding_ == TPPIN_ENCODING_UTF8 && count == n;
+    heldLength_ += n;
     if (verbatim && last && last->verbatim && index >= 0 && last->place.offset + last->count == static_cast<uint64_t>(index)) {
-        last->length += static_cast<size_t>(length);
+        // The input's bytes that follow the last text are in the parser's buffer right after it:
+        // the text is read there when they are its bytes (a lone CR is reported as LF).
+        const char *next = last->live ? last->live + last->length : nullptr;
+        if (next && next != text && (n == 1 ? *next != *text : std::memcmp(next, text, n) != 0)) {
+            KeepHeldText();
+            next = nullptr;
+        }
+        if (!next) heldBytes_.append(text, n);
+        last->length += n;
         last->count += count;
     } else {
         uint64_t eventLength = 0;
         Place place = EventPlace(eventLength);
-        held_.push_back(HeldText{heldBytes_.size(), static_cast<size_t>(length), place, count, verbatim});
+        // The event's own bytes in the parser's buffer, when they are the text's.
+        const char *live = nullptr;
+        int offset = 0, size = 0;
+        const char *context = verbatim ? XML_GetInputContext(parser_, &offset, &size) : nullptr;
+        if (context && offset >= 0 && static_cast<size_t>(size - offset) >= n &&
+            (context + offset == text || std::memcmp(context + offset, text, n) == 0))
+            live = context + offset;
+        if (!live) {
+            KeepHeldText();  // the copied texts stay in order in heldBytes_, ahead of those read in place
+            heldBytes_.append(text, n);
+        }
+        held_.push_back(HeldText{live, live ? 0 : heldBytes_.size() - n, n, place, count, verbatim});
     }
-    heldBytes_.append(text, static_cast<size_t>(length));
-    if (heldBytes_.size() > kHeldLimit) FlushText();
+    if (heldLength_ > kHeldLimit) FlushText();
+}
+
+void SsmlReader::KeepHeldText() {
+    for (HeldText &h : held_) {
+        if (!h.live) continue;
+        h.start = heldBytes_.size();
+        heldBytes_.append(h.live, h.length);
+        h.live = nullptr;
+    }
 }
 
 void SsmlReader::FlushText() {
-    for (const HeldText &h : held_) Text(heldBytes_.data() + h.start, static_cast<int>(h.length), h.place, h.count);
+    for (const HeldText &h : held_)
+        Text(h.live ? h.live : heldBytes_.data() + h.start, static_cast<int>(h.length), h.place, h.count);
     held_.clear();
     heldBytes_.clear();
+    heldLength_ = 0;
 }
 
 void SsmlReader::Start(std::string_view name, const XML_Char **attributes) {
@@ -485,7 +530,7 @@ void SsmlReader::End() {
     if (stopped_) return;
     FlushText();
     if (frames_.empty()) return;
-    Frame frame = frames_.back();
+    const Frame frame = frames_.back();
     frames_.pop_back();
     uint64_t length = 0;
     Place place = EventPlace(length);
@@ -572,6 +617,17 @@ void SsmlReader::Text(const XML_Char *text, int length, Place place, uint64_t co
                     --run;
                 }
                 if (text[i] != ' ') WriteSteps(static_cast<unsigned char>(text[i]));
+                if (multiline && !blank && j < length && text[j] == '\n') {
+                    // The line end after the run is its space, in the same run of the map.
+                    output_.RunToLineEnd(text + i, run, place);
+                    place.offset += run + 1;
+                    place.line += 1;
+                    place.column = 1;
+                    blank_ = true;
+                    textSinceEnd_ = true;
+                    i = j + 1;
+                    continue;
+                }
                 output_.Run(text + i, run, place, asciiWidth);
                 place.offset += uint64_t{run} * asciiWidth;
                 place.column += run;
@@ -580,6 +636,20 @@ void SsmlReader::Text(const XML_Char *text, int length, Place place, uint64_t co
                 i = j;
                 continue;
             }
+        }
+        if (multiline && text[i] == '\n') {
+            // A line end of the input's own bytes: blank space of one byte that ends the line.
+            if (blank_) {
+                output_.ExtendLast(place.offset + 1);
+            } else {
+                output_.Run(" ", 1, place, 1);
+                blank_ = true;
+            }
+            ++i;
+            place.offset += 1;
+            place.line += 1;
+            place.column = 1;
+            continue;
         }
         uint32_t c = 0;
         int n = DecodeUtf8(reinterpret_cast<const uint8_t *>(text) + i, static_cast<size_t>(length - i), c);

@@ -85,8 +85,11 @@ private:
     // The steps in force from here; their tags are written before the next text, so that a
     // setting undone before any text was read costs nothing.
     void SetSteps(int rate, int pitch, int volume, const Place &place, uint64_t length);
-    // Writes the steps' tags before character `next`.
-    void WriteSteps(uint32_t next);
+    // Writes the steps' tags before character `next`, when they changed since last written.
+    void WriteSteps(uint32_t next) {
+        if (rate_ != writtenRate_ || pitch_ != writtenPitch_ || volume_ != writtenVolume_) WriteStepTags(next);
+    }
+    void WriteStepTags(uint32_t next);
     void SetSpelling(bool on, const Place &place, uint64_t length);
     void Warn(const Place &place, std::string message) { notes_.Warn(place, std::move(message)); }
     void Stop(int32_t code, const Place &place, std::string message);
@@ -118,13 +121,20 @@ private:
     bool textSinceEnd_ = false;  // text was written since the last chunk end
     uint64_t fed_ = 0;
     struct HeldText {
-        size_t start, length;  // in heldBytes_
+        // The text in the parser's buffer, read in place while the parser's current call lasts;
+        // null once copied to heldBytes_ from start.
+        const char *live;
+        size_t start, length;
         Place place;
         uint64_t count;
         bool verbatim;  // UTF-8 text that is the input's own bytes
     };
+    // Copies the held text still in the parser's buffer, before the parser's next call moves it.
+    // The texts copied come first in held_, their bytes in order in heldBytes_.
+    void KeepHeldText();
     std::vector<HeldText> held_;
     std::string heldBytes_;
+    size_t heldLength_ = 0;  // the bytes of all held texts
     static constexpr size_t kHeldLimit = 65536;  // written out beyond this, to keep memory bounded
 };
 
