@@ -1,6 +1,7 @@
 // The position map: every word event of the module maps back to that word in the input, and a
 // text read in small pieces with pauses gives the module the same messages as read whole.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -150,16 +151,6 @@ TEST(InputPositions, LinesAndColumnsOfSsmlText) {
     }
 }
 
-TEST(InputPositions, ErrorsCarryTheirLineAndColumn) {
-    LayerHost host("<speak>\n  caf\xc3\xa9 <s>ok</s>\n  &undefined;\n</speak>");
-    host.Convert();
-    tppin_note note{};
-    EXPECT_EQ(tppin_error(host.Source(), &note), TPPIN_E_MARKUP);
-    EXPECT_EQ(note.line, 3u);
-    EXPECT_EQ(note.column, 3u);
-    EXPECT_EQ(note.offset, 28u);
-}
-
 // Everything a run gives a host: the messages and the input span of every event.
 std::string RunAll(const std::string &input, std::vector<size_t> pieces, bool stall) {
     LayerHost host(input, nullptr, std::move(pieces), stall);
@@ -173,6 +164,89 @@ std::string RunAll(const std::string &input, std::vector<size_t> pieces, bool st
                    std::to_string(span.column) + " ";
         }
     return all + " error " + std::to_string(host.Error());
+}
+
+// The line and column (from 1, the column in characters) of a byte offset in UTF-8 text, counted
+// here without the parser: LF, CR LF and a lone CR end a line.
+std::pair<uint64_t, uint64_t> LineAndColumn(const std::string &text, uint64_t offset) {
+    uint64_t line = 1, column = 1;
+    for (uint64_t i = 0; i < offset && i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\n' || (c == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
+            ++line;
+            column = 1;
+        } else if (c != '\r' && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return {line, column};
+}
+
+// A document of sentences in <s> and <prosody>, its text running over line ends of every kind,
+// with doubled spaces, spaces before line ends, references, comments and CDATA, longer than the
+// pieces the layer reads and hands the parser.
+std::string LongDocument() {
+    const char *const lines[] = {"The family of Dashwood had long been settled in Sussex.  Their estate\n",
+                                 "was large, and their residence \nwas at Norland Park, caf\xc3\xa9 \xe2\x80\x94 in\r\n",
+                                 "the centre of their property,\rwhere &amp; for many <!-- note -->gener<![CDATA[at\nions]]>,\n",
+                                 "\tthey had lived &#233;t\xc3\xa9 in so respectable a manner.  \n\n"};
+    const char *const rates[] = {"fast", "slow", "medium"};
+    std::string document = "<?xml version=\"1.0\"?>\n<speak version=\"1.1\">\n";
+    for (int i = 0; document.size() < 70000; ++i) {
+        document += std::string("<s><prosody rate=\"") + rates[i % 3] + "\">";
+        for (int k = 0; k < 4; ++k) document += lines[(i + k) % 4];
+        document += "</prosody></s>";
+        if (i % 5 == 0) document += "\n";
+    }
+    return document + "\n</speak>\n";
+}
+
+TEST(InputPositions, EveryWordOfALongDocumentHasItsLineAndColumn) {
+    const std::string document = LongDocument();
+    for (const std::vector<size_t> &pieces : {std::vector<size_t>{}, std::vector<size_t>{4093}, std::vector<size_t>{7}}) {
+        SCOPED_TRACE(pieces.empty() ? 0 : pieces[0]);
+        LayerHost host(document, nullptr, pieces);
+        std::vector<OutputEvent> words = EventsOfKind(host.Read(), TPP_EVENT_WORD);
+        ASSERT_GT(words.size(), 8000u);
+        size_t wrong = 0;
+        for (const OutputEvent &word : words) {
+            tppin_span span{};
+            ASSERT_EQ(tppin_map_span(host.Source(), word.srcStart, word.srcLen, &span), TPPIN_OK);
+            const std::pair<uint64_t, uint64_t> expected = LineAndColumn(document, span.offset);
+            if (span.line != expected.first || span.column != expected.second) {
+                if (++wrong <= 5)
+                    ADD_FAILURE() << "at " << span.offset << " " << span.line << ":" << span.column << ", counted "
+                                  << expected.first << ":" << expected.second;
+            }
+            // The span starts at the word's first character, never on markup or blank space.
+            const char first = document[span.offset];
+            EXPECT_TRUE(first != ' ' && first != '\n' && first != '\r' && first != '\t' && first != '>') << span.offset;
+        }
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_EQ(host.Error(), TPPIN_OK);
+    }
+}
+
+TEST(InputPositions, ALongDocumentInPiecesGivesWhatTheWholeGives) {
+    std::string document = LongDocument();
+    document = document.substr(0, document.find("</s>", 20000) + 4) + "</speak>";
+    const std::string whole = RunAll(document, {}, false);
+    EXPECT_GT(whole.size(), document.size());
+    EXPECT_NE(whole.find(" error 0"), std::string::npos);
+    for (size_t piece : {1, 7, 4093}) {
+        SCOPED_TRACE(piece);
+        EXPECT_EQ(RunAll(document, {piece}, true), whole);
+    }
+}
+
+TEST(InputPositions, ErrorsCarryTheirLineAndColumn) {
+    LayerHost host("<speak>\n  caf\xc3\xa9 <s>ok</s>\n  &undefined;\n</speak>");
+    host.Convert();
+    tppin_note note{};
+    EXPECT_EQ(tppin_error(host.Source(), &note), TPPIN_E_MARKUP);
+    EXPECT_EQ(note.line, 3u);
+    EXPECT_EQ(note.column, 3u);
+    EXPECT_EQ(note.offset, 28u);
 }
 
 TEST(InputPositions, PiecesWithPausesGiveWhatTheWholeGives) {
