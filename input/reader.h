@@ -23,6 +23,9 @@ public:
     // The next piece of input; final with the last (possibly empty) piece. False once the text
     // has failed (the failure is in the notes); the bytes written before it stay in the output.
     virtual bool Feed(const uint8_t *bytes, size_t length, bool final) = 0;
+    // Room for the next piece of at most `length` bytes where the reader would copy it anyway
+    // (null: none); Feed with the bytes written there reads them in place.
+    virtual uint8_t *Room(size_t /*length*/) { return nullptr; }
     // The encoding read (TPPIN_ENCODING_AUTO while undecided).
     virtual int32_t Encoding() const = 0;
 };

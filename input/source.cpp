@@ -174,9 +174,12 @@ void PullOnce(tppin_source &s, bool &waiting) {
         }
         return;
     }
-    char buffer[kPullPiece];
+    // The host writes straight into the reader's own buffer where it has one (the parser's).
+    char own[kPullPiece];
+    uint8_t *room = s.reader_ && !s.finished ? s.reader_->Room(kPullPiece) : nullptr;
+    char *buffer = room ? reinterpret_cast<char *>(room) : own;
     size_t count = 0;
-    int32_t status = s.reader(s.user, buffer, sizeof buffer, &count);
+    int32_t status = s.reader(s.user, buffer, kPullPiece, &count);
     if (status == TPP_READ_NO_INPUT || (status >= 0 && count == 0)) {
         waiting = true;
     } else if (status == TPP_READ_END) {
@@ -187,7 +190,7 @@ void PullOnce(tppin_source &s, bool &waiting) {
         place.offset = s.output.Counts().input_bytes;
         s.notes.Fail(TPPIN_E_READ, place, "the host's reader failed with status " + std::to_string(status));
     } else {
-        if (count > sizeof buffer) count = sizeof buffer;
+        if (count > kPullPiece) count = kPullPiece;
         Deliver(s, buffer, count, false);
     }
 }

@@ -132,7 +132,17 @@ SsmlReader::~SsmlReader() {
     if (parser_) XML_ParserFree(parser_);
 }
 
+uint8_t *SsmlReader::Room(size_t length) {
+    room_ = nullptr;
+    if (!parser_ || notes_.Failed() || done_ || stopped_ || length > 65536) return nullptr;
+    room_ = static_cast<uint8_t *>(XML_GetBuffer(parser_, static_cast<int>(length)));
+    roomLength_ = room_ ? length : 0;
+    return room_;
+}
+
 bool SsmlReader::Feed(const uint8_t *bytes, size_t length, bool final) {
+    const bool inRoom = room_ && bytes == room_ && length <= roomLength_;
+    room_ = nullptr;
     if (!parser_ || notes_.Failed()) return false;
     if (fed_ == 0 && length >= 2 && settings_.encoding == TPPIN_ENCODING_AUTO) {
         if (bytes[0] == 0xFF && bytes[1] == 0xFE) encoding_ = TPPIN_ENCODING_UTF16LE;
@@ -147,7 +157,10 @@ bool SsmlReader::Feed(const uint8_t *bytes, size_t length, bool final) {
         if (done_) {
             CheckEpilog(bytes, piece, pieceStart);
         } else {
-            enum XML_Status status = XML_Parse(parser_, reinterpret_cast<const char *>(bytes), static_cast<int>(piece), last);
+            // Bytes already in the parser's buffer are parsed there (length is then one piece).
+            enum XML_Status status =
+                inRoom ? XML_ParseBuffer(parser_, static_cast<int>(piece), last)
+                       : XML_Parse(parser_, reinterpret_cast<const char *>(bytes), static_cast<int>(piece), last);
             KeepHeldText();
             if (status == XML_STATUS_ERROR) {
                 held_.clear();  // the text before the error in the same run is not delivered

@@ -35,6 +35,8 @@ public:
     SsmlReader &operator=(const SsmlReader &) = delete;
 
     bool Feed(const uint8_t *bytes, size_t length, bool final) override;
+    // The parser's own buffer: a piece read there is not copied again.
+    uint8_t *Room(size_t length) override;
     int32_t Encoding() const override { return encoding_; }
 
     // The most bytes the parser may hold for one token (a tag, a comment) before the document is refused.
@@ -120,6 +122,8 @@ private:
     bool blank_ = true;          // the last text written was blank space (or nothing yet)
     bool textSinceEnd_ = false;  // text was written since the last chunk end
     uint64_t fed_ = 0;
+    uint8_t *room_ = nullptr;  // the parser's buffer offered by Room, until the next Feed
+    size_t roomLength_ = 0;
     struct HeldText {
         // The text in the parser's buffer, read in place while the parser's current call lasts;
         // null once copied to heldBytes_ from start.
