@@ -248,10 +248,6 @@ uint32_t SsmlReader::Width(uint32_t c) const {
     }
 }
 
-void SsmlReader::Markup(std::string_view bytes, const Place &place, uint64_t length) {
-    output_.Lump(bytes, place, length);
-}
-
 void SsmlReader::Separate(const Place &place, uint64_t length) {
     if (blank_) return;
     output_.Lump(" ", place, length);
@@ -315,8 +311,6 @@ void XMLCALL SsmlReader::OnText(void *self, const XML_Char *text, int length) {
 
 void SsmlReader::HoldText(const XML_Char *text, int length) {
     if (stopped_ || skipDepth_ > 0 || frames_.empty()) return;
-    const XML_Index index = XML_GetCurrentByteIndex(parser_);
-    const uint64_t count = static_cast<uint64_t>(XML_GetCurrentByteCount(parser_));
     const size_t n = static_cast<size_t>(length);
     HeldText *last = held_.empty() ? nullptr : &held_.back();
     if (last && last->live && encoding_ == TPPIN_ENCODING_UTF8) {
@@ -332,6 +326,8 @@ void SsmlReader::HoldText(const XML_Char *text, int length) {
             return;
         }
     }
+    const XML_Index index = XML_GetCurrentByteIndex(parser_);
+    const uint64_t count = static_cast<uint64_t>(XML_GetCurrentByteCount(parser_));
     // UTF-8 text that is the input's own bytes joins the text just before it when the two meet
     // (expat parts text at every line end and at the ends of its buffers): Text moves to the
     // next line at each line end of such a text.

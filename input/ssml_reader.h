@@ -79,7 +79,7 @@ private:
     // The place and length of the current parser event in the input.
     Place EventPlace(uint64_t &length) const;
     // Writes module bytes for markup at the current event.
-    void Markup(std::string_view bytes, const Place &place, uint64_t length);
+    void Markup(std::string_view bytes, const Place &place, uint64_t length) { output_.Lump(bytes, place, length); }
     // A space before markup that parts words, unless the text already ends in blank space.
     void Separate(const Place &place, uint64_t length);
     // Ends the chunk at markup (p, s) when text came since the last end.
