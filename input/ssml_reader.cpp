@@ -306,26 +306,29 @@ void XMLCALL SsmlReader::OnStart(void *self, const XML_Char *name, const XML_Cha
 void XMLCALL SsmlReader::OnEnd(void *self, const XML_Char *) { static_cast<SsmlReader *>(self)->End(); }
 
 void XMLCALL SsmlReader::OnText(void *self, const XML_Char *text, int length) {
-    static_cast<SsmlReader *>(self)->HoldText(text, length);
-}
-
-void SsmlReader::HoldText(const XML_Char *text, int length) {
-    if (stopped_ || skipDepth_ > 0 || frames_.empty()) return;
+    SsmlReader &reader = *static_cast<SsmlReader *>(self);
+    if (reader.stopped_ || reader.skipDepth_ > 0 || reader.frames_.empty()) return;
     const size_t n = static_cast<size_t>(length);
-    HeldText *last = held_.empty() ? nullptr : &held_.back();
-    if (last && last->live && encoding_ == TPPIN_ENCODING_UTF8) {
+    if (!reader.held_.empty() && reader.encoding_ == TPPIN_ENCODING_UTF8) {
         // Without asking the parser: the text that goes on in its buffer right after the last,
         // or the LF line end that stands there (the byte is in the buffer, as this event comes
         // after that text in the same call).
-        const char *next = last->live + last->length;
-        if (text == next || (n == 1 && text[0] == '\n' && *next == '\n')) {
-            last->length += n;
-            last->count += n;
-            heldLength_ += n;
-            if (heldLength_ > kHeldLimit) FlushText();
+        HeldText &last = reader.held_.back();
+        const char *next = last.live ? last.live + last.length : nullptr;
+        if (next && (text == next || (n == 1 && text[0] == '\n' && *next == '\n'))) {
+            last.length += n;
+            last.count += n;
+            reader.heldLength_ += n;
+            if (reader.heldLength_ > kHeldLimit) reader.FlushText();
             return;
         }
     }
+    reader.HoldText(text, length);
+}
+
+void SsmlReader::HoldText(const XML_Char *text, int length) {
+    const size_t n = static_cast<size_t>(length);
+    HeldText *last = held_.empty() ? nullptr : &held_.back();
     const XML_Index index = XML_GetCurrentByteIndex(parser_);
     const uint64_t count = static_cast<uint64_t>(XML_GetCurrentByteCount(parser_));
     // UTF-8 text that is the input's own bytes joins the text just before it when the two meet

@@ -73,6 +73,7 @@ private:
     // Text waits until the markup after it, so that a document that breaks off gives the module
     // the same bytes however its pieces fell: expat reports the text before an error or not
     // depending on where its buffer ended.
+    // (OnText joins a text that goes on in the parser's buffer; HoldText holds the others.)
     void HoldText(const XML_Char *text, int length);
     void FlushText();
 
