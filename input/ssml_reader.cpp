@@ -20,9 +20,10 @@ namespace {
 // The element's name without a namespace prefix.
 std::string_view LocalName(const XML_Char *name) {
     const char *start = name;
-    for (const char *p = name; *p; ++p)
+    const char *p = name;
+    for (; *p; ++p)
         if (*p == ':') start = p + 1;
-    return start;
+    return std::string_view(start, static_cast<size_t>(p - start));
 }
 
 // Whether the qualified name's local part is name, in one pass and without measuring it first.
@@ -375,7 +376,7 @@ void SsmlReader::KeepHeldText() {
     }
 }
 
-void SsmlReader::FlushText() {
+void SsmlReader::WriteHeldText() {
     for (const HeldText &h : held_)
         Text(h.live ? h.live : heldBytes_.data() + h.start, static_cast<int>(h.length), h.place, h.count);
     held_.clear();

@@ -75,7 +75,10 @@ private:
     // depending on where its buffer ended.
     // (OnText joins a text that goes on in the parser's buffer; HoldText holds the others.)
     void HoldText(const XML_Char *text, int length);
-    void FlushText();
+    void FlushText() {
+        if (!held_.empty()) WriteHeldText();
+    }
+    void WriteHeldText();
 
     // The place and length of the current parser event in the input.
     Place EventPlace(uint64_t &length) const;
