@@ -77,6 +77,16 @@ size_t PlainPrefix(const char *p, size_t n) {
         if (stop) return i + static_cast<size_t>(__builtin_ctz(stop));
         space = spaces & 0x8000;
     }
+    if (i < n && i >= 16) {
+        // The last bytes in one more step: the 16 that end the text, those before i dropped
+        // (the byte before i is among them, for a space after a space).
+        const size_t back = n - 16;
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + back));
+        unsigned bad = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(v, low), _mm_cmpeq_epi8(v, del))));
+        unsigned spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)));
+        unsigned stop = (bad | (spaces & (spaces << 1))) >> (i - back);
+        return stop ? i + static_cast<size_t>(__builtin_ctz(stop)) : n;
+    }
 #endif
     for (; i < n; ++i) {
         unsigned char b = static_cast<unsigned char>(p[i]);
