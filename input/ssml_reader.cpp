@@ -321,12 +321,15 @@ void XMLCALL SsmlReader::OnText(void *self, const XML_Char *text, int length) {
     if (reader.stopped_ || reader.skipDepth_ > 0 || reader.frames_.empty()) return;
     const size_t n = static_cast<size_t>(length);
     if (!reader.held_.empty() && reader.encoding_ == TPPIN_ENCODING_UTF8) {
-        // Without asking the parser: the text that goes on in its buffer right after the last,
-        // or the LF line end that stands there (the byte is in the buffer, as this event comes
-        // after that text in the same call).
+        // The text that goes on in the parser's buffer right after the last, without asking
+        // the parser, or the LF line end that stands there (the byte is in the buffer, as this
+        // event comes after that text in the same call), asking only whether the event is there
+        // (a line end in an entity's text is not).
         HeldText &last = reader.held_.back();
         const char *next = last.live ? last.live + last.length : nullptr;
-        if (next && (text == next || (n == 1 && text[0] == '\n' && *next == '\n'))) {
+        if (next && (text == next || (n == 1 && text[0] == '\n' && *next == '\n' &&
+                                      static_cast<uint64_t>(XML_GetCurrentByteIndex(reader.parser_)) ==
+                                          last.place.offset + last.count))) {
             last.length += n;
             last.count += n;
             reader.heldLength_ += n;

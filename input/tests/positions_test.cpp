@@ -239,6 +239,39 @@ TEST(InputPositions, ALongDocumentInPiecesGivesWhatTheWholeGives) {
     }
 }
 
+// The input span of every byte the layer hands the module, read through the layer alone.
+std::string MapOfEveryByte(const std::string &input, std::vector<size_t> pieces) {
+    LayerHost host(input, nullptr, std::move(pieces));
+    const std::string out = host.Convert(61);
+    std::string all = out + "\n";
+    for (size_t i = 0; i < out.size(); ++i) {
+        tppin_span span{};
+        tppin_map_span(host.Source(), static_cast<int32_t>(i), 1, &span);
+        all += std::to_string(span.offset) + "+" + std::to_string(span.length) + "@" + std::to_string(span.line) + ":" +
+               std::to_string(span.column) + " ";
+    }
+    return all;
+}
+
+TEST(InputPositions, EveryByteMapsAlikeWholeAndInPieces) {
+    std::string longDocument = LongDocument();
+    longDocument = longDocument.substr(0, longDocument.find("</s>", 6000) + 4) + "</speak>";
+    const std::string inputs[] = {
+        // Text of an entity: of the reference's own bytes, and with a line end, before a line end of the document.
+        "<?xml version=\"1.0\"?><!DOCTYPE speak [<!ENTITY e \"<![CDATA[&e;]]>&#10;x\">]><speak>one &e;\ntwo &e;\n\nthree</speak>",
+        "<speak>a\rb\r\nc\n d  e \n\tf&#10;g&amp;\nh</speak>",
+        longDocument,
+    };
+    for (const std::string &input : inputs) {
+        SCOPED_TRACE(input.substr(0, 40));
+        const std::string whole = MapOfEveryByte(input, {});
+        for (size_t piece : {1, 2, 7, 4093}) {
+            SCOPED_TRACE(piece);
+            EXPECT_EQ(MapOfEveryByte(input, {piece}), whole);
+        }
+    }
+}
+
 TEST(InputPositions, ErrorsCarryTheirLineAndColumn) {
     LayerHost host("<speak>\n  caf\xc3\xa9 <s>ok</s>\n  &undefined;\n</speak>");
     host.Convert();
