@@ -362,8 +362,10 @@ void SsmlReader::HoldText(const XML_Char *text, int length) {
         last->length += n;
         last->count += count;
     } else {
-        uint64_t eventLength = 0;
-        Place place = EventPlace(eventLength);
+        Place place;  // as EventPlace gives it, the offset and length already known
+        place.offset = index < 0 ? 0 : static_cast<uint64_t>(index);
+        place.line = XML_GetCurrentLineNumber(parser_);
+        place.column = XML_GetCurrentColumnNumber(parser_) + 1;
         // The event's own bytes in the parser's buffer, when they are the text's.
         const char *live = nullptr;
         int offset = 0, size = 0;
