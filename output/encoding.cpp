@@ -152,9 +152,7 @@ struct ControlState {
     Piece scratch = {};
 };
 
-const Piece &SpellModeSequence(uint32_t spellMode) {
-    return kSpellModes[spellMode == 2 ? 1 : spellMode == 3 ? 2 : 0];
-}
+const Piece &SpellModeSequence(uint32_t spellMode) { return kSpellModes[spellMode == 2 ? 1 : spellMode == 3 ? 2 : 0]; }
 
 // The sequence a marker becomes (length 0 for none), updating the state. SPELL and PRON markers
 // toggle whatever their value; a spell-mode value 0 repeats the last one, closing its stretch.

@@ -115,4 +115,22 @@ TEST(ReferenceSpelling, SequencesUpToTheBuffer) {
         ExpectSame(textCase, {{8192, false}, {8192, true}, {7, true}, {1, false}});
 }
 
+// Spelled text longer than a chunk holds: the chunk ends before a spelled run or blank that no
+// longer fits, in both spelling states, with runs, blanks and toggles crossing every refill.
+TEST(ReferenceSpelling, SpelledTextPastAChunk) {
+    std::string runs, toggles, blanks;
+    while (runs.size() < 70000) runs += "ab cd\tefg  h7 ";
+    while (toggles.size() < 70000) toggles += "see " + ESC + "/AB" + ESC + "/ and " + ESC + "/x y" + ESC + "/ ";
+    for (int i = 0; blanks.size() < 70000; ++i) blanks += std::string(1 + i % 5, ' ') + std::string(1 + i % 7, 'q');
+    const std::vector<TextCase> cases = {
+        {"a long spelled passage", ESC + "/" + runs + ESC + "/ end.", {}, {}},
+        {"a long spelled passage, terminator mode", ESC + "/" + runs, {{"set", "readmode", "terminator"}}, {}},
+        {"toggles past a chunk", toggles + "end.", {}, {}},
+        {"toggles past a chunk, word mode", toggles, {{"set", "readmode", "word"}}, {}},
+        {"spelled blanks and runs past a chunk", ESC + "/" + blanks, {}, {}},
+        {"one spelled run past a chunk", ESC + "/" + std::string(70000, 'r') + ESC + "/ end.", {}, {}},
+    };
+    for (const TextCase &textCase : cases) ExpectSame(textCase, {{8192, false}, {8192, true}, {997, false}, {7, true}});
+}
+
 }  // namespace
