@@ -148,7 +148,7 @@ struct ControlState {
     bool spelling = false;
     bool address = false;
     bool held = false;
-    uint32_t spellMode = 0;
+    const Piece *spellMode = &kSpellModes[0];  // the sequence of the last spell-mode value
     Piece scratch = {};
 };
 
@@ -160,8 +160,8 @@ const Piece &SpellModeSequence(uint32_t spellMode) { return kSpellModes[spellMod
 [[gnu::always_inline]] inline const Piece &SequenceFor(ControlState &state, const Marker &marker) {
     switch (marker.kind) {
         case MK_SPELLMODE:
-            if (marker.value != 0) state.spellMode = marker.value;
-            return SpellModeSequence(state.spellMode);
+            if (marker.value != 0) state.spellMode = &SpellModeSequence(marker.value);
+            return *state.spellMode;
         case MK_QUOTE:
             return kQuote;
         case MK_POS:
@@ -274,7 +274,7 @@ public:
     }
     uint32_t Total() const { return total_ + ClosingLength(state_); }
     // A cut inside a spell-mode stretch gets the marker that closes it.
-    uint32_t TotalAtCut() const { return Total() + (spelled_ ? SpellModeSequence(state_.spellMode).length : 0); }
+    uint32_t TotalAtCut() const { return Total() + (spelled_ ? state_.spellMode->length : 0); }
 
 private:
     void Take() {
@@ -322,6 +322,41 @@ uint32_t SequenceRoom(const Marker *markers, uint32_t length, uint32_t capacity)
     return total - length;
 }
 
+// The one-pass rewrite's moves, the old text and counts standing room bytes on: copies their
+// positions read to end back to write, and returns the new write. Short stretches go in whole
+// words where at least a word lies between write and the first byte not yet read: a word's
+// bytes past the stretch then land on bytes already read, and are written over later, as the
+// new text goes on from there.
+[[gnu::always_inline]] inline uint32_t CopyBack(uint8_t *text, uint8_t *counts, uint32_t room, uint32_t length,
+                                                uint32_t read, uint32_t write, uint32_t end) {
+    uint32_t n = end - read;
+    if (n == 0) return write;
+    if (n <= 32 && room + read - write >= 8 && end + 8 <= length) {
+        for (uint32_t i = 0; i < n; i += 8) {
+            Store8(text + write + i, Load8(text + room + read + i));
+            Store8(counts + write + i, Load8(counts + room + read + i));
+        }
+    } else {
+        std::memmove(text + write, text + room + read, n);
+        std::memmove(counts + write, counts + room + read, n);
+    }
+    return write + n;
+}
+
+// Writes a sequence at write, counting no marker; in whole words when wide (a word lies between
+// write and the first byte not yet read). Returns the new write.
+[[gnu::always_inline]] inline uint32_t PutSequence(uint8_t *text, uint8_t *counts, bool wide, uint32_t write,
+                                                   const Piece &sequence) {
+    if (wide) {
+        Store8(text + write, Load8(sequence.bytes));
+        Store8(counts + write, 0);
+    } else {
+        std::memcpy(text + write, sequence.bytes, sequence.length);
+        std::memset(counts + write, 0, sequence.length);
+    }
+    return write + sequence.length;
+}
+
 // The control-code pass with the room its sequences take known first: the text and its counts
 // move to the end of that room once, and are copied back to the front stretch by stretch, each
 // sequence written in its place on the way. Each byte moves twice, where inserting in place moves
@@ -338,59 +373,15 @@ OutputResult InsertInOnePass(MessageFrame &frame, Marker *markers) {
     }
     // The old text and counts now stand room bytes on. Below read they have been copied back to
     // below write; write - read is what the sequences so far added, never more than room, so
-    // nothing is written over what is still to be read.
+    // nothing is written over what is still to be read. The walk's state is kept in locals (the
+    // byte stores could reach anything a reference or a closure holds).
     const uint8_t *oldCounts = counts + room;
     uint32_t read = 0, write = 0;
-    // Short stretches and the sequences go in whole words where at least a word lies between
-    // write and the first byte not yet read: a word's bytes past the stretch then land on bytes
-    // already read, and are written over later, as the new text goes on from there.
-    auto copyTo = [&](uint32_t end) {
-        uint32_t n = end - read;
-        if (n == 0) return;
-        if (n <= 32 && room + read - write >= 8 && end + 8 <= length) {
-            for (uint32_t i = 0; i < n; i += 8) {
-                Store8(text + write + i, Load8(text + room + read + i));
-                Store8(counts + write + i, Load8(oldCounts + read + i));
-            }
-        } else {
-            std::memmove(text + write, text + room + read, n);
-            std::memmove(counts + write, oldCounts + read, n);
-        }
-        write += n;
-        read = end;
-    };
     ControlState state;
-    bool refused = false;  // once a sequence did not fit, no further one is inserted
-    auto append = [&](const Piece &sequence) {
-        if (sequence.length == 0 || refused) return;
-        if (write - read + length + sequence.length >= capacity) {
-            refused = true;
-            return;
-        }
-        if (room + read - write >= 8) {
-            Store8(text + write, Load8(sequence.bytes));
-            Store8(counts + write, 0);
-        } else {
-            std::memcpy(text + write, sequence.bytes, sequence.length);
-            std::memset(counts + write, 0, sequence.length);
-        }
-        write += sequence.length;
-    };
-    // Puts the marker's sequence in front of the byte at p, or moves the marker with its byte.
-    auto place = [&](Marker &marker, uint32_t p) {
-        const Piece &sequence = SequenceFor(state, marker);
-        if (!InBand(marker.kind)) {
-            marker.outStart += static_cast<int32_t>(write - read);
-            return;
-        }
-        if (sequence.length == 0 || refused) return;
-        copyTo(p);
-        append(sequence);
-    };
-
+    bool refused = false;                 // once a sequence did not fit, no further one is inserted
+    uint32_t at = 0, from = 0, left = 0;  // left: markers still counted at at
     // The chain in order, each marker at the next position the counts give it; those beyond the
     // counted ones stand at the end, where the segmenter closes a spell-mode stretch cut there.
-    uint32_t at = 0, from = 0, left = 0;  // left: markers still counted at at
     for (Marker *marker = markers; marker; marker = marker->next) {
         if (left == 0) {
             at = NextCounted(oldCounts, from, length);
@@ -398,13 +389,35 @@ OutputResult InsertInOnePass(MessageFrame &frame, Marker *markers) {
             from = at < length ? at + 1 : length;
         }
         if (left != 0) --left;
-        place(*marker, at);
+        // The marker's sequence goes in front of the byte at at, or the marker moves with its byte.
+        const Piece &sequence = SequenceFor(state, *marker);
+        if (!InBand(marker->kind)) {
+            marker->outStart += static_cast<int32_t>(write - read);
+            continue;
+        }
+        if (sequence.length == 0 || refused) continue;
+        if (write - read + length + sequence.length >= capacity) {
+            refused = true;
+            continue;
+        }
+        write = CopyBack(text, counts, room, length, read, write, at);
+        read = at;
+        write = PutSequence(text, counts, room + read - write >= 8, write, sequence);
     }
-    copyTo(length);
+    write = CopyBack(text, counts, room, length, read, write, length);
+    read = length;
 
     // Switch off at the end what the message switched on.
-    if (state.spelling) append(kSpelling);
-    if (state.address) append(kAddress);
+    auto close = [&](const Piece &closing) {
+        if (refused) return;
+        if (write - read + length + closing.length >= capacity) {
+            refused = true;
+            return;
+        }
+        write = PutSequence(text, counts, false, write, closing);
+    };
+    if (state.spelling) close(kSpelling);
+    if (state.address) close(kAddress);
     frame.last = static_cast<uint16_t>(write);
     return refused ? kOutputFailed : kOutputDone;
 }
