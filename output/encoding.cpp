@@ -361,8 +361,9 @@ uint32_t SequenceRoom(const Marker *markers, uint32_t length, uint32_t capacity)
 // move to the end of that room once, and are copied back to the front stretch by stretch, each
 // sequence written in its place on the way. Each byte moves twice, where inserting in place moves
 // the rest of the text again for every sequence. Statuses, text, counts and markers come out as
-// the general pass leaves them.
-OutputResult InsertInOnePass(MessageFrame &frame, Marker *markers) {
+// the general pass leaves them. Kept out of line, so that the pass stays cheap for the many
+// messages without an in-band marker.
+[[gnu::noinline]] OutputResult InsertInOnePass(MessageFrame &frame, Marker *markers) {
     const uint32_t length = frame.last, capacity = frame.capacity;
     const uint32_t room = SequenceRoom(markers, length, capacity);
     uint8_t *text = frame.buffers[0];
