@@ -26,21 +26,31 @@ constexpr uint8_t kSharpS = 0xE1;  // code page 437
 constexpr uint8_t kDC1 = 0x11;     // opens the sequences that stand for short tags
 constexpr uint8_t kSI = 0x0F;      // opens the spelling and address toggles
 
-// A short byte string: a character's expansion or a control sequence.
+// A short byte string: a character's expansion or a control sequence. The bytes past length
+// are zero.
 struct Piece {
     uint8_t length;
     uint8_t bytes[8];
 };
 
-Piece Join(const Piece &first, const Piece &second) {
+constexpr Piece Join(const Piece &first, const Piece &second) {
     Piece joined = first;
-    std::memcpy(joined.bytes + joined.length, second.bytes, second.length);
-    joined.length += second.length;
+    for (uint8_t i = 0; i < second.length; ++i) joined.bytes[joined.length + i] = second.bytes[i];
+    joined.length = static_cast<uint8_t>(joined.length + second.length);
     return joined;
 }
 
-const Piece kSpelling = {4, {0x20, kSI, 'S', 0x20}};
-const Piece kAddress = {4, {0x20, kSI, 'A', 0x20}};
+constexpr Piece kNoSequence = {};
+constexpr Piece kSpelling = {4, {0x20, kSI, 'S', 0x20}};
+constexpr Piece kAddress = {4, {0x20, kSI, 'A', 0x20}};
+constexpr Piece kAddressThenSpelling = Join(kAddress, kSpelling);
+constexpr Piece kSpellingThenAddress = Join(kSpelling, kAddress);
+constexpr Piece kQuote = {4, {0x20, kDC1, '"', 0x20}};
+constexpr Piece kSpellModes[3] = {
+    {4, {0x20, kDC1, '/', 0x20}},       // every value but 2 and 3
+    {5, {0x20, kDC1, '/', '+', 0x20}},  // 2
+    {3, {kDC1, '/', '~'}},              // 3
+};
 
 // What one input byte becomes outside spell-mode stretches: mapped, then expanded or blanked.
 // Inside them a byte is only mapped (kCodePage437 below 0x80 is the identity).
@@ -100,6 +110,8 @@ uint64_t Load8(const uint8_t *bytes) {
     return word;
 }
 
+void Store8(uint8_t *bytes, uint64_t word) { std::memcpy(bytes, &word, sizeof word); }
+
 // True when every byte is printable ASCII (0x0E to 0x7F), which the character pass leaves as it
 // is: no high bit, and no byte below 0x0E (the borrow test is exact for existence).
 bool Printable8(uint64_t word) {
@@ -130,62 +142,63 @@ uint32_t HighBytes(const uint8_t *text, uint32_t length) {
 bool InBand(int32_t kind) { return IsInBandKind(kind); }
 
 // The control-code pass's state over one message: spelling (S), address (A), address held
-// behind spelling (H), and the last spell-mode value.
+// behind spelling (H), and the last spell-mode value; scratch holds the last sequence that
+// carries a marker's value.
 struct ControlState {
     bool spelling = false;
     bool address = false;
     bool held = false;
-    uint32_t spellMode = 0;
+    const Piece *spellMode = &kSpellModes[0];  // the sequence of the last spell-mode value
+    Piece scratch = {};
 };
 
-Piece SpellModeSequence(uint32_t spellMode) {
-    if (spellMode == 2) return {5, {0x20, kDC1, '/', '+', 0x20}};
-    if (spellMode == 3) return {3, {kDC1, '/', '~'}};
-    return {4, {0x20, kDC1, '/', 0x20}};
-}
+const Piece &SpellModeSequence(uint32_t spellMode) { return kSpellModes[spellMode == 2 ? 1 : spellMode == 3 ? 2 : 0]; }
 
 // The sequence a marker becomes (length 0 for none), updating the state. SPELL and PRON markers
 // toggle whatever their value; a spell-mode value 0 repeats the last one, closing its stretch.
-Piece SequenceFor(ControlState &state, const Marker &marker) {
+// The sequence stays valid until the next call with the same state.
+[[gnu::always_inline]] inline const Piece &SequenceFor(ControlState &state, const Marker &marker) {
     switch (marker.kind) {
         case MK_SPELLMODE:
-            if (marker.value != 0) state.spellMode = marker.value;
-            return SpellModeSequence(state.spellMode);
+            if (marker.value != 0) state.spellMode = &SpellModeSequence(marker.value);
+            return *state.spellMode;
         case MK_QUOTE:
-            return {4, {0x20, kDC1, '"', 0x20}};
+            return kQuote;
         case MK_POS:
-            return {5, {0x20, kDC1, '@', static_cast<uint8_t>(marker.value), 0x20}};
+            state.scratch = {5, {0x20, kDC1, '@', static_cast<uint8_t>(marker.value), 0x20}};
+            return state.scratch;
         case MK_P:
-            return {5, {0x20, kDC1, 'P', static_cast<uint8_t>(0x30 + marker.value), 0x20}};
+            state.scratch = {5, {0x20, kDC1, 'P', static_cast<uint8_t>(0x30 + marker.value), 0x20}};
+            return state.scratch;
         case MK_SPELL: {
-            Piece sequence = kSpelling;
+            const Piece *sequence = &kSpelling;
             if (!state.spelling && state.address) {
-                sequence = Join(kAddress, kSpelling);
+                sequence = &kAddressThenSpelling;
                 state.address = false;
                 state.held = true;
             } else if (state.spelling && state.held) {
-                sequence = Join(kSpelling, kAddress);
+                sequence = &kSpellingThenAddress;
                 state.held = false;
                 state.address = true;
             }
             state.spelling = !state.spelling;
-            return sequence;
+            return *sequence;
         }
         case MK_PRON:
             if (state.held && state.spelling) {
                 state.held = false;
                 state.address = false;
-                return {};
+                return kNoSequence;
             }
             if (!state.address && state.spelling) {
                 state.address = true;
                 state.held = true;
-                return {};
+                return kNoSequence;
             }
             state.address = !state.address;
             return kAddress;
         default:
-            return {};
+            return kNoSequence;
     }
 }
 
@@ -261,7 +274,7 @@ public:
     }
     uint32_t Total() const { return total_ + ClosingLength(state_); }
     // A cut inside a spell-mode stretch gets the marker that closes it.
-    uint32_t TotalAtCut() const { return Total() + (spelled_ ? SpellModeSequence(state_.spellMode).length : 0); }
+    uint32_t TotalAtCut() const { return Total() + (spelled_ ? state_.spellMode->length : 0); }
 
 private:
     void Take() {
@@ -277,6 +290,139 @@ private:
     uint32_t total_ = 0;
 };
 
+// The first position from from on whose count is not zero; length when none is.
+uint32_t NextCounted(const uint8_t *counts, uint32_t from, uint32_t length) {
+    uint32_t p = from;
+    for (; p + 8 <= length; p += 8) {
+        uint64_t word = Load8(counts + p);
+        if (word != 0) return p + static_cast<uint32_t>(__builtin_ctzll(word)) / 8;
+    }
+    for (; p < length; ++p)
+        if (counts[p] != 0) return p;
+    return length;
+}
+
+// The bytes the control-code pass adds to a text of length bytes: each in-band marker's
+// sequence in chain order, then the closing ones, until one would bring the text to the
+// capacity (that one and every later one are refused).
+uint32_t SequenceRoom(const Marker *markers, uint32_t length, uint32_t capacity) {
+    ControlState state;
+    uint32_t total = length;
+    auto fits = [&](uint32_t n) {
+        if (total + n >= capacity) return false;
+        total += n;
+        return true;
+    };
+    for (const Marker *marker = markers; marker; marker = marker->next) {
+        uint32_t n = SequenceFor(state, *marker).length;  // 0 for the kinds that are not in-band
+        if (n != 0 && !fits(n)) return total - length;
+    }
+    if (state.spelling && !fits(kSpelling.length)) return total - length;
+    if (state.address) fits(kAddress.length);
+    return total - length;
+}
+
+// The one-pass rewrite's moves, the old text and counts standing room bytes on: copies their
+// positions read to end back to write, and returns the new write. Short stretches go in whole
+// words where at least a word lies between write and the first byte not yet read: a word's
+// bytes past the stretch then land on bytes already read, and are written over later, as the
+// new text goes on from there.
+[[gnu::always_inline]] inline uint32_t CopyBack(uint8_t *text, uint8_t *counts, uint32_t room, uint32_t length,
+                                                uint32_t read, uint32_t write, uint32_t end) {
+    uint32_t n = end - read;
+    if (n == 0) return write;
+    if (n <= 32 && room + read - write >= 8 && end + 8 <= length) {
+        for (uint32_t i = 0; i < n; i += 8) {
+            Store8(text + write + i, Load8(text + room + read + i));
+            Store8(counts + write + i, Load8(counts + room + read + i));
+        }
+    } else {
+        std::memmove(text + write, text + room + read, n);
+        std::memmove(counts + write, counts + room + read, n);
+    }
+    return write + n;
+}
+
+// Writes a sequence at write, counting no marker; in whole words when wide (a word lies between
+// write and the first byte not yet read). Returns the new write.
+[[gnu::always_inline]] inline uint32_t PutSequence(uint8_t *text, uint8_t *counts, bool wide, uint32_t write,
+                                                   const Piece &sequence) {
+    if (wide) {
+        Store8(text + write, Load8(sequence.bytes));
+        Store8(counts + write, 0);
+    } else {
+        std::memcpy(text + write, sequence.bytes, sequence.length);
+        std::memset(counts + write, 0, sequence.length);
+    }
+    return write + sequence.length;
+}
+
+// The control-code pass with the room its sequences take known first: the text and its counts
+// move to the end of that room once, and are copied back to the front stretch by stretch, each
+// sequence written in its place on the way. Each byte moves twice, where inserting in place moves
+// the rest of the text again for every sequence. Statuses, text, counts and markers come out as
+// the general pass leaves them. Kept out of line, so that the pass stays cheap for the many
+// messages without an in-band marker.
+[[gnu::noinline]] OutputResult InsertInOnePass(MessageFrame &frame, Marker *markers) {
+    const uint32_t length = frame.last, capacity = frame.capacity;
+    const uint32_t room = SequenceRoom(markers, length, capacity);
+    uint8_t *text = frame.buffers[0];
+    uint8_t *counts = frame.buffers[1];
+    if (room != 0) {
+        std::memmove(text + room, text, length);
+        std::memmove(counts + room, counts, length);
+    }
+    // The old text and counts now stand room bytes on. Below read they have been copied back to
+    // below write; write - read is what the sequences so far added, never more than room, so
+    // nothing is written over what is still to be read. The walk's state is kept in locals (the
+    // byte stores could reach anything a reference or a closure holds).
+    const uint8_t *oldCounts = counts + room;
+    uint32_t read = 0, write = 0;
+    ControlState state;
+    bool refused = false;                 // once a sequence did not fit, no further one is inserted
+    uint32_t at = 0, from = 0, left = 0;  // left: markers still counted at at
+    // The chain in order, each marker at the next position the counts give it; those beyond the
+    // counted ones stand at the end, where the segmenter closes a spell-mode stretch cut there.
+    for (Marker *marker = markers; marker; marker = marker->next) {
+        if (left == 0) {
+            at = NextCounted(oldCounts, from, length);
+            left = at < length ? oldCounts[at] : 0;
+            from = at < length ? at + 1 : length;
+        }
+        if (left != 0) --left;
+        // The marker's sequence goes in front of the byte at at, or the marker moves with its byte.
+        const Piece &sequence = SequenceFor(state, *marker);
+        if (!InBand(marker->kind)) {
+            marker->outStart += static_cast<int32_t>(write - read);
+            continue;
+        }
+        if (sequence.length == 0 || refused) continue;
+        if (write - read + length + sequence.length >= capacity) {
+            refused = true;
+            continue;
+        }
+        write = CopyBack(text, counts, room, length, read, write, at);
+        read = at;
+        write = PutSequence(text, counts, room + read - write >= 8, write, sequence);
+    }
+    write = CopyBack(text, counts, room, length, read, write, length);
+    read = length;
+
+    // Switch off at the end what the message switched on.
+    auto close = [&](const Piece &closing) {
+        if (refused) return;
+        if (write - read + length + closing.length >= capacity) {
+            refused = true;
+            return;
+        }
+        write = PutSequence(text, counts, false, write, closing);
+    };
+    if (state.spelling) close(kSpelling);
+    if (state.address) close(kAddress);
+    frame.last = static_cast<uint16_t>(write);
+    return refused ? kOutputFailed : kOutputDone;
+}
+
 }  // namespace
 
 OutputResult MapCharacters(MessageFrame &frame, Marker *markers) {
@@ -290,10 +436,9 @@ bool PassesChangeMessage(const MessageFrame &frame, const MarkerSummary &summary
 }
 
 OutputResult MapCharacters(MessageFrame &frame, Marker *markers, const MarkerSummary &summary) {
-    // Plain printable text outside spell-mode stretches maps to itself and grows nowhere, so
-    // neither the text nor any marker changes.
-    if (kFastPaths && !summary.spellMode && (summary.printableText || AllPrintable(frame.buffers[0], frame.last)))
-        return kOutputDone;
+    // Printable text maps to itself and grows nowhere, inside spell-mode stretches as outside
+    // them, so neither the text nor any marker changes.
+    if (kFastPaths && (summary.printableText || AllPrintable(frame.buffers[0], frame.last))) return kOutputDone;
 
     TextEdit edit(frame);
     uint8_t *text = edit.text;
@@ -308,6 +453,10 @@ OutputResult MapCharacters(MessageFrame &frame, Marker *markers, const MarkerSum
         if (kFastPaths && !spelled) {
             uint8_t single;
             while (p < length && counts[p] == 0 && (single = kBytes.single[text[p]]) != 0) text[p++] = single;
+            if (p == length) break;
+        } else if (kFastPaths) {
+            // Inside a stretch every byte is mapped only, up to the next marker.
+            for (; p < length && counts[p] == 0; ++p) text[p] = kBytes.mapped[text[p]];
             if (p == length) break;
         }
         for (uint8_t n = counts[p]; n > 0 && marker; --n, marker = marker->next) {
@@ -346,13 +495,14 @@ OutputResult InsertControlCodes(MessageFrame &frame, Marker *markers, const Mark
     if (frame.last == 0) return WriteTextlessMessage(frame, markers);
     // Without in-band markers the pass inserts nothing and moves no marker.
     if (kFastPaths && !summary.inBand) return kOutputDone;
+    if (kFastPaths) return InsertInOnePass(frame, markers);
     TextEdit edit(frame);
     ControlState state;
     bool refused = false;  // once a sequence did not fit, no further one is inserted
     int32_t added = 0;
     // Puts the marker's sequence in front of the byte at p, or moves the marker with its byte.
     auto place = [&](Marker &marker, uint32_t &p) {
-        Piece sequence = SequenceFor(state, marker);
+        const Piece &sequence = SequenceFor(state, marker);
         if (!InBand(marker.kind)) {
             marker.outStart += added;
             return;
@@ -368,9 +518,6 @@ OutputResult InsertControlCodes(MessageFrame &frame, Marker *markers, const Mark
 
     Marker *marker = markers;
     for (uint32_t p = 0; p < edit.length && marker; ++p) {
-        // Positions without markers, eight at a time.
-        while (kFastPaths && p + 8 <= edit.length && Load8(edit.counts + p) == 0) p += 8;
-        if (p >= edit.length) break;
         for (uint8_t n = edit.counts[p]; n > 0 && marker; --n, marker = marker->next) place(*marker, p);
     }
     // Markers at the end of the text: the segmenter closes a spell-mode stretch cut here.

@@ -74,6 +74,11 @@ int TextScanner::ScanPlainText() {
             if (tag.form == CommonTagForm::kNone) break;
             int result = ApplyCommonTag(start, tag);
             if (result != kKeepScanning) return result;
+            // After a spelling toggle, the spelled text up to the next one (spelled_runs.cpp).
+            if (StartCondition() != kNormalState) {
+                TakeSpelledTokens(ResumeBuffered(), end, result);
+                if (result != kKeepScanning) return result;
+            }
             // Where a space follows the tag, tags are often a word apart: the word between goes
             // here, rather than through the word loop, which would stop at its first word.
             char *const afterTag = ResumeBuffered();

@@ -119,6 +119,11 @@ private:
     void DropLineFeeds();    // rule 108, with the rest of the run of line feeds
     void DropAny();          // rule 107, with the rest of a run of NUL bytes
     int TerminatorBlanks();  // the blanks after rule 104's, while buffered
+    // Spelled text in the spelling states (scanner/spelled_runs.cpp): the runs of rule 93, the
+    // blanks of rule 94 and common tags while buffered, after rule 93's or 94's action, and
+    // within ScanPlainText after a toggle.
+    int ScanSpelledText();
+    char *TakeSpelledTokens(char *start, const char *end, int &result);
     // A common tag found at start (FindCommonTag, scanner/common_tags.h) in a state from the
     // normal state to SPELLED_BLANK, through its rules' actions: their last result.
     int ApplyCommonTag(char *start, const CommonTag &tag);

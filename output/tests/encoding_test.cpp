@@ -294,6 +294,66 @@ TEST_F(EncodingTest, InsertionsReachingTheCapacityAreRefused) {
     }
 }
 
+// Dense spell-mode toggles and rates at random places, some at the end of the text, in messages
+// whose sequences come near the capacity or past it: each toggle puts its sequence before its
+// character until one would bring the text to the capacity, after which none is inserted; rates
+// and counts stay with their characters.
+TEST_F(EncodingTest, DenseTogglesUpToTheCapacity) {
+    std::mt19937 random(5);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const uint32_t length = 1 + random() % 900;
+        std::string in;
+        for (uint32_t i = 0; i < length; ++i) in += static_cast<char>('a' + random() % 26);
+        std::vector<Mark> marks = {{MK_CHUNK, 0, 0}};
+        uint32_t at = 0;
+        for (uint32_t n = random() % 260; n > 0 && at <= length; --n) {
+            marks.push_back({random() % 3 ? MK_SPELLMODE : MK_RATE, static_cast<uint32_t>(random() % 4), at});
+            if (random() % 3) at += random() % 6;
+        }
+        Load(in, marks);
+        Encode();
+
+        // The model: the old text with each toggle's sequence in front of its character.
+        std::string expected;
+        bool refused = false;
+        uint32_t spellMode = 0;
+        size_t next = 1;
+        std::vector<size_t> ratePositions;
+        for (uint32_t p = 0; p <= length; ++p) {
+            for (; next < marks.size() && marks[next].at == p; ++next) {
+                if (marks[next].kind == MK_RATE) {
+                    ratePositions.push_back(expected.size());
+                    continue;
+                }
+                if (marks[next].value != 0) spellMode = marks[next].value;
+                std::string sequence = spellMode == 2 ? "\x20\x11/+\x20" : spellMode == 3 ? "\x11/~" : kSpellMode;
+                if (refused || expected.size() + (length - p) + sequence.size() >= kCapacity) {
+                    refused = true;
+                    continue;
+                }
+                expected += sequence;
+            }
+            if (p < length) expected += in[p];
+        }
+        EXPECT_EQ(mapped, 0);
+        EXPECT_EQ(coded, refused ? -1 : 0);
+        ASSERT_BYTES(Text(), expected);
+        // Each rate stands where its character went; the counts say where every marker stands.
+        size_t rate = 0;
+        for (const Marker *m = markers.head; m; m = m->next)
+            if (m->kind == MK_RATE) {
+                ASSERT_LT(rate, ratePositions.size());
+                EXPECT_EQ(m->outStart - kOrigin, static_cast<int32_t>(ratePositions[rate++]));
+            }
+        uint32_t counted = 0;
+        for (uint8_t c : Counts()) counted += c;
+        uint32_t atEnd = 0;
+        for (const Mark &m : marks) atEnd += m.at == length;
+        EXPECT_EQ(counted, marks.size() - atEnd);
+    }
+}
+
 // The message a segmenter cut at length makes: the markers before it, and the marker that
 // closes a spell-mode stretch still open there.
 std::vector<Mark> CutAt(const std::vector<Mark> &marks, uint32_t length) {
