@@ -10,6 +10,7 @@ extern const uint8_t kNeosnbsKeySizes[kAbbreviationMaxLength];
 extern const AbbreviationSection kNeosnbsSections[kAbbreviationMaxLength];
 extern const uint8_t kNeosnbsPool[];
 extern const uint16_t kNeosnbsPoolSize;
+extern const uint64_t kNeosnbsHashKeys[kAbbreviationHashSlots];  // the same words by hash key
 
 // SPELLMAP, the character names.
 extern const uint8_t kSpellmapCodes[256];

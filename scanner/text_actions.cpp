@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/fast_paths.h"
+#include "dictionaries/abbreviation_table.h"
 #include "dictionaries/packed_dictionary.h"
 #include "scanner/text_scanner.h"
 
@@ -21,6 +23,16 @@ struct AbbreviationStarts {
 };
 constexpr AbbreviationStarts kAbbreviationStarts;
 bool BeginsAbbreviation(char c) { return kAbbreviationStarts.of[static_cast<unsigned char>(c)]; }
+
+// The abbreviation test of text[first..last] (from 1): the table built from the dictionary at
+// load, or the packed lookup itself. A word with no byte an abbreviation begins with (closing
+// marks and punctuation only, first > last) is none either way.
+bool IsAbbreviationAt(char *text, int16_t first, int16_t last) {
+    if (kFastPaths) return IsListedAbbreviation(text + first - 1, last - first + 1);
+    LookupScratch scratch;  // this test's own, so that instances on other threads never share it
+    scratch.text = text;
+    return IsAbbreviation(scratch, first, last);
+}
 
 }  // namespace
 
@@ -65,18 +77,11 @@ bool ScanActions::EndsSentence(char *token, int16_t length) {
     }
     int16_t first = 1;
     while (first <= length && !BeginsAbbreviation(token[first - 1])) ++first;
-    int16_t end = length;
-    LookupScratch scratch;  // this test's own, so that instances on other threads never share it
-    scratch.text = token;
-    // A word with no byte an abbreviation begins with (closing marks and punctuation only) is
-    // none: the lookup of an empty word misses.
-    if ((!kFastPaths || first <= end) && IsAbbreviation(scratch, first, end)) return false;
+    if (IsAbbreviationAt(token, first, length)) return false;
     if (length >= 3 && last == '.' && token[length - 2] >= 'A' && token[length - 2] <= 'Z' &&
         token[length - 3] == '.') {
         // U.S. or U.S.A.: the last letter and its full stop.
-        scratch.text = token + length - 2;
-        int16_t one = 1, two = 2;
-        if (IsAbbreviation(scratch, one, two)) return false;
+        if (IsAbbreviationAt(token + length - 2, 1, 2)) return false;
         colonEnd = false;
         return true;
     }
