@@ -43,7 +43,7 @@ inline uint64_t AbbreviationKey(const char *word, int length) {
         uint16_t front, back;
         std::memcpy(&front, word, 2);
         std::memcpy(&back, word + length - 2, 2);
-        bytes = static_cast<uint64_t>(front | back << (8 * (length - 2)));
+        bytes = static_cast<uint64_t>(front) | static_cast<uint64_t>(back) << (8 * (length - 2));
     } else {
         bytes = static_cast<unsigned char>(word[0]);
     }
