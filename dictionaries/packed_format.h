@@ -50,6 +50,10 @@ inline uint64_t AbbreviationKey(const char *word, int length) {
     return bytes << 8 | static_cast<uint64_t>(length);
 }
 
+// The words of two bytes once more, one bit each: bit i of the bitset, for i the two bytes read
+// as one number (the first byte the lower), the initials among them.
+constexpr uint32_t kTwoByteWordBytes = 65536 / 8;
+
 // The slot where a key's probe starts.
 inline uint32_t AbbreviationSlot(uint64_t key) {
     return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kAbbreviationHashBits));

@@ -311,6 +311,17 @@ std::vector<uint64_t> HashKeys(const std::vector<Line> &lines) {
     return slots;
 }
 
+// The words of two bytes as bits, as IsListedAbbreviation tests them.
+std::vector<uint8_t> TwoByteWords(const std::vector<Line> &lines) {
+    std::vector<uint8_t> bits(kTwoByteWordBytes, 0);
+    for (const Line &line : lines) {
+        if (line.word.size() != 2) continue;
+        unsigned pair = static_cast<uint8_t>(line.word[0]) | static_cast<uint8_t>(line.word[1]) << 8;
+        bits[pair >> 3] |= static_cast<uint8_t>(1u << (pair & 7));
+    }
+    return bits;
+}
+
 void EmitAbbreviations(Emitter &out, const PackedKeys &keys, const Alphabet &alphabet, const std::vector<Line> &lines) {
     if (keys.pool.size() > 0xFFFF) Fail("the NEOSNBS key pool exceeds 16-bit offsets");
     out.Array("uint8_t kNeosnbsCodes[256]", Bytes(alphabet.codes, 256));
@@ -326,6 +337,7 @@ void EmitAbbreviations(Emitter &out, const PackedKeys &keys, const Alphabet &alp
     out.Array("uint8_t kNeosnbsPool[]", keys.pool);
     out.Text("const uint16_t kNeosnbsPoolSize = " + std::to_string(keys.pool.size()) + ";\n");
     out.Array("uint64_t kNeosnbsHashKeys[kAbbreviationHashSlots]", HashKeys(lines));
+    out.Array("uint8_t kNeosnbsTwoByteWords[kTwoByteWordBytes]", TwoByteWords(lines));
     out.Text("\n");
 }
 

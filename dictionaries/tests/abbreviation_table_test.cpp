@@ -53,6 +53,12 @@ TEST(AbbreviationTable, HoldsEveryListedWordAndNoOther) {
     int held = 0;
     for (uint64_t key : kNeosnbsHashKeys) held += key != 0;
     EXPECT_EQ(held, 197);
+    int twoByteWords = 0, bits = 0;
+    for (const std::string &word : words) twoByteWords += word.size() == 2;
+    for (uint8_t byte : kNeosnbsTwoByteWords)
+        for (; byte; byte &= static_cast<uint8_t>(byte - 1)) ++bits;
+    EXPECT_EQ(bits, twoByteWords);
+    EXPECT_EQ(twoByteWords, 52);  // the initials, capital and small
     for (const std::string &word : words) {
         EXPECT_TRUE(TableAnswer(word)) << word;
         EXPECT_TRUE(PackedAnswer(word)) << word;
