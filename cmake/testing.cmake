@@ -67,6 +67,7 @@ if(NOT CMAKE_CROSSCOMPILING)
                    ${CMAKE_SOURCE_DIR} ${FLEX_EXECUTABLE})
 endif()
 tpp_unit_tests(dictionaries
+  dictionaries/tests/abbreviation_table_test.cpp
   dictionaries/tests/packed_dictionary_test.cpp
   dictionaries/tests/user_dictionary_test.cpp)
 tpp_unit_tests(output

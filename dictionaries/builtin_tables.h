@@ -10,6 +10,8 @@ extern const uint8_t kNeosnbsKeySizes[kAbbreviationMaxLength];
 extern const AbbreviationSection kNeosnbsSections[kAbbreviationMaxLength];
 extern const uint8_t kNeosnbsPool[];
 extern const uint16_t kNeosnbsPoolSize;
+extern const uint64_t kNeosnbsHashKeys[kAbbreviationHashSlots];  // the same words by hash key
+extern const uint8_t kNeosnbsTwoByteWords[kTwoByteWordBytes];    // ... and those of two bytes as bits
 
 // SPELLMAP, the character names.
 extern const uint8_t kSpellmapCodes[256];

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 // Marks "no code" in a code table and "starts no word" in a first-character table.
 constexpr uint8_t kNoCode = 255;
@@ -17,6 +18,46 @@ struct AbbreviationSection {
     uint8_t bounds[56];   // range starts per first-character index, then the entry count
 };
 static_assert(sizeof(AbbreviationSection) == 58, "section record is 2 + 56 bytes");
+
+// NEOSNBS's words again in a hash table, for the common test of a word without packing its codes:
+// each word held as one key, its length in the low byte and its bytes above, first to last; open
+// addressing with linear probing, zero for an empty slot (no word is empty, so no key is zero).
+constexpr int kAbbreviationHashBits = 10;
+constexpr uint32_t kAbbreviationHashSlots = 1u << kAbbreviationHashBits;
+static_assert(kAbbreviationMaxLength * kAbbreviationSectionLimit < static_cast<int>(kAbbreviationHashSlots),
+              "a slot stays empty however full the sections are, so that every probe ends");
+static_assert(kAbbreviationMaxLength <= 7, "a key holds the length and up to seven bytes");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a key's first byte is the lowest of a load");
+
+// The key of the length bytes at word (1 to 7). They are read as two loads of two or four bytes
+// that overlap where the word is shorter than both together: the bytes they share are the same,
+// so or-ing them gives each byte once. Nothing outside the word is read.
+inline uint64_t AbbreviationKey(const char *word, int length) {
+    uint64_t bytes;
+    if (length >= 4) {
+        uint32_t front, back;
+        std::memcpy(&front, word, 4);
+        std::memcpy(&back, word + length - 4, 4);
+        bytes = front | static_cast<uint64_t>(back) << (8 * (length - 4));
+    } else if (length >= 2) {
+        uint16_t front, back;
+        std::memcpy(&front, word, 2);
+        std::memcpy(&back, word + length - 2, 2);
+        bytes = static_cast<uint64_t>(front) | static_cast<uint64_t>(back) << (8 * (length - 2));
+    } else {
+        bytes = static_cast<unsigned char>(word[0]);
+    }
+    return bytes << 8 | static_cast<uint64_t>(length);
+}
+
+// The words of two bytes once more, one bit each: bit i of the bitset, for i the two bytes read
+// as one number (the first byte the lower), the initials among them.
+constexpr uint32_t kTwoByteWordBytes = 65536 / 8;
+
+// The slot where a key's probe starts.
+inline uint32_t AbbreviationSlot(uint64_t key) {
+    return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kAbbreviationHashBits));
+}
 
 // SPELLMAP: decimal character codes of 1 to 3 digits, 9 first characters, 4-bit codes.
 constexpr int kCharacterMaxLength = 3;

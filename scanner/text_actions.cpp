@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/fast_paths.h"
+#include "dictionaries/abbreviation_table.h"
 #include "dictionaries/packed_dictionary.h"
 #include "scanner/text_scanner.h"
 
@@ -21,6 +23,17 @@ struct AbbreviationStarts {
 };
 constexpr AbbreviationStarts kAbbreviationStarts;
 bool BeginsAbbreviation(char c) { return kAbbreviationStarts.of[static_cast<unsigned char>(c)]; }
+
+// The abbreviation test of the word from word up to end in text: the generator's hash table, or
+// the packed lookup itself (of text[first..last], counted from 1). A word with no byte an
+// abbreviation begins with (closing marks and punctuation only: word == end) is none either way.
+bool IsAbbreviationAt(char *text, const char *word, const char *end) {
+    if (kFastPaths) return IsListedAbbreviation(word, static_cast<int>(end - word));
+    LookupScratch scratch;  // this test's own, so that instances on other threads never share it
+    scratch.text = text;
+    int16_t first = static_cast<int16_t>(word - text + 1), last = static_cast<int16_t>(end - text);
+    return IsAbbreviation(scratch, first, last);
+}
 
 }  // namespace
 
@@ -63,20 +76,13 @@ bool ScanActions::EndsSentence(char *token, int16_t length) {
         colonEnd = last == ';';
         return true;
     }
-    int16_t first = 1;
-    while (first <= length && !BeginsAbbreviation(token[first - 1])) ++first;
-    int16_t end = length;
-    LookupScratch scratch;  // this test's own, so that instances on other threads never share it
-    scratch.text = token;
-    // A word with no byte an abbreviation begins with (closing marks and punctuation only) is
-    // none: the lookup of an empty word misses.
-    if ((!kFastPaths || first <= end) && IsAbbreviation(scratch, first, end)) return false;
+    const char *word = token, *end = token + length;
+    while (word != end && !BeginsAbbreviation(*word)) ++word;
+    if (IsAbbreviationAt(token, word, end)) return false;
     if (length >= 3 && last == '.' && token[length - 2] >= 'A' && token[length - 2] <= 'Z' &&
         token[length - 3] == '.') {
         // U.S. or U.S.A.: the last letter and its full stop.
-        scratch.text = token + length - 2;
-        int16_t one = 1, two = 2;
-        if (IsAbbreviation(scratch, one, two)) return false;
+        if (IsAbbreviationAt(token + length - 2, end - 2, end)) return false;
         colonEnd = false;
         return true;
     }
