@@ -154,7 +154,7 @@ std::string AsSsml(const std::string &utf8) {
         char c = utf8[i];
         if (c == '&') out += "&amp;";
         else if (c == '<') out += "&lt;";
-        else if (c == '\r') continue;
+        else if (c == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') continue;  // a lone CR stays a line end
         else out += c;
         if (c == '.' && i + 1 < utf8.size() && utf8[i + 1] == ' ') {
             out += "</prosody></s>";
