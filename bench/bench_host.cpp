@@ -208,15 +208,21 @@ void GetOfferedMessages(host_kit::OfferingHost &offering, int32_t handle, Pipeli
 }  // namespace
 
 volatile long gLookupSink;
+// The callback as the module reaches it: through a pointer the compiler cannot see through, so
+// that the replay runs the host's own function, call and all, not a copy inlined into its loop.
+TppUserDictionaryFn volatile gReplayedLookup = &HostLookup;
 
 double TimeLookups(const std::vector<std::string> &asked, const BenchDictionary &dictionary, int rounds) {
     double best = 0;
     char answer[1024];
     uint16_t length = 0;
     long found = 0;
+    HostText host;  // what the module's run gave the callback, without the record of the words
+    host.dictionary = &dictionary;
+    TppUserDictionaryFn lookup = gReplayedLookup;
     for (int round = 0; round < rounds; ++round) {
         auto start = Clock::now();
-        for (const std::string &word : asked) found += Lookup(dictionary, word.c_str(), answer, &length) == TPP_DICT_FOUND;
+        for (const std::string &word : asked) found += lookup(&host, word.c_str(), answer, &length) == TPP_DICT_FOUND;
         double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         if (round == 0 || seconds < best) best = seconds;
     }
