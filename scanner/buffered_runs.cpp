@@ -97,6 +97,18 @@ int TextScanner::ScanPlainText() {
             start = TakeSpaceBeforeWordOrTag(start + length, end);
             continue;
         }
+        const bool sentenceWord = match.kind == PlainToken::kSentenceWord;
+        if ((match.kind == PlainToken::kWord || sentenceWord) && length <= kLongestWord && dictionaryHook.lookup &&
+            !chunk.MustEndBefore(static_cast<uint32_t>(length))) {  // OnWord or OnSentenceWord, the dictionary asked
+            if (!EmitLookedUpWord(start, length)) {
+                SetToken(start, length);
+                return EndChunkEarly();
+            }
+            if (sentenceWord && EndsSentence(start, static_cast<int16_t>(length))) BecomeCandidate(kCandidateState);
+            chunk.srcPos += length;
+            start = TakeSpaceBeforeWordOrTag(start + length, end);
+            continue;
+        }
         SetToken(start, length);
         int result = match.kind == PlainToken::kSentenceWord ? OnSentenceWord()
                      : match.kind == PlainToken::kWord       ? OnWord()

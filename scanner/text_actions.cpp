@@ -34,23 +34,35 @@ int ScanActions::HandleWord() {
         chunk.EmitText(Token(), static_cast<uint32_t>(length));
         return kKeepScanning;
     }
+    if (EmitLookedUpWord(Token(), length)) return kKeepScanning;
+    return EndChunkEarly();
+}
+
+// The word of length bytes at token (no NUL needed after it), marked, looked up, and emitted as
+// its replacement or itself; false, with the word and its answer's markers taken back, when the
+// replacement must wait for the next chunk.
+bool ScanActions::EmitLookedUpWord(const char *token, int32_t length) {
     ChunkAssembly::WordState before = chunk.SaveWordState();
     chunk.MarkWord(length);
     uint32_t answerLength = 0;
-    if (!LookUp(Token(), static_cast<uint32_t>(length), answerLength)) {
-        chunk.EmitText(Token(), static_cast<uint32_t>(length));
-        return kKeepScanning;
+    if (!LookUp(token, static_cast<uint32_t>(length), answerLength)) {
+        chunk.EmitText(token, static_cast<uint32_t>(length));
+        return true;
     }
-    if (!chunk.MustEndBefore(answerLength)) {
-        // Only a chunk still without text takes an answer longer than a chunk holds: it gets
-        // what fits, with room left for the markers that follow.
-        uint32_t fitting = answerLength < kChunkHardLimit ? answerLength : kChunkHardLimit;
+    if (chunk.MustEndBefore(answerLength)) {
+        chunk.RollBackWord(before);
+        return false;
+    }
+    // Only a chunk still without text takes an answer longer than a chunk holds: it gets what
+    // fits, with room left for the markers that follow. The replacement of a word holds no NUL
+    // (neither the token nor the answer as the lookup cuts it), so the fast path does not look.
+    uint32_t fitting = answerLength < kChunkHardLimit ? answerLength : kChunkHardLimit;
+    if (kFastPaths)
+        chunk.EmitText(answer.data, fitting);
+    else
         chunk.Emit(answer.data, fitting);
-        chunk.PullBackToText(before.lastMarker);
-        return kKeepScanning;
-    }
-    chunk.RollBackWord(before);
-    return EndChunkEarly();
+    chunk.PullBackToText(before.lastMarker);
+    return true;
 }
 
 // The sentence-end test of a word ending in sentence punctuation; sets the colon-end flag.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/fast_paths.h"
 #include "dictionaries/user_dictionary.h"
 #include "tests/host/test_host.h"
 #include "tests/host/resource_table.h"
@@ -222,6 +223,17 @@ TEST_F(UserDictionaryTest, FailedAllocationAsksNothing) {
     host.ClearWordsAsked();
     host.FailAllocationAt(host.Allocations() + 1);  // the working copy
     EXPECT_EQ(Lookup("word"), std::nullopt);
+    if (kFastPaths) {
+        // The copy has its room in the answer buffer: no allocation to fail, and the forms are asked.
+        EXPECT_EQ(host.WordsAsked(), (Words{"word", "word"}));
+    } else {
+        EXPECT_TRUE(host.WordsAsked().empty());
+    }
+
+    // A token longer than the buffer's room grows it first: when that fails, nothing is asked.
+    host.ClearWordsAsked();
+    host.FailAllocationAt(host.Allocations() + 1);
+    EXPECT_EQ(Lookup(std::string(300, 'w')), std::nullopt);
     EXPECT_TRUE(host.WordsAsked().empty());
 }
 
@@ -231,7 +243,9 @@ TEST_F(UserDictionaryTest, OneAllocationPerLookupAndNothingKept) {
     long before = host.Allocations();
     EXPECT_EQ(Lookup("(word)"), "(answer)");
     EXPECT_EQ(Lookup("nothing"), std::nullopt);
-    EXPECT_EQ(host.Allocations() - before, 2) << "the copy only; the answer buffer is kept";
+    // The copy is a block of each lookup in the reference build; the fast path keeps its room in
+    // the answer buffer, so that a lookup allocates nothing.
+    EXPECT_EQ(host.Allocations() - before, kFastPaths ? 0 : 2) << "the copy only; the answer buffer is kept";
     EXPECT_EQ(host.LiveBlocks(), 1u);
     ReleaseAnswerBuffer(answer, table);
     EXPECT_EQ(host.LiveBlocks(), 0u);
