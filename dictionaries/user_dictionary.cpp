@@ -45,8 +45,14 @@ void CopyToken(char *copy, const char *token, uint32_t length) {
         std::memcpy(&tail, token + length - 4, 4);
         std::memcpy(copy, &head, 4);
         std::memcpy(copy + length - 4, &tail, 4);
-    } else {
-        for (uint32_t i = 0; i < length; ++i) copy[i] = token[i];
+    } else if (length >= 2) {
+        uint16_t head, tail;
+        std::memcpy(&head, token, 2);
+        std::memcpy(&tail, token + length - 2, 2);
+        std::memcpy(copy, &head, 2);
+        std::memcpy(copy + length - 2, &tail, 2);
+    } else if (length == 1) {
+        copy[0] = token[0];
     }
     copy[length] = '\0';
 }
@@ -68,12 +74,24 @@ void LowerCaseWords(char *bytes, uint32_t length) {
     }
 }
 
-// Where the first NUL of the length bytes is, else length.
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;  // the first byte is the lowest lane
+
+// Where the first NUL of the length bytes is, else length. The fast path looks at eight bytes at
+// a time; it reads up to seven bytes past the answer, which the answer buffer holds (zeroed when
+// it is made, so that they are never undefined) and which count as no NUL.
 uint32_t TextEnd(const char *text, uint32_t length) {
-    if (kFastPaths && length <= 32) {
-        uint32_t i = 0;
-        while (i < length && text[i] != '\0') ++i;
-        return i;
+    if (kFastPaths && kLittleEndian && length <= 64) {
+        constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+        for (uint32_t i = 0; i < length; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, text + i, 8);
+            if (length - i < 8) word |= ~uint64_t{0} << (8 * (length - i));  // the lanes past the answer
+            // The lowest lane with its high bit set here is the first NUL (lanes above it may be
+            // set without being one).
+            const uint64_t nul = (word - kOnes) & ~word & kHigh;
+            if (nul) return i + static_cast<uint32_t>(__builtin_ctzll(nul)) / 8;
+        }
+        return length;
     }
     const void *nul = std::memchr(text, '\0', length);
     return nul ? static_cast<uint32_t>(static_cast<const char *>(nul) - text) : length;
@@ -163,6 +181,7 @@ bool ReserveAnswer(AnswerBuffer &answer, const ResourceTable &resources, uint32_
     answer.data = grown;
     answer.capacity = static_cast<uint32_t>(capacity);
     answer.copy = kFastPaths ? grown + capacity : nullptr;
+    if (kFastPaths) std::memset(grown, 0, static_cast<size_t>(capacity));  // TextEnd reads past an answer
     return true;
 }
 

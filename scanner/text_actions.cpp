@@ -38,6 +38,18 @@ int ScanActions::HandleWord() {
     return EndChunkEarly();
 }
 
+// The lookup of LookUp; marked: the answer made markers. An answer may make markers of any kind
+// (a spell-mode pair): the fast path keeps the chunk's summary of word markers only where it
+// made none, as most answers do.
+inline bool ScanActions::AskDictionary(const char *token, uint32_t length, uint32_t &answerLength, bool &marked) {
+    UserDictionaryContext context{dictionaryHook, &chunk.resources, chunk.currentMarkers, chunk.srcPos, chunk.outPos};
+    const Marker *tail = chunk.currentMarkers ? chunk.currentMarkers->tail : nullptr;
+    bool found = LookupUserDictionary(context, token, length, answer, answerLength);
+    marked = chunk.currentMarkers && chunk.currentMarkers->tail != tail;
+    if (!kFastPaths || marked) chunk.onlyWordMarkers = false;
+    return found;
+}
+
 // The word of length bytes at token (no NUL needed after it), marked, looked up, and emitted as
 // its replacement or itself; false, with the word and its answer's markers taken back, when the
 // replacement must wait for the next chunk.
@@ -45,7 +57,8 @@ bool ScanActions::EmitLookedUpWord(const char *token, int32_t length) {
     ChunkAssembly::WordState before = chunk.SaveWordState();
     chunk.MarkWord(length);
     uint32_t answerLength = 0;
-    if (!LookUp(token, static_cast<uint32_t>(length), answerLength)) {
+    bool marked = false;
+    if (!AskDictionary(token, static_cast<uint32_t>(length), answerLength, marked)) {
         chunk.EmitText(token, static_cast<uint32_t>(length));
         return true;
     }
@@ -61,7 +74,8 @@ bool ScanActions::EmitLookedUpWord(const char *token, int32_t length) {
         chunk.EmitText(answer.data, fitting);
     else
         chunk.Emit(answer.data, fitting);
-    chunk.PullBackToText(before.lastMarker);
+    // Only the answer's markers can lie beyond the text (the word's starts before it).
+    if (!kFastPaths || marked) chunk.PullBackToText(before.lastMarker);
     return true;
 }
 
@@ -123,9 +137,8 @@ int ScanActions::EmitToken() {
 bool ScanActions::LookUp(const char *token, uint32_t length, uint32_t &answerLength) {
     // Most hosts have none: no call for every word (the lookup itself gives up without one).
     if (kFastPaths && !dictionaryHook.lookup) return false;
-    chunk.onlyWordMarkers = false;  // an answer may make markers of any kind
-    UserDictionaryContext context{dictionaryHook, &chunk.resources, chunk.currentMarkers, chunk.srcPos, chunk.outPos};
-    return LookupUserDictionary(context, token, length, answer, answerLength);
+    bool marked = false;
+    return AskDictionary(token, length, answerLength, marked);
 }
 
 // --- text rules ---
