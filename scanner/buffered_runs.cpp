@@ -67,7 +67,13 @@ int TextScanner::ScanPlainText() {
     char *start = ResumeBuffered();
     bool textEnds = BufferEndsText();
     while (StartCondition() == kNormalState) {
-        if (!dictionaryHook.lookup) start = ScanWordsAndBlanks(chunk, start, end);
+        if (!dictionaryHook.lookup) {
+            start = ScanWordsAndBlanks(chunk, start, end);
+        } else {
+            int result = kKeepScanning;
+            start = LookUpWordsAndBlanks(start, end, result);
+            if (!start) return result;
+        }
         if (*start == '\x1B') {
             // A common tag goes through its rules' actions here, and the prose after it goes on.
             CommonTag tag = FindCommonTag(start, end);
