@@ -180,8 +180,8 @@ bool ReserveAnswer(AnswerBuffer &answer, const ResourceTable &resources, uint32_
     if (answer.data) Release(resources, answer.data);
     answer.data = grown;
     answer.capacity = static_cast<uint32_t>(capacity);
-    answer.copy = kFastPaths ? grown + capacity : nullptr;
-    if (kFastPaths) std::memset(grown, 0, static_cast<size_t>(capacity));  // TextEnd reads past an answer
+    answer.copy = kFastPaths ? grown + answer.capacity : nullptr;
+    if (kFastPaths) std::memset(grown, 0, answer.capacity);  // TextEnd reads past an answer
     return true;
 }
 
