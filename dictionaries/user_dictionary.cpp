@@ -172,16 +172,17 @@ struct FormSearch {
 // it was. False also for a room too large to count.
 bool ReserveAnswer(AnswerBuffer &answer, const ResourceTable &resources, uint32_t room) {
     const uint64_t capacity = uint64_t{kMaxAnswerBytes} + room + 1;
+    if (answer.data && answer.capacity >= capacity) return true;  // the copy's room grows with the answer's
     const uint64_t block = capacity + (kFastPaths ? uint64_t{room} + 1 + kCopySlack : 0);
     if (block > UINT32_MAX) return false;
-    if (answer.data && answer.capacity >= capacity) return true;
     auto *grown = static_cast<char *>(Allocate(resources, static_cast<uint32_t>(block)));
     if (!grown) return false;
     if (answer.data) Release(resources, answer.data);
     answer.data = grown;
     answer.capacity = static_cast<uint32_t>(capacity);
     answer.copy = kFastPaths ? grown + answer.capacity : nullptr;
-    if (kFastPaths) std::memset(grown, 0, answer.capacity);  // TextEnd reads past an answer
+    // TextEnd reads past an answer and LowerCaseWords past a token: never undefined bytes.
+    if (kFastPaths) std::memset(grown, 0, static_cast<uint32_t>(block));
     return true;
 }
 
