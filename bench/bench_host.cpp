@@ -207,21 +207,54 @@ void GetOfferedMessages(host_kit::OfferingHost &offering, int32_t handle, Pipeli
 
 }  // namespace
 
-volatile long gLookupSink;
+namespace {
 
-double TimeLookups(const std::vector<std::string> &asked, const BenchDictionary &dictionary, int rounds) {
+volatile long gLookupSink;
+// The callback as the module reaches it: through a pointer the compiler cannot see through, so
+// that the replay runs the host's own function, call and all, not a copy inlined into its loop.
+TppUserDictionaryFn volatile gReplayedLookup = &HostLookup;
+// A callback that does nothing, through the same loop: the replay's own cost, and the call's,
+// which in the pipeline are the module's (it prepares and makes the call).
+int32_t TPP_CDECL BareLookup(void *, const char *, char *, uint16_t *) { return TPP_DICT_NOT_FOUND; }
+TppUserDictionaryFn volatile gBareLookup = &BareLookup;
+
+// The best of rounds of the words, each handed to lookup in turn.
+double BestReplay(TppUserDictionaryFn lookup, HostText &host, const std::vector<const char *> &words, int rounds) {
     double best = 0;
     char answer[1024];
     uint16_t length = 0;
     long found = 0;
     for (int round = 0; round < rounds; ++round) {
         auto start = Clock::now();
-        for (const std::string &word : asked) found += Lookup(dictionary, word.c_str(), answer, &length) == TPP_DICT_FOUND;
+        for (const char *word : words) found += lookup(&host, word, answer, &length) == TPP_DICT_FOUND;
         double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         if (round == 0 || seconds < best) best = seconds;
     }
     gLookupSink = found;  // the lookups' answers are used, so the loop stays
     return best;
+}
+
+}  // namespace
+
+double TimeLookups(const std::vector<std::string> &asked, const BenchDictionary &dictionary, int rounds) {
+    // The words one after another in one block, NUL-terminated, in the order asked, as the text
+    // they come from lies; not 32-byte string records spread over 7 MB, which would add the
+    // fetching of those to the host's time.
+    std::string block;
+    for (const std::string &word : asked) block.append(word.c_str(), word.size() + 1);
+    std::vector<const char *> words;
+    words.reserve(asked.size());
+    for (size_t at = 0; at < block.size(); at += std::strlen(block.data() + at) + 1) words.push_back(block.data() + at);
+    HostText host;  // what the module's run gave the callback, without the record of the words
+    host.dictionary = &dictionary;
+    // The rounds of both in turn, so that a slower spell of the machine falls on both alike.
+    double full = 0, bare = 0;
+    for (int round = 0; round < rounds; ++round) {
+        double f = BestReplay(gReplayedLookup, host, words, 1), b = BestReplay(gBareLookup, host, words, 1);
+        if (round == 0 || f < full) full = f;
+        if (round == 0 || b < bare) bare = b;
+    }
+    return full > bare ? full - bare : 0;
 }
 
 PipelineRun RunPipeline(const std::string &text, const char *readMode, const BenchDictionary *dictionary,

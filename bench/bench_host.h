@@ -33,6 +33,7 @@ struct PipelineRun {
 PipelineRun RunPipeline(const std::string &text, const char *readMode, const BenchDictionary *dictionary,
                         HostKind host, bool firstOnly = false, std::vector<std::string> *asked = nullptr);
 
-// The host's dictionary callback alone, called with the words a run asked, in the same order:
-// the seconds of the best of `rounds`.
+// The host's dictionary callback alone, called with the words a run asked, in the same order,
+// through a pointer as the module calls it: the seconds of the best of `rounds`, less the best of
+// the same loop calling a callback that does nothing (the call itself is the module's).
 double TimeLookups(const std::vector<std::string> &asked, const BenchDictionary &dictionary, int rounds);

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "core/fast_paths.h"
+
 namespace {
 
 // The most answer bytes the host's 16-bit count can report; the host may write that many.
@@ -10,6 +12,10 @@ constexpr uint32_t kMaxAnswerBytes = 0xFFFF;
 // The answer buffer is never made smaller than this much room for punctuation put back, so that
 // every word token (at most 256 bytes) fits the first buffer.
 constexpr uint32_t kMinPunctuationRoom = 256;
+
+// The working copy's room past the token's NUL: the lower-casing reads and writes whole words
+// of eight bytes.
+constexpr uint32_t kCopySlack = 8;
 
 // The host's second "not found" answer, beside TPP_DICT_NOT_FOUND; every other value stops.
 constexpr int32_t kDictNotFoundToo = -2;
@@ -21,6 +27,75 @@ bool IsLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <
 bool BeginsForm(char c) { return IsLetterOrDigit(c) || c == '.' || c == '+'; }
 // What a simplified form keeps at its end before the full stop rule.
 bool EndsForm(char c) { return IsLetterOrDigit(c) || c == '+'; }
+
+// The token into the copy without a call for the short ones, as word tokens are: two loads that
+// may overlap, each within the token.
+void CopyToken(char *copy, const char *token, uint32_t length) {
+    if (!kFastPaths || length > 16) {
+        std::memcpy(copy, token, length);
+    } else if (length >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, token, 8);
+        std::memcpy(&tail, token + length - 8, 8);
+        std::memcpy(copy, &head, 8);
+        std::memcpy(copy + length - 8, &tail, 8);
+    } else if (length >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, token, 4);
+        std::memcpy(&tail, token + length - 4, 4);
+        std::memcpy(copy, &head, 4);
+        std::memcpy(copy + length - 4, &tail, 4);
+    } else if (length >= 2) {
+        uint16_t head, tail;
+        std::memcpy(&head, token, 2);
+        std::memcpy(&tail, token + length - 2, 2);
+        std::memcpy(copy, &head, 2);
+        std::memcpy(copy + length - 2, &tail, 2);
+    } else if (length == 1) {
+        copy[0] = token[0];
+    }
+    copy[length] = '\0';
+}
+
+// The letters "A" to "Z" of bytes[0, length) lower-cased, eight bytes at a time; the bytes up
+// to the next multiple of eight are read and written back too (each lane on its own: a byte of
+// 0x80 or more, and every byte outside "A" to "Z", stays as it is).
+void LowerCaseWords(char *bytes, uint32_t length) {
+    constexpr uint64_t kHigh = 0x8080808080808080u, kLow = 0x7F7F7F7F7F7F7F7Fu;
+    for (uint32_t at = 0; at < length; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + at, 8);
+        const uint64_t low = word & kLow;
+        // The high bit of each lane: at least "A", above "Z", and a byte below 0x80.
+        const uint64_t fromA = low + 0x3F3F3F3F3F3F3F3Fu, pastZ = low + 0x2525252525252525u;
+        const uint64_t upper = fromA & ~pastZ & ~word & kHigh;
+        word |= upper >> 2;  // 0x20 in each such lane
+        std::memcpy(bytes + at, &word, 8);
+    }
+}
+
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;  // the first byte is the lowest lane
+
+// Where the first NUL of the length bytes is, else length. The fast path looks at eight bytes at
+// a time; it reads up to seven bytes past the answer, which the answer buffer holds (zeroed when
+// it is made, so that they are never undefined) and which count as no NUL.
+uint32_t TextEnd(const char *text, uint32_t length) {
+    if (kFastPaths && kLittleEndian && length <= 64) {
+        constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+        for (uint32_t i = 0; i < length; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, text + i, 8);
+            if (length - i < 8) word |= ~uint64_t{0} << (8 * (length - i));  // the lanes past the answer
+            // The lowest lane with its high bit set here is the first NUL (lanes above it may be
+            // set without being one).
+            const uint64_t nul = (word - kOnes) & ~word & kHigh;
+            if (nul) return i + static_cast<uint32_t>(__builtin_ctzll(nul)) / 8;
+        }
+        return length;
+    }
+    const void *nul = std::memchr(text, '\0', length);
+    return nul ? static_cast<uint32_t>(static_cast<const char *>(nul) - text) : length;
+}
 
 // One lookup: the working copy of the token and the current form copy[begin, end).
 struct FormSearch {
@@ -71,9 +146,15 @@ struct FormSearch {
         }
 
         // Lower-cased, with all the full stops that follow (copy[length] is the NUL that bounds this).
+        // No byte of the copy outside the form is a letter (the forms are cut at letters), so the
+        // fast path lower-cases the whole copy.
         while (copy[end] == '.') ++end;
-        for (uint32_t i = begin; i < end; ++i)
-            if (copy[i] >= 'A' && copy[i] <= 'Z') copy[i] = static_cast<char>(copy[i] - 'A' + 'a');
+        if (kFastPaths) {
+            LowerCaseWords(copy, length);
+        } else {
+            for (uint32_t i = begin; i < end; ++i)
+                if (copy[i] >= 'A' && copy[i] <= 'Z') copy[i] = static_cast<char>(copy[i] - 'A' + 'a');
+        }
         outcome = Ask();
         if (outcome != Outcome::NotFound) return outcome;
 
@@ -86,14 +167,22 @@ struct FormSearch {
     }
 };
 
-// Makes the buffer hold at least capacity bytes; on failure the old buffer stays as it was.
-bool ReserveAnswer(AnswerBuffer &answer, const ResourceTable &resources, uint32_t capacity) {
-    if (answer.data && answer.capacity >= capacity) return true;
-    auto *grown = static_cast<char *>(Allocate(resources, capacity));
+// Makes the buffer hold the longest answer with room bytes put back around it and the NUL, and,
+// in the fast path, a copy of a token of room bytes behind it; on failure the old buffer stays as
+// it was. False also for a room too large to count.
+bool ReserveAnswer(AnswerBuffer &answer, const ResourceTable &resources, uint32_t room) {
+    const uint64_t capacity = uint64_t{kMaxAnswerBytes} + room + 1;
+    if (answer.data && answer.capacity >= capacity) return true;  // the copy's room grows with the answer's
+    const uint64_t block = capacity + (kFastPaths ? uint64_t{room} + 1 + kCopySlack : 0);
+    if (block > UINT32_MAX) return false;
+    auto *grown = static_cast<char *>(Allocate(resources, static_cast<uint32_t>(block)));
     if (!grown) return false;
     if (answer.data) Release(resources, answer.data);
     answer.data = grown;
-    answer.capacity = capacity;
+    answer.capacity = static_cast<uint32_t>(capacity);
+    answer.copy = kFastPaths ? grown + answer.capacity : nullptr;
+    // TextEnd reads past an answer and LowerCaseWords past a token: never undefined bytes.
+    if (kFastPaths) std::memset(grown, 0, static_cast<uint32_t>(block));
     return true;
 }
 
@@ -144,8 +233,7 @@ uint32_t BuildReplacement(const UserDictionaryContext &context, const FormSearch
     }
     // The replacement is text and ends at a NUL of the answer, as the scanner emits it; the
     // spell-mode pair then brackets exactly what reaches the chunk.
-    if (const void *nul = std::memchr(text, '\0', length))
-        length = static_cast<uint32_t>(static_cast<const char *>(nul) - text);
+    length = TextEnd(text, length);
     text[length] = '\0';
     if (prefix) AppendSpellModePair(context, search, value, length);
 
@@ -157,7 +245,7 @@ uint32_t BuildReplacement(const UserDictionaryContext &context, const FormSearch
     }
     // The trailing bytes come from the token as it was passed in, in its own case.
     uint32_t trailing = search.length - search.end;
-    std::memcpy(text + length, token + search.end, trailing);
+    if (!kFastPaths || trailing) std::memcpy(text + length, token + search.end, trailing);
     length += trailing;
     text[length] = '\0';
     return length;
@@ -172,18 +260,17 @@ bool LookupUserDictionary(const UserDictionaryContext &context, const char *toke
 
     // Room for the longest answer, every byte of the token put back around it, and the NUL.
     uint32_t room = tokenLength > kMinPunctuationRoom ? tokenLength : kMinPunctuationRoom;
-    if (room > UINT32_MAX - kMaxAnswerBytes - 1) return false;
-    if (!ReserveAnswer(answer, resources, kMaxAnswerBytes + room + 1)) return false;
+    if (!ReserveAnswer(answer, resources, room)) return false;
 
-    auto *copy = static_cast<char *>(Allocate(resources, tokenLength + 1));
+    // The working copy: behind the answer, or a block of its own for this lookup.
+    char *copy = kFastPaths ? answer.copy : static_cast<char *>(Allocate(resources, tokenLength + 1));
     if (!copy) return false;
-    std::memcpy(copy, token, tokenLength);
-    copy[tokenLength] = '\0';
+    CopyToken(copy, token, tokenLength);
 
     FormSearch search{context, copy, tokenLength, 0, tokenLength, answer.data, 0};
     bool hit = search.Run() == Outcome::Found;
     if (hit) answerLength = BuildReplacement(context, search, token);
-    Release(resources, copy);
+    if (!kFastPaths) Release(resources, copy);
     return hit;
 }
 

@@ -67,7 +67,13 @@ int TextScanner::ScanPlainText() {
     char *start = ResumeBuffered();
     bool textEnds = BufferEndsText();
     while (StartCondition() == kNormalState) {
-        if (!dictionaryHook.lookup) start = ScanWordsAndBlanks(chunk, start, end);
+        if (!dictionaryHook.lookup) {
+            start = ScanWordsAndBlanks(chunk, start, end);
+        } else {
+            int result = kKeepScanning;
+            start = LookUpWordsAndBlanks(start, end, result);
+            if (!start) return result;
+        }
         if (*start == '\x1B') {
             // A common tag goes through its rules' actions here, and the prose after it goes on.
             CommonTag tag = FindCommonTag(start, end);
@@ -98,6 +104,18 @@ int TextScanner::ScanPlainText() {
             !chunk.MustEndBefore(static_cast<uint32_t>(length))) {  // OnWord, with no dictionary to ask
             chunk.MarkWord(length);
             chunk.EmitText(start, static_cast<uint32_t>(length));
+            chunk.srcPos += length;
+            start = TakeSpaceBeforeWordOrTag(start + length, end);
+            continue;
+        }
+        const bool sentenceWord = match.kind == PlainToken::kSentenceWord;
+        if ((match.kind == PlainToken::kWord || sentenceWord) && length <= kLongestWord && dictionaryHook.lookup &&
+            !chunk.MustEndBefore(static_cast<uint32_t>(length))) {  // OnWord or OnSentenceWord, the dictionary asked
+            if (!EmitLookedUpWord(start, length)) {
+                SetToken(start, length);
+                return EndChunkEarly();
+            }
+            if (sentenceWord && EndsSentence(start, static_cast<int16_t>(length))) BecomeCandidate(kCandidateState);
             chunk.srcPos += length;
             start = TakeSpaceBeforeWordOrTag(start + length, end);
             continue;

@@ -199,11 +199,6 @@ void ChunkAssembly::Emit(const char *bytes, uint32_t length) {
     EmitText(bytes, length);
 }
 
-ChunkAssembly::WordState ChunkAssembly::SaveWordState() const {
-    return WordState{currentMarkers ? currentMarkers->tail : nullptr, openWord, atWordStart,
-                     openWord ? openWord->srcLen : 0, openWord ? openWord->outLen : 0};
-}
-
 // Frees the markers the word and its answer made and gives the open word its lengths back.
 void ChunkAssembly::RollBackWord(const WordState &before) {
     if (currentMarkers) {

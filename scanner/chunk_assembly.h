@@ -136,7 +136,11 @@ struct ChunkAssembly {
         int32_t srcLen;
         int32_t outLen;
     };
-    WordState SaveWordState() const;
+    // Inline: a user dictionary's host has it for every word.
+    WordState SaveWordState() const {
+        return WordState{currentMarkers ? currentMarkers->tail : nullptr, openWord, atWordStart,
+                         openWord ? openWord->srcLen : 0, openWord ? openWord->outLen : 0};
+    }
     void RollBackWord(const WordState &before);
     // Markers made after lastBefore that lie beyond the text move back to its end.
     void PullBackToText(Marker *lastBefore);

@@ -62,7 +62,10 @@ protected:
     int EmitPunctuation() { return EmitToken(); }  // rule 106, named apart for the certain tokens
     Marker *AddTagMarker(int32_t kind, uint32_t value);
     bool LookUp(const char *token, uint32_t length, uint32_t &answerLength);
+    bool AskDictionary(const char *token, uint32_t length, uint32_t &answerLength, bool &marked);
     int HandleWord();  // kKeepScanning, or the chunk was ended before the word
+    // The word at token asked of the user dictionary and emitted; false: it must wait.
+    bool EmitLookedUpWord(const char *token, int32_t length);
     bool EndsSentence();
     bool EndsSentence(char *token, int16_t length);
     // Opens a candidate sentence end: markers of the tags met until it is decided wait aside.

@@ -47,23 +47,49 @@ int ScanActions::HandleWord() {
         chunk.EmitText(Token(), static_cast<uint32_t>(length));
         return kKeepScanning;
     }
+    if (EmitLookedUpWord(Token(), length)) return kKeepScanning;
+    return EndChunkEarly();
+}
+
+// The lookup of LookUp; marked: the answer made markers. An answer may make markers of any kind
+// (a spell-mode pair): the fast path keeps the chunk's summary of word markers only where it
+// made none, as most answers do.
+inline bool ScanActions::AskDictionary(const char *token, uint32_t length, uint32_t &answerLength, bool &marked) {
+    UserDictionaryContext context{dictionaryHook, &chunk.resources, chunk.currentMarkers, chunk.srcPos, chunk.outPos};
+    const Marker *tail = chunk.currentMarkers ? chunk.currentMarkers->tail : nullptr;
+    bool found = LookupUserDictionary(context, token, length, answer, answerLength);
+    marked = chunk.currentMarkers && chunk.currentMarkers->tail != tail;
+    if (!kFastPaths || marked) chunk.onlyWordMarkers = false;
+    return found;
+}
+
+// The word of length bytes at token (no NUL needed after it), marked, looked up, and emitted as
+// its replacement or itself; false, with the word and its answer's markers taken back, when the
+// replacement must wait for the next chunk.
+bool ScanActions::EmitLookedUpWord(const char *token, int32_t length) {
     ChunkAssembly::WordState before = chunk.SaveWordState();
     chunk.MarkWord(length);
     uint32_t answerLength = 0;
-    if (!LookUp(Token(), static_cast<uint32_t>(length), answerLength)) {
-        chunk.EmitText(Token(), static_cast<uint32_t>(length));
-        return kKeepScanning;
+    bool marked = false;
+    if (!AskDictionary(token, static_cast<uint32_t>(length), answerLength, marked)) {
+        chunk.EmitText(token, static_cast<uint32_t>(length));
+        return true;
     }
-    if (!chunk.MustEndBefore(answerLength)) {
-        // Only a chunk still without text takes an answer longer than a chunk holds: it gets
-        // what fits, with room left for the markers that follow.
-        uint32_t fitting = answerLength < kChunkHardLimit ? answerLength : kChunkHardLimit;
+    if (chunk.MustEndBefore(answerLength)) {
+        chunk.RollBackWord(before);
+        return false;
+    }
+    // Only a chunk still without text takes an answer longer than a chunk holds: it gets what
+    // fits, with room left for the markers that follow. The replacement of a word holds no NUL
+    // (neither the token nor the answer as the lookup cuts it), so the fast path does not look.
+    uint32_t fitting = answerLength < kChunkHardLimit ? answerLength : kChunkHardLimit;
+    if (kFastPaths)
+        chunk.EmitText(answer.data, fitting);
+    else
         chunk.Emit(answer.data, fitting);
-        chunk.PullBackToText(before.lastMarker);
-        return kKeepScanning;
-    }
-    chunk.RollBackWord(before);
-    return EndChunkEarly();
+    // Only the answer's markers can lie beyond the text (the word's starts before it).
+    if (!kFastPaths || marked) chunk.PullBackToText(before.lastMarker);
+    return true;
 }
 
 // The sentence-end test of a word ending in sentence punctuation; sets the colon-end flag.
@@ -117,9 +143,8 @@ int ScanActions::EmitToken() {
 bool ScanActions::LookUp(const char *token, uint32_t length, uint32_t &answerLength) {
     // Most hosts have none: no call for every word (the lookup itself gives up without one).
     if (kFastPaths && !dictionaryHook.lookup) return false;
-    chunk.onlyWordMarkers = false;  // an answer may make markers of any kind
-    UserDictionaryContext context{dictionaryHook, &chunk.resources, chunk.currentMarkers, chunk.srcPos, chunk.outPos};
-    return LookupUserDictionary(context, token, length, answer, answerLength);
+    bool marked = false;
+    return AskDictionary(token, length, answerLength, marked);
 }
 
 // --- text rules ---

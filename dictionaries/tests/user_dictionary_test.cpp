@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/fast_paths.h"
 #include "dictionaries/user_dictionary.h"
 #include "tests/host/test_host.h"
 #include "tests/host/resource_table.h"
@@ -206,6 +207,39 @@ TEST_F(UserDictionaryTest, AnswerEndsAtItsFirstNul) {
     }
 }
 
+// Answers of every length up to past two words of eight bytes, with a NUL at every place and
+// without one: the replacement ends at the first NUL, or takes the whole answer.
+TEST_F(UserDictionaryTest, AnswerEndsAtEveryLength) {
+    for (size_t length = 0; length <= 20; ++length)
+        for (size_t nul = 0; nul <= length; ++nul) {
+            SCOPED_TRACE(testing::Message() << "length " << length << ", NUL at " << nul);
+            std::string answer(length, 'a');
+            for (size_t i = 0; i < length; ++i) answer[i] = static_cast<char>('a' + i);
+            if (nul < length) answer[nul] = '\0';
+            host.AddWord("hi", answer);
+            EXPECT_EQ(Lookup("hi"), answer.substr(0, nul));
+        }
+}
+
+// Tokens of every length up to past two words of eight bytes, with the bytes on both sides of
+// "A" to "Z" and upper-case letters above 0x7F: only "A" to "Z" are lower-cased, wherever they
+// stand, and the form asked keeps every other byte.
+TEST_F(UserDictionaryTest, LowerCasesOnlyAToZAtEveryLength) {
+    const std::string kBytes = std::string("AZ@[`{") + "\xC0\xDE\xC9" + "Mq";
+    for (size_t length = 1; length <= 20; ++length) {
+        std::string token(length, 'Q');
+        for (size_t i = 1; i + 1 < length; ++i) token[i] = kBytes[i % kBytes.size()];
+        std::string lower = token;
+        for (char &c : lower)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        SCOPED_TRACE(Visible(token));
+        host.ClearWordsAsked();
+        host.AddWord(lower, "found");
+        EXPECT_EQ(Lookup(token), "found");
+        EXPECT_EQ(host.WordsAsked(), (Words{token, lower}));
+    }
+}
+
 TEST_F(UserDictionaryTest, NoCallbackMeansNoCallAndNoAllocation) {
     table.callbacks[TPP_USER_DICTIONARY] = nullptr;
     EXPECT_EQ(Lookup("word"), std::nullopt);
@@ -222,6 +256,17 @@ TEST_F(UserDictionaryTest, FailedAllocationAsksNothing) {
     host.ClearWordsAsked();
     host.FailAllocationAt(host.Allocations() + 1);  // the working copy
     EXPECT_EQ(Lookup("word"), std::nullopt);
+    if (kFastPaths) {
+        // The copy has its room in the answer buffer: no allocation to fail, and the forms are asked.
+        EXPECT_EQ(host.WordsAsked(), (Words{"word", "word"}));
+    } else {
+        EXPECT_TRUE(host.WordsAsked().empty());
+    }
+
+    // A token longer than the buffer's room grows it first: when that fails, nothing is asked.
+    host.ClearWordsAsked();
+    host.FailAllocationAt(host.Allocations() + 1);
+    EXPECT_EQ(Lookup(std::string(300, 'w')), std::nullopt);
     EXPECT_TRUE(host.WordsAsked().empty());
 }
 
@@ -231,7 +276,9 @@ TEST_F(UserDictionaryTest, OneAllocationPerLookupAndNothingKept) {
     long before = host.Allocations();
     EXPECT_EQ(Lookup("(word)"), "(answer)");
     EXPECT_EQ(Lookup("nothing"), std::nullopt);
-    EXPECT_EQ(host.Allocations() - before, 2) << "the copy only; the answer buffer is kept";
+    // The copy is a block of each lookup in the reference build; the fast path keeps its room in
+    // the answer buffer, so that a lookup allocates nothing.
+    EXPECT_EQ(host.Allocations() - before, kFastPaths ? 0 : 2) << "the copy only; the answer buffer is kept";
     EXPECT_EQ(host.LiveBlocks(), 1u);
     ReleaseAnswerBuffer(answer, table);
     EXPECT_EQ(host.LiveBlocks(), 0u);

@@ -61,6 +61,7 @@ HostRecord Read(const ModuleApi &api, const TextCase &textCase, Serving serving)
     note("live blocks after stdClose", static_cast<int32_t>(host.LiveBlocks()));
     note("reader calls", static_cast<int32_t>(host.ReaderCalls()));
     note("digest of the reader's requests", static_cast<int32_t>(host.RequestDigest()));
+    for (const std::string &word : host.WordsAsked()) note("user dictionary asked for " + word, 0);
     return record;
 }
 

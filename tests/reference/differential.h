@@ -35,7 +35,8 @@ struct Serving {
     bool stall;
 };
 
-// Every call of one reading, from stdOpen to the live blocks and reader calls after stdClose.
+// Every call of one reading, from stdOpen to the live blocks and reader calls after stdClose, and
+// the words the user dictionary was asked, in order.
 HostRecord Read(const ModuleApi &api, const TextCase &textCase, Serving serving);
 
 // Both builds, every serving; the first difference fails the test with the text's name.
