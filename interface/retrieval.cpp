@@ -38,7 +38,14 @@ bool TakeChunk(TppInstance &instance, TextBuffer *q, const ChunkSummary &summary
     uint32_t n = 0, capacity = 0;
     char *text = TakeStorage(q, n, capacity);
     if (!text) return false;
-    instance.pending = PendingText{text, n, 0, capacity, {}, summary};
+    // Field by field: of the segmenter's memo, a new chunk needs only the kept flag cleared.
+    PendingText &pending = instance.pending;
+    pending.text = text;
+    pending.length = n;
+    pending.readPos = 0;
+    pending.capacity = capacity;
+    pending.white.kept = false;
+    pending.chunk = summary;
     // Only an MK_SPELL marker of value 1 opens a region; most texts never make one.
     if (summary.mayHoldSpellOn) {
         ExpandSpelledText(instance.pending.text, instance.pending.length, instance.markers, instance.resources);
@@ -127,7 +134,10 @@ MessageResult NextChunk(TppInstance &instance) {
     // no allocation and seldom a reallocation.
     PendingText &used = instance.pending;
     if (used.text && !instance.scanner.ReuseStorage(used.text, used.capacity)) Release(resources, used.text);
-    instance.pending = PendingText{};
+    used.text = nullptr;
+    used.length = used.readPos = used.capacity = 0;
+    used.white.kept = false;
+    used.chunk = ChunkSummary{};
     FreeMarkerList(instance.markers, resources);
     // The buffer the scan fills, a record of this call's; its storage becomes the pending text.
     TextBuffer q{};
@@ -135,7 +145,7 @@ MessageResult NextChunk(TppInstance &instance) {
     MessageResult r = ScanChunk(instance, &q, summary);
     if (r == kMessageDelivered && (!PadToLastMarker(instance, &q) || !TakeChunk(instance, &q, summary)))
         r = kMessageFailed;
-    Release(resources, q.text);  // what was not taken
+    if (q.text) Release(resources, q.text);  // what was not taken
     return r;
 }
 

@@ -238,10 +238,22 @@ MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLen
         memo->kept = false;
         memo = nullptr;
     }
-    if (pending.head)
-        if (Marker *stop = StopMarkerAtFront(pending)) return CutAtStopMarker(settings, markers, stop, resources, memo);
-
-    uint32_t candidate = CandidateLength(settings, pending, memo);
+    // Word markers alone behind the head, outside the word and spell read modes: none stops the
+    // message at the front or sets a mode on the leading white space, and the candidate is the
+    // whole text up to the look-ahead, as CandidateLength finds. Its walk matters then only to
+    // the memo, for a message that leaves text or markers behind (below).
+    bool wordsOnly = kFastPaths && chunk.onlyWordMarkers && pending.head && settings.readMode != kReadWord &&
+                     settings.readMode != kReadSpell;
+    uint32_t candidate;
+    if (wordsOnly) {
+        settings.spellOn = 0;
+        candidate = textLength < kLookAhead ? textLength : kLookAhead;
+    } else {
+        if (pending.head)
+            if (Marker *stop = StopMarkerAtFront(pending))
+                return CutAtStopMarker(settings, markers, stop, resources, memo);
+        candidate = CandidateLength(settings, pending, memo);
+    }
     Lookahead ahead = kFastPaths ? LookAhead(pending, candidate, markers.tail, chunk.onlyWordMarkers) : Lookahead{};
     uint32_t length;
     Budget budget(pending);
@@ -253,6 +265,8 @@ MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLen
     }
     // No chunk marker: the text goes out without markers.
     if (!pending.head) return MessageCut{kOutputDone, length, {}, {}};
+    bool takesAll = length >= pending.length && (pending.length == 0 || pending.Position(markers.tail) < length);
+    if (wordsOnly && !takesAll) CandidateLength(settings, pending, memo);  // for the memo only
     MessageCut cut = DetachMessage(settings, pending, markers, resources, length, ahead.valid ? &ahead : nullptr, memo);
     cut.summary.printableText = budget.Facts().printable && budget.Facts().end >= cut.length;
     return cut;
