@@ -157,13 +157,17 @@ MessageResult DeliverMessage(TppInstance &instance, MessageFrame &frame, OutputE
     uint32_t restLength = pending.length - pending.readPos;
     // Most messages of the word and spell read modes are one short word or byte. While the
     // segmenter keeps a walk in its memo, only its own cuts keep the memo true to the markers.
-    MessageCut cut;
     const ChunkSummary chunk = pending.chunk;
     pending.chunk.onlyWordMarkers = false;
-    if (!kFastPaths || pending.white.kept ||
-        !CutShortMessage(*instance.settings, rest, restLength, instance.markers, instance.resources, cut))
-        cut = CutMessage(*instance.settings, rest, restLength, instance.markers, instance.resources, &pending.white,
-                         chunk);
+    ReadSettings &settings = *instance.settings;
+    // The short cut's read modes, tested here so that other messages are cut in place.
+    bool tryShort = kFastPaths && !pending.white.kept &&
+                    (settings.readMode == kReadWord || settings.readMode == kReadSpell);
+    MessageCut cut = tryShort ? MessageCut{}
+                              : CutMessage(settings, rest, restLength, instance.markers, instance.resources,
+                                           &pending.white, chunk);
+    if (tryShort && !CutShortMessage(settings, rest, restLength, instance.markers, instance.resources, cut))
+        cut = CutMessage(settings, rest, restLength, instance.markers, instance.resources, &pending.white, chunk);
     if (cut.result != kOutputDone) return kMessageFailed;
     Marker *delivered = cut.markers.head;
     uint32_t length = cut.length;

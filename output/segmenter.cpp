@@ -228,6 +228,16 @@ MessageCut DetachMessage(ReadSettings &settings, const Pending &pending, MarkerL
     return MessageCut{kOutputDone, length, {header, messageTail}, walked};
 }
 
+// DetachMessage, with what the budget's weighing found of the text: its one return builds the
+// cut in the caller's record.
+MessageCut DetachWithFacts(ReadSettings &settings, const Pending &pending, MarkerList &markers,
+                           const ResourceTable &resources, uint32_t length, const Lookahead *ahead, WhiteWalkMemo *memo,
+                           const TextFacts &facts) {
+    MessageCut cut = DetachMessage(settings, pending, markers, resources, length, ahead, memo);
+    cut.summary.printableText = facts.printable && facts.end >= cut.length;
+    return cut;
+}
+
 }  // namespace
 
 MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLength, MarkerList &markers,
@@ -267,7 +277,6 @@ MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLen
     if (!pending.head) return MessageCut{kOutputDone, length, {}, {}};
     bool takesAll = length >= pending.length && (pending.length == 0 || pending.Position(markers.tail) < length);
     if (wordsOnly && !takesAll) CandidateLength(settings, pending, memo);  // for the memo only
-    MessageCut cut = DetachMessage(settings, pending, markers, resources, length, ahead.valid ? &ahead : nullptr, memo);
-    cut.summary.printableText = budget.Facts().printable && budget.Facts().end >= cut.length;
-    return cut;
+    return DetachWithFacts(settings, pending, markers, resources, length, ahead.valid ? &ahead : nullptr, memo,
+                           budget.Facts());
 }
