@@ -238,6 +238,37 @@ MessageCut DetachWithFacts(ReadSettings &settings, const Pending &pending, Marke
     return cut;
 }
 
+// The message of the whole text of a chunk with word markers alone behind the head: every
+// marker goes with it, none of them carries a mode, and the list empties, as TakeWholeRest
+// leaves it.
+MessageCut TakeWholeText(ReadSettings &settings, MarkerList &markers, uint32_t length, WhiteWalkMemo *memo,
+                         const TextFacts &facts) {
+    settings.spellMode = settings.spellOn = settings.pronOn = 0;
+    MessageCut whole{kOutputDone, length, markers, {}};
+    NoteMarker(whole.summary, markers.head->kind);
+    whole.summary.printableText = facts.printable && facts.end >= length;
+    ClearMarkerList(markers);
+    if (memo) memo->kept = false;
+    return whole;
+}
+
+// The first cut of a chunk with word markers alone behind the head, all of them up to the
+// candidate, outside the word and spell read modes: LookAhead would pass each marker without
+// a finding and take the whole list, so the budget measures the candidate whole. A message
+// of the whole text takes every marker; a shorter one is detached as CutMessage does, with
+// the walk over the leading white space made for the memo.
+MessageCut CutWordsOnly(ReadSettings &settings, const Pending &pending, MarkerList &markers,
+                        const ResourceTable &resources, uint32_t candidate, WhiteWalkMemo *memo) {
+    uint32_t inBand = IsInBandKind(pending.head->kind);
+    Budget budget(pending);
+    uint32_t length = FitBuffer(pending, budget.Measure(candidate, nullptr), &inBand, budget.Facts());
+    if (length >= pending.length && pending.Position(markers.tail) < length)
+        return TakeWholeText(settings, markers, length, memo, budget.Facts());
+    CandidateLength(settings, pending, memo);
+    Lookahead ahead = LookAhead(pending, candidate, markers.tail, true);
+    return DetachWithFacts(settings, pending, markers, resources, length, &ahead, memo, budget.Facts());
+}
+
 }  // namespace
 
 MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLength, MarkerList &markers,
@@ -258,6 +289,8 @@ MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLen
     if (wordsOnly) {
         settings.spellOn = 0;
         candidate = textLength < kLookAhead ? textLength : kLookAhead;
+        if (markers.tail != pending.head && pending.Position(markers.tail) <= candidate)
+            return CutWordsOnly(settings, pending, markers, resources, candidate, memo);
     } else {
         if (pending.head)
             if (Marker *stop = StopMarkerAtFront(pending))

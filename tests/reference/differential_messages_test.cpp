@@ -146,6 +146,10 @@ HostRecord ReadOffering(const ModuleApi &api, const TextCase &textCase, Serving 
     host.SetText(textCase.text, {serving.piece}, serving.stall);
     TestHost second;
     second.SetText(textCase.text + " And the second.", {serving.piece + 1}, !serving.stall);
+    for (TestHost *reader : {&host, &second}) {
+        for (const Word &word : textCase.dictionary) reader->AddWord(word.word, word.answer, word.result);
+        if (!textCase.lookUp) reader->SetUserDictionary(nullptr);
+    }
     HostRecord record;
     std::vector<int32_t> handles;
     std::vector<TestHost *> readers;
@@ -200,25 +204,38 @@ void ExpectSameOffered(const TextCase &textCase, const std::vector<Serving> &ser
     }
 }
 
-// Short sentences of two to six words, some with a tag or a byte that the encoding changes, and
-// now and then a long sentence with many words: its events reach far into buffer 1, and the
-// short messages after it must not leave any of them standing.
+// Short sentences of two to six words, as in dialogue: most of plain words (the chunks of word
+// markers alone that the segmenter cuts whole), some with a word that the encoding changes or
+// the abbreviation dictionary knows, or with a tag, and now and then a long sentence: its
+// events reach far into buffer 1, and the short messages after it must not leave any of them
+// standing.
 std::string ShortSentences(unsigned seed, size_t sentences) {
-    static const std::vector<std::string> kWords = {"it", "is", "not", "here", "come", "back", "now", "we",
-                                                    "can", "go", "they", "said", "so", "Mr.", "e.g.", "caf\xE9",
-                                                    "\x80" "5", "NATO", "3.5", "\x93quoted\x94"};
-    static const std::vector<std::string> kTags = {ESC + "N7", ESC + "\\PAU=20\\", ESC + "R5", ESC + "/",
-                                                   ESC + "\"", ESC + "@N", ESC + "\\MRK=3\\", ESC + "C"};
+    static const std::vector<std::string> kPlain = {"it", "is", "not", "here", "come", "back", "now",
+                                                    "we", "can", "go", "they", "said", "so", "well",
+                                                    "then", "look", "at", "that", "yes", "no"};
+    static const std::vector<std::string> kSpecial = {"Mr.", "e.g.", "caf\xE9", "\x80" "5", "NATO", "3.5",
+                                                      "\x93quoted\x94", "Stra\xDF" "e"};
+    static const std::vector<std::string> kTags = {ESC + "N7", ESC + "\\PAU=20\\", ESC + "R5", ESC + "\"",
+                                                   ESC + "@N", ESC + "\\MRK=3\\", ESC + "C"};
     static const char *const kEnds[] = {". ", "? ", "! ", ".\n", ". ", ".  "};
     std::mt19937 random(seed);
     std::string text;
     for (size_t s = 0; s < sentences; ++s) {
         size_t words = random() % 23 == 0 ? 120 + random() % 80 : 2 + random() % 5;
+        size_t start = text.size();
         for (size_t w = 0; w < words; ++w) {
             if (w) text += ' ';
-            text += kWords[random() % kWords.size()];
-            if (random() % 9 == 0) text += kTags[random() % kTags.size()];
+            unsigned pick = random() % 40;
+            if (pick == 0)
+                text += ESC + "/" + kPlain[random() % kPlain.size()] + ESC + "/";  // spelled, and back
+            else if (pick < 5)
+                text += kSpecial[random() % kSpecial.size()];
+            else
+                text += kPlain[random() % kPlain.size()];
+            if (random() % 15 == 0) text += kTags[random() % kTags.size()];
         }
+        // A capital after the end, as the next sentence's start must have.
+        if (text[start] >= 'a' && text[start] <= 'z') text[start] = static_cast<char>(text[start] - 'a' + 'A');
         text += kEnds[random() % 6];
     }
     return text;
@@ -227,18 +244,24 @@ std::string ShortSentences(unsigned seed, size_t sentences) {
 const char *const kReadModes[] = {"sentence", "word", "spell", "terminator"};
 
 TEST(MessageBuffers, ShortMessagesInEveryReadModeAndOffering) {
-    for (unsigned seed = 0; seed < 8; ++seed) {
-        std::vector<std::vector<std::string>> commands = {{"set", "readmode", kReadModes[seed % 4]}};
+    for (unsigned seed = 0; seed < 10; ++seed) {
+        // Seeds 8 and 9: the sentence read mode by default, without a command.
+        std::vector<std::vector<std::string>> commands;
+        if (seed < 8) commands.push_back({"set", "readmode", kReadModes[seed % 4]});
         if (seed % 2 == 1) commands.push_back({"Ms", "65535"});  // word events: counts at most positions
+        // Most without a user dictionary callback, as a host that cares about speed has none.
         TextCase textCase{"short sentences " + std::to_string(seed), ShortSentences(seed, seed % 4 == 2 ? 25 : 60),
-                          commands, {}};
+                          commands, {}, seed % 3 == 2};
         ExpectSameOffered(textCase, {{8192, false}, {3, true}, {7, false}});
     }
 }
 
 // Texts whose ends leave events without text of their own, textless messages between texts of
-// other lengths, and markers beyond the last word.
+// other lengths, markers beyond the last word, and a sentence longer than the buffer; with and
+// without a user dictionary callback.
 TEST(MessageBuffers, LastEventsAndTextlessMessages) {
+    std::string longSentence = "It";
+    for (int i = 0; i < 400; ++i) longSentence += i % 7 ? " word" : " caf\xE9";
     const std::vector<TextCase> cases = {
         {"a tag after the last word", "Go now. Come back" + ESC + "N5", {{"Ms", "65535"}}, {}},
         {"tags only at the end", ShortSentences(11, 12) + ESC + "\\PAU=5\\" + ESC + "N9" + ESC + "\\MRK=2\\", {}, {}},
@@ -249,8 +272,13 @@ TEST(MessageBuffers, LastEventsAndTextlessMessages) {
          {{"Ms", "65535"}}, {}},
         {"spelled words between", "Say " + ESC + "/abc" + ESC + "/ now. " + ESC + "\\SPELL=ON\\" + "Xy. " + ESC +
                                       "\\SPELL=OFF\\" + "Done.", {{"set", "readmode", "word"}}, {}},
+        {"a sentence longer than the buffer between short ones", "Go. " + longSentence + ". No. Yes.", {}, {}},
     };
-    for (const TextCase &textCase : cases) ExpectSameOffered(textCase, {{8192, false}, {1, true}, {5, false}});
+    for (TextCase textCase : cases)
+        for (bool lookUp : {true, false}) {
+            textCase.lookUp = lookUp;
+            ExpectSameOffered(textCase, {{8192, false}, {1, true}, {5, false}});
+        }
 }
 
 // Two instances taking turns with the same buffers: what one left in them says nothing of what
@@ -258,7 +286,7 @@ TEST(MessageBuffers, LastEventsAndTextlessMessages) {
 TEST(MessageBuffers, TwoInstancesSharingBuffers) {
     for (unsigned seed = 20; seed < 24; ++seed) {
         std::vector<std::vector<std::string>> commands = {{"set", "readmode", kReadModes[seed % 4]}, {"Ms", "65535"}};
-        TextCase textCase{"short sentences " + std::to_string(seed), ShortSentences(seed, 30), commands, {}};
+        TextCase textCase{"short sentences " + std::to_string(seed), ShortSentences(seed, 30), commands, {}, false};
         ExpectSameOffered(textCase, {{8192, false}, {2, true}}, true);
     }
 }
@@ -276,7 +304,7 @@ TEST(MessageBuffers, GeneratedTextsOfferedBack) {
         std::vector<std::vector<std::string>> commands = {{"set", "readmode", kReadModes[seed % 4]}};
         if (seed % 3 == 0) commands.push_back({"Ms", "65535"});
         TextCase textCase{"generated text " + std::to_string(seed),
-                          RandomText(kPieces, 100 + seed, RandomTextShape{80, 200, 3}), commands, {}};
+                          RandomText(kPieces, 100 + seed, RandomTextShape{80, 200, 3}), commands, {}, seed % 2 == 0};
         ExpectSameOffered(textCase, {{8192, false}, {3, true}});
     }
 }
