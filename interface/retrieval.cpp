@@ -210,9 +210,11 @@ MessageResult DeliverMessage(TppInstance &instance, MessageFrame &frame, OutputE
         }
     }
     pending.readPos += length;
-    // A message that the passes leave as it is needs no second look at its text here.
-    if (passesChange) MapCharacters(frame, delivered, cut.summary);
-    InsertControlCodes(frame, delivered, cut.summary);
+    // A message that the passes leave as it is, text, buffer 1 and markers, needs neither.
+    if (passesChange) {
+        MapCharacters(frame, delivered, cut.summary);
+        InsertControlCodes(frame, delivered, cut.summary);
+    }
     *events = MakeEvents(instance, delivered, cut.summary);
     // The passes keep buffer 1 aligned with the text: they move its bytes only within the text
     // as it grows, and write zeros.
