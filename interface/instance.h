@@ -26,11 +26,12 @@ struct PendingText {
 };
 
 // What the instance's last message left in the host's two buffers, for retrieval: while
-// buffers[1] is not null, that buffer is zero past its first `dirty` bytes over the whole
-// capacity, as the module left it, unless the host has written it since (which only the
-// message's own bytes, counted in dirty, may be). A message of another instance that writes
-// either block, as either buffer, first clears the record (ForgetCountsElsewhere), so that only
-// a block's last writer keeps a record of it.
+// buffers[1] is not null, the module left that buffer zero past its first `dirty` bytes, over
+// the whole capacity. dirty covers the message's own length, which the host may change; a host
+// that writes past the message, or offers a block it freed and allocated again at the same
+// address, finds its own bytes there past the next message. A message of another instance that
+// writes either block, as either buffer, first clears the record (ForgetCountsElsewhere), so
+// that only a block's last writer keeps a record of it.
 struct CountsLeft {
     std::atomic<const uint8_t *> buffers[2] = {{nullptr}, {nullptr}};
     uint32_t dirty = 0;  // the instance's own calls alone read and write it
