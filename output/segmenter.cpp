@@ -228,6 +228,47 @@ MessageCut DetachMessage(ReadSettings &settings, const Pending &pending, MarkerL
     return MessageCut{kOutputDone, length, {header, messageTail}, walked};
 }
 
+// DetachMessage, with what the budget's weighing found of the text: its one return builds the
+// cut in the caller's record.
+MessageCut DetachWithFacts(ReadSettings &settings, const Pending &pending, MarkerList &markers,
+                           const ResourceTable &resources, uint32_t length, const Lookahead *ahead, WhiteWalkMemo *memo,
+                           const TextFacts &facts) {
+    MessageCut cut = DetachMessage(settings, pending, markers, resources, length, ahead, memo);
+    cut.summary.printableText = facts.printable && facts.end >= cut.length;
+    return cut;
+}
+
+// The message of the whole text of a chunk with word markers alone behind the head: every
+// marker goes with it, none of them carries a mode, and the list empties, as TakeWholeRest
+// leaves it.
+MessageCut TakeWholeText(ReadSettings &settings, MarkerList &markers, uint32_t length, WhiteWalkMemo *memo,
+                         const TextFacts &facts) {
+    settings.spellMode = settings.spellOn = settings.pronOn = 0;
+    MessageCut whole{kOutputDone, length, markers, {}};
+    NoteMarker(whole.summary, markers.head->kind);
+    whole.summary.printableText = facts.printable && facts.end >= length;
+    ClearMarkerList(markers);
+    if (memo) memo->kept = false;
+    return whole;
+}
+
+// The first cut of a chunk with word markers alone behind the head, all of them up to the
+// candidate, outside the word and spell read modes: LookAhead would pass each marker without
+// a finding and take the whole list, so the budget measures the candidate whole. A message
+// of the whole text takes every marker; a shorter one is detached as CutMessage does, with
+// the walk over the leading white space made for the memo.
+MessageCut CutWordsOnly(ReadSettings &settings, const Pending &pending, MarkerList &markers,
+                        const ResourceTable &resources, uint32_t candidate, WhiteWalkMemo *memo) {
+    uint32_t inBand = IsInBandKind(pending.head->kind);
+    Budget budget(pending);
+    uint32_t length = FitBuffer(pending, budget.Measure(candidate, nullptr), &inBand, budget.Facts());
+    if (length >= pending.length && pending.Position(markers.tail) < length)
+        return TakeWholeText(settings, markers, length, memo, budget.Facts());
+    CandidateLength(settings, pending, memo);
+    Lookahead ahead = LookAhead(pending, candidate, markers.tail, true);
+    return DetachWithFacts(settings, pending, markers, resources, length, &ahead, memo, budget.Facts());
+}
+
 }  // namespace
 
 MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLength, MarkerList &markers,
@@ -238,10 +279,24 @@ MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLen
         memo->kept = false;
         memo = nullptr;
     }
-    if (pending.head)
-        if (Marker *stop = StopMarkerAtFront(pending)) return CutAtStopMarker(settings, markers, stop, resources, memo);
-
-    uint32_t candidate = CandidateLength(settings, pending, memo);
+    // Word markers alone behind the head, outside the word and spell read modes: none stops the
+    // message at the front or sets a mode on the leading white space, and the candidate is the
+    // whole text up to the look-ahead, as CandidateLength finds. Its walk matters then only to
+    // the memo, for a message that leaves text or markers behind (below).
+    bool wordsOnly = kFastPaths && chunk.onlyWordMarkers && pending.head && settings.readMode != kReadWord &&
+                     settings.readMode != kReadSpell;
+    uint32_t candidate;
+    if (wordsOnly) {
+        settings.spellOn = 0;
+        candidate = textLength < kLookAhead ? textLength : kLookAhead;
+        if (markers.tail != pending.head && pending.Position(markers.tail) <= candidate)
+            return CutWordsOnly(settings, pending, markers, resources, candidate, memo);
+    } else {
+        if (pending.head)
+            if (Marker *stop = StopMarkerAtFront(pending))
+                return CutAtStopMarker(settings, markers, stop, resources, memo);
+        candidate = CandidateLength(settings, pending, memo);
+    }
     Lookahead ahead = kFastPaths ? LookAhead(pending, candidate, markers.tail, chunk.onlyWordMarkers) : Lookahead{};
     uint32_t length;
     Budget budget(pending);
@@ -253,7 +308,8 @@ MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLen
     }
     // No chunk marker: the text goes out without markers.
     if (!pending.head) return MessageCut{kOutputDone, length, {}, {}};
-    MessageCut cut = DetachMessage(settings, pending, markers, resources, length, ahead.valid ? &ahead : nullptr, memo);
-    cut.summary.printableText = budget.Facts().printable && budget.Facts().end >= cut.length;
-    return cut;
+    bool takesAll = length >= pending.length && (pending.length == 0 || pending.Position(markers.tail) < length);
+    if (wordsOnly && !takesAll) CandidateLength(settings, pending, memo);  // for the memo only
+    return DetachWithFacts(settings, pending, markers, resources, length, ahead.valid ? &ahead : nullptr, memo,
+                           budget.Facts());
 }

@@ -22,8 +22,8 @@ struct MessageCut {
 // What one message's walk over the markers on the chunk's leading white space found, kept for
 // the next message cut from the same chunk: that message's leading white space is the rest of
 // this one's, so its walk takes what this one found instead of going over those markers again.
-// Zeroed for every new chunk; only the segmenter reads or changes it, and nothing is kept when
-// kept is false.
+// Its kept flag is cleared for every new chunk; only the segmenter reads or changes it, and
+// nothing is kept when kept is false.
 struct WhiteWalkMemo {
     bool kept;
     const char *text;  // the text, its length and the head's outStart that the walk saw
@@ -41,8 +41,9 @@ struct WhiteWalkMemo {
 // text: the pending text from the read position, textLength bytes (NUL after them).
 // markers: the undelivered markers, head first (the chunk's MK_CHUNK marker); the message's
 // markers leave them. settings take the modes carried to the rest. memo: null, or the same
-// record for every message of a chunk, zeroed before its first. chunk: what the scanner knew of
-// the chunk, as it holds for the markers left; where every marker behind the head is a word
-// marker in position order, a message taking all of them needs no walk over them.
+// record for every message of a chunk, its kept flag cleared before the first. chunk: what the
+// scanner knew of the chunk, as it holds for the markers left; where every marker behind the
+// head is a word marker in position order, a message taking all of them needs no walk over
+// them, and outside the word and spell read modes its candidate is the whole text.
 MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLength, MarkerList &markers,
                       const ResourceTable &resources, WhiteWalkMemo *memo = nullptr, const ChunkSummary &chunk = {});

@@ -66,7 +66,11 @@ void ChunkAssembly::Begin(const ChunkModes &modes) {
 
 // The chunk starts at the counters, with the modes in force restated.
 void ChunkAssembly::OpenHere(const ChunkModes &modes) {
-    chunkMarker = Add(&chunkMarkers, MK_CHUNK, srcPos, 0, outPos, 0, kEndSentence);
+    // A record from the pool's free list has every field written at once, its value 0.
+    static_assert(kEndSentence == 0, "a chunk marker from the free list ends at a sentence");
+    MarkerPool *pool = kFastPaths ? resources.markerPool : nullptr;
+    chunkMarker = pool ? AppendFreeMarker(chunkMarkers, *pool, MK_CHUNK, srcPos, 0, outPos, 0) : nullptr;
+    if (!chunkMarker) chunkMarker = Add(&chunkMarkers, MK_CHUNK, srcPos, 0, outPos, 0, kEndSentence);
     onlyWordMarkers = chunkMarker != nullptr;  // until a marker of another kind is made
     if (modes.spellOn == 1) Add(&chunkMarkers, MK_SPELL, srcPos, 0, outPos, 0, 1);
     if (modes.spelling)
