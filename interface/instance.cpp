@@ -79,20 +79,6 @@ TppInstance *LookUp(int32_t handle) {
     return gInstances[slot].load(std::memory_order_acquire);
 }
 
-void ForgetCountsElsewhere(const TppInstance &self, const uint8_t *const blocks[2]) {
-    platform::InstanceTableGuard guard;
-    for (int slot = 0; slot < kInstanceSlots; ++slot) {
-        TppInstance *other = gInstances[slot].load(std::memory_order_acquire);
-        if (!other || other == &self) continue;
-        std::atomic<const uint8_t *> &named = other->countsLeft.buffers[1];
-        const uint8_t *counts = named.load(std::memory_order_relaxed);
-        const uint8_t *text = other->countsLeft.buffers[0].load(std::memory_order_relaxed);
-        bool shared = false;
-        for (int i = 0; i < 2; ++i) shared = shared || blocks[i] == counts || blocks[i] == text;
-        if (counts && shared) named.compare_exchange_strong(counts, nullptr, std::memory_order_relaxed);
-    }
-}
-
 TableResult SetResources(TppInstance &instance, TppCallback *callbacks, void **userData, int32_t count) {
     if (count < TPP_MIN_TABLE_COUNT || !callbacks || !userData) return kTableRefused;
     for (int i = 0; i < TPP_TABLE_SIZE; ++i) {

@@ -1,7 +1,6 @@
 // TppInstance, the process-wide InstanceTable and the instance lifecycle operations.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "core/chunk_summary.h"
@@ -25,18 +24,6 @@ struct PendingText {
     ChunkSummary chunk;
 };
 
-// What the instance's last message left in the host's two buffers, for retrieval: while
-// buffers[1] is not null, the module left that buffer zero past its first `dirty` bytes, over
-// the whole capacity. dirty covers the message's own length, which the host may change; a host
-// that writes past the message, or offers a block it freed and allocated again at the same
-// address, finds its own bytes there past the next message. A message of another instance that
-// writes either block, as either buffer, first clears the record (ForgetCountsElsewhere), so
-// that only a block's last writer keeps a record of it.
-struct CountsLeft {
-    std::atomic<const uint8_t *> buffers[2] = {{nullptr}, {nullptr}};
-    uint32_t dirty = 0;  // the instance's own calls alone read and write it
-};
-
 // The instance's state; the exports change it (see exports.cpp), and an instance is opened
 // Ready or not at all.
 enum InstanceState : int32_t { NoResources = 0, Ready = 2, Reading = 4, Ended = 6, Failed = 10 };
@@ -50,7 +37,6 @@ struct TppInstance {
     MarkerList markers{};   // markers of the current chunk not yet delivered
     Scanner scanner;
     ReadSettings *settings = nullptr;
-    CountsLeft countsLeft;
 };
 
 constexpr int kInstanceSlots = 64;
@@ -67,10 +53,6 @@ enum TableResult : int {
     kTableRefused,     // count below 7 or an array missing: the instance's table is unchanged
     kTableIncomplete,  // installed, but a mandatory callback is missing
 };
-
-// Clears every other open instance's record (CountsLeft) that names either block, under the
-// table's lock, which keeps each of them from being destroyed meanwhile.
-void ForgetCountsElsewhere(const TppInstance &self, const uint8_t *const blocks[2]);
 
 // Installs a table; the state is the caller's to change.
 TableResult SetResources(TppInstance &instance, TppCallback *callbacks, void **userData, int32_t count);

@@ -54,43 +54,23 @@ bool TakeChunk(TppInstance &instance, TextBuffer *q, const ChunkSummary &summary
     return true;
 }
 
-// Counts the markers per position, as the encoding passes read them; the bytes from the start
-// that it may have made nonzero.
-uint32_t CountPerPosition(uint8_t *counts, int32_t origin, const Marker *marker) {
-    uint32_t reach = 0;
+// Counts the markers per position, as the encoding passes read them.
+void CountPerPosition(uint8_t *counts, int32_t origin, const Marker *marker) {
     for (; marker; marker = marker->next) {
         uint32_t index = static_cast<uint32_t>(marker->outStart - origin);
-        if (index < static_cast<uint32_t>(kBufferSize)) {
-            ++counts[index];
-            if (index >= reach) reach = index + 1;
-        }
+        if (index < static_cast<uint32_t>(kBufferSize)) ++counts[index];
     }
-    return reach;
 }
 
-// Buffer 1 through one call: how many bytes from its start may be nonzero (the rest of the
-// capacity is zero), and whether the call has counted the events into it.
-struct CountsState {
-    uint32_t dirty;
-    bool counted;
-};
-
 // Buffer 1 as the host reads it: zero over the whole capacity, then the events per position,
-// counted from the first event. Only the dirty bytes can be nonzero before, so only they are
-// cleared; dirty becomes the bytes that the counts made nonzero.
-[[gnu::always_inline]] inline void CountEvents(MessageFrame &frame, const OutputEvent *events, CountsState &state) {
+// counted from the first event.
+void CountEvents(MessageFrame &frame, const OutputEvent *events) {
     uint8_t *counts = frame.buffers[1];
-    std::memset(counts, 0, state.dirty < frame.capacity ? state.dirty : frame.capacity);
-    uint32_t reach = 0;
+    std::memset(counts, 0, frame.capacity);
     for (const OutputEvent *event = events; event; event = event->next) {
         uint32_t index = static_cast<uint32_t>(event->outStart - events->outStart);
-        if (index < static_cast<uint32_t>(kBufferSize)) {
-            ++counts[index];
-            if (index >= reach) reach = index + 1;
-        }
+        if (index < static_cast<uint32_t>(kBufferSize)) ++counts[index];
     }
-    state.dirty = reach;
-    state.counted = true;
 }
 
 OutputEvent *MakeEvents(TppInstance &instance, Marker *markers) {
@@ -171,7 +151,7 @@ MessageResult NextChunk(TppInstance &instance) {
 
 // Cuts the next message off the pending text, encodes it into the frame and makes its events:
 // kMessageDelivered, or kMessageFailed when its markers could not be had.
-MessageResult DeliverMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **events, CountsState &counts1) {
+MessageResult DeliverMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **events) {
     PendingText &pending = instance.pending;
     const char *rest = pending.text + pending.readPos;
     uint32_t restLength = pending.length - pending.readPos;
@@ -204,10 +184,7 @@ MessageResult DeliverMessage(TppInstance &instance, MessageFrame &frame, OutputE
     bool passesChange = !kFastPaths || PassesChangeMessage(frame, cut.summary);
     if (passesChange) {
         std::memset(counts, 0, length);
-        if (delivered) {
-            uint32_t reach = CountPerPosition(counts, delivered->outStart, delivered);
-            if (reach > counts1.dirty) counts1.dirty = reach;
-        }
+        if (delivered) CountPerPosition(counts, delivered->outStart, delivered);
     }
     pending.readPos += length;
     // A message that the passes leave as it is, text, buffer 1 and markers, needs neither.
@@ -216,36 +193,33 @@ MessageResult DeliverMessage(TppInstance &instance, MessageFrame &frame, OutputE
         InsertControlCodes(frame, delivered, cut.summary);
     }
     *events = MakeEvents(instance, delivered, cut.summary);
-    // The passes keep buffer 1 aligned with the text: they move its bytes only within the text
-    // as it grows, and write zeros.
-    if (frame.last > counts1.dirty) counts1.dirty = frame.last;
-    CountEvents(frame, *events, counts1);
+    // The whole capacity, as the host may read; the frame's capacity is always the buffer
+    // size, and a size known only at run time lets the library's vector memset do it.
+    CountEvents(frame, *events);
     FreeSummarizedMarkers(cut.markers, cut.summary, instance.resources);
     return kMessageDelivered;
 }
 
 // The markers an ended text leaves without text of their own: kMessageLastEvents when they make
 // events, else kMessageTextEnded.
-MessageResult DeliverLastEvents(TppInstance &instance, MessageFrame &frame, OutputEvent **events,
-                                CountsState &counts1) {
+MessageResult DeliverLastEvents(TppInstance &instance, MessageFrame &frame, OutputEvent **events) {
     Marker *delivered = DetachLeftovers(instance.markers);
     if (!delivered) return kMessageTextEnded;
     InsertControlCodes(frame, delivered);
     *events = MakeEvents(instance, delivered);
     // The control-code pass may have written text for these events: buffer 1 then counts them,
     // as for any message.
-    if (frame.last > counts1.dirty) counts1.dirty = frame.last;
-    CountEvents(frame, *events, counts1);
+    CountEvents(frame, *events);
     FreeMarkerChain(delivered, instance.resources);
     return *events ? kMessageLastEvents : kMessageTextEnded;
 }
 
 // The message into the frame and its events: kMessageDelivered, kMessageLastEvents,
 // kMessageWaiting, kMessageTextEnded or kMessageFailed.
-MessageResult BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **events, CountsState &counts1) {
+MessageResult BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEvent **events) {
     MessageResult r = ChunkUsedUp(instance) ? NextChunk(instance) : kMessageDelivered;
-    if (r == kMessageDelivered) return DeliverMessage(instance, frame, events, counts1);
-    if (r == kMessageTextEnded) return DeliverLastEvents(instance, frame, events, counts1);
+    if (r == kMessageDelivered) return DeliverMessage(instance, frame, events);
+    if (r == kMessageTextEnded) return DeliverLastEvents(instance, frame, events);
     return r;
 }
 
@@ -276,39 +250,10 @@ void HandBackBuffers(TppInstance &instance, MessageBuffers &buffers, const bool 
     if (length != 0) return;
     for (int slot = 0; slot < 2; ++slot) {
         if (!allocatedHere[slot]) continue;
-        instance.countsLeft.buffers[1].store(nullptr, std::memory_order_relaxed);  // no record of a freed block
         Release(instance.resources, buffers.slots[slot].data);
         buffers.slots[slot].data = nullptr;
         --buffers.allocated;
     }
-}
-
-// How many bytes of buffer 1, from its start, may be nonzero as this call finds it: the whole
-// capacity, unless this instance's last message left these very two buffers in these slots
-// (CountsLeft). Before a call writes blocks that the host offered and this instance did not
-// write last, no other instance may keep a record of them.
-uint32_t DirtyOnEntry(TppInstance &instance, const MessageFrame &frame, const bool allocatedHere[2]) {
-    if (!kFastPaths) return kBufferSize;
-    CountsLeft &left = instance.countsLeft;
-    const uint8_t *counts = left.buffers[1].load(std::memory_order_relaxed);
-    if (counts && counts == frame.buffers[1] && left.buffers[0].load(std::memory_order_relaxed) == frame.buffers[0] &&
-        !allocatedHere[0] && !allocatedHere[1])
-        return left.dirty;
-    left.buffers[1].store(nullptr, std::memory_order_relaxed);  // this call writes the blocks
-    const uint8_t *offered[2] = {allocatedHere[0] ? nullptr : frame.buffers[0],
-                                 allocatedHere[1] ? nullptr : frame.buffers[1]};
-    if (offered[0] || offered[1]) ForgetCountsElsewhere(instance, offered);
-    return kBufferSize;
-}
-
-// Records what this call left in buffer 1: the counted bytes, and the message's own, which the
-// host is given and may change before the next call.
-void NoteCountsLeft(TppInstance &instance, const MessageFrame &frame, uint32_t dirty, int32_t length) {
-    if (!kFastPaths) return;
-    CountsLeft &left = instance.countsLeft;
-    left.dirty = static_cast<uint32_t>(length) > dirty ? static_cast<uint32_t>(length) : dirty;
-    left.buffers[0].store(frame.buffers[0], std::memory_order_relaxed);
-    left.buffers[1].store(frame.buffers[1], std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -328,13 +273,11 @@ MessageResult NextMessage(TppInstance &instance, MessageBuffers *buffers, Output
     frame.first = 1;
     frame.last = 0;
 
-    CountsState counts1{DirtyOnEntry(instance, frame, allocatedHere), false};
-    MessageResult result = BuildMessage(instance, frame, events, counts1);
-    bool delivered = result == kMessageDelivered || result == kMessageLastEvents;
-    int32_t length = delivered && frame.last >= frame.first ? frame.last - frame.first + 1 : 0;
-    if (counts1.counted) NoteCountsLeft(instance, frame, counts1.dirty, length);
+    MessageResult result = BuildMessage(instance, frame, events);
     // An ended or failed text leaves the buffers as they are.
     if (result == kMessageTextEnded || result == kMessageFailed) return result;
+    bool delivered = result == kMessageDelivered || result == kMessageLastEvents;
+    int32_t length = delivered && frame.last >= frame.first ? frame.last - frame.first + 1 : 0;
     HandBackBuffers(instance, *buffers, allocatedHere, length);
     return result;
 }
