@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/fast_paths.h"
 #include "output/encoding.h"
 
@@ -72,6 +76,57 @@ constexpr ByteFacts MakeByteFacts() {
 
 constexpr ByteFacts kByteFacts = MakeByteFacts();
 
+#if defined(__SSE2__)
+// Letters and the space, which make most of prose, weigh kLightWeight and ask nothing of the
+// encoding passes; a block of sixteen bytes is weighed as sixteen of them, and its other bytes
+// (found by one test on the lanes) are looked up.
+constexpr bool IsPlainLane(uint8_t c) { return c == ' ' || (static_cast<uint8_t>((c | 0x20) - 'a') < 26); }
+constexpr bool PlainLanesAreLight() {
+    for (int c = 0; c < 256; ++c)
+        if (IsPlainLane(static_cast<uint8_t>(c)) && kByteFacts.of[c] != kLightWeight) return false;
+    return true;
+}
+static_assert(PlainLanesAreLight(), "the block weighing takes letters and spaces as light bytes of no facts");
+
+// The facts (as kByteFacts sums them) of the sixteen bytes at t, or of the last `count` of them.
+[[gnu::always_inline]] inline uint64_t BlockFacts(const uint8_t *t, uint32_t count = 16) {
+    const unsigned lanes = 0xFFFFu << (16 - count) & 0xFFFFu;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t));
+    // (v | 0x20) - 'a' below 26, as a signed compare: biased by 0x80, the range starts at -128.
+    const __m128i folded = _mm_add_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8(0x80 - 'a'));
+    const __m128i letter = _mm_cmplt_epi8(folded, _mm_set1_epi8(-128 + 26));
+    const __m128i plain = _mm_or_si128(letter, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+    uint64_t facts = uint64_t{count} * kLightWeight;
+    for (auto others = ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & lanes; others; others &= others - 1)
+        facts += kByteFacts.of[t[__builtin_ctz(others)]] - kLightWeight;
+    return facts;
+}
+
+// Weighs sixteen bytes at a time from p towards end while the weight stays below the first
+// limit, and the last few bytes as the end of the sixteen before end, adding their facts to
+// sum; stops at the block that would reach the limit.
+uint64_t WeighBlocks(const uint8_t *text, uint32_t end, uint32_t &p, uint64_t sum) {
+    uint32_t q = p;
+    for (; end - q >= 16; q += 16) {
+        const uint64_t block = BlockFacts(text + q);
+        if ((sum & kWeightPart) + (block & kWeightPart) >= kBudgetFree) {
+            p = q;
+            return sum;
+        }
+        sum += block;
+    }
+    if (q < end && end >= 16) {
+        const uint64_t block = BlockFacts(text + end - 16, end - q);
+        if ((sum & kWeightPart) + (block & kWeightPart) < kBudgetFree) {
+            sum += block;
+            q = end;
+        }
+    }
+    p = q;
+    return sum;
+}
+#endif
+
 }  // namespace
 
 uint32_t Budget::Measure(uint32_t candidate) { return Measure(candidate, NextSpellMode(pending_.First(), candidate)); }
@@ -94,12 +149,16 @@ uint32_t Budget::WeightAt(uint32_t p) const { return Weight(pending_.At(p)); }
 bool Budget::BreakAt(uint32_t p) const { return IsBreak(pending_.At(p)) && IsWhite(pending_.At(p + 1)); }
 
 // Weighs the bytes from p towards end while the weight stays below the first limit, adding
-// their facts (kByteFacts) to sum: eight at a time while even eight heavy ones stay below
+// their facts (kByteFacts) to sum: sixteen at a time where SSE2 is there while the block's
+// weight keeps the sum below it (WeighBlocks), then eight at a time while even eight heavy ones stay below
 // it, then byte by byte. end never lies beyond the text, so the bytes are read without a
 // bound check.
 uint64_t Budget::WeighBelowFree(uint32_t end, uint32_t &p, uint64_t sum) const {
     const auto *text = reinterpret_cast<const uint8_t *>(pending_.text);
     const uint64_t *f = kByteFacts.of;
+#if defined(__SSE2__)
+    if (kFastPaths) sum = WeighBlocks(text, end, p, sum);
+#endif
     for (; kFastPaths && end - p >= 8 && (sum & kWeightPart) + 8 * kHeavyWeight < kBudgetFree; p += 8) {
         const uint8_t *t = text + p;
         sum += f[t[0]] + f[t[1]] + f[t[2]] + f[t[3]] + f[t[4]] + f[t[5]] + f[t[6]] + f[t[7]];
