@@ -67,7 +67,8 @@ int TextScanner::ScanPlainText() {
     char *start = ResumeBuffered();
     bool textEnds = BufferEndsText();
     while (StartCondition() == kNormalState) {
-        if (!dictionaryHook.lookup) start = ScanWordsAndBlanks(chunk, start, end);
+        const char *wordEnd = nullptr;  // of the word at start, where the word loop saw it
+        if (!dictionaryHook.lookup) start = ScanWordsAndBlanks(chunk, start, end, &wordEnd);
         if (*start == '\x1B') {
             // A common tag goes through its rules' actions here, and the prose after it goes on.
             CommonTag tag = FindCommonTag(start, end);
@@ -81,7 +82,7 @@ int TextScanner::ScanPlainText() {
             if (start != afterTag) start = TakeWordBeforeTag(start, end);
             continue;
         }
-        PlainMatch match = FindPlainToken(start, end, textEnds, blankRun);
+        PlainMatch match = FindPlainToken(start, end, textEnds, blankRun, wordEnd);
         if (match.kind == PlainToken::kNone) break;
         int32_t length = match.length;
         if (match.kind == PlainToken::kBlank && !chunk.MustEndBefore(1)) {  // OnBlank
