@@ -88,25 +88,39 @@ constexpr bool PlainLanesAreLight() {
 }
 static_assert(PlainLanesAreLight(), "the block weighing takes letters and spaces as light bytes of no facts");
 
-// The facts (as kByteFacts sums them) of the sixteen bytes at t, or of the last `count` of them.
-[[gnu::always_inline]] inline uint64_t BlockFacts(const uint8_t *t, uint32_t count = 16) {
-    const unsigned lanes = 0xFFFFu << (16 - count) & 0xFFFFu;
+// The lanes of the sixteen bytes at t that are neither letters nor spaces.
+[[gnu::always_inline]] inline uint32_t OtherLanes(const uint8_t *t) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t));
     // (v | 0x20) - 'a' below 26, as a signed compare: biased by 0x80, the range starts at -128.
     const __m128i folded = _mm_add_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8(0x80 - 'a'));
     const __m128i letter = _mm_cmplt_epi8(folded, _mm_set1_epi8(-128 + 26));
     const __m128i plain = _mm_or_si128(letter, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+    return ~static_cast<uint32_t>(_mm_movemask_epi8(plain)) & 0xFFFFu;
+}
+
+// The facts (as kByteFacts sums them) of count bytes at t, of which the lanes `others` are
+// neither letters nor spaces.
+[[gnu::always_inline]] inline uint64_t FactsOf(const uint8_t *t, uint32_t count, uint32_t others) {
     uint64_t facts = uint64_t{count} * kLightWeight;
-    for (auto others = ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & lanes; others; others &= others - 1)
-        facts += kByteFacts.of[t[__builtin_ctz(others)]] - kLightWeight;
+    for (; others; others &= others - 1) facts += kByteFacts.of[t[__builtin_ctz(others)]] - kLightWeight;
     return facts;
 }
 
-// Weighs sixteen bytes at a time from p towards end while the weight stays below the first
-// limit, and the last few bytes as the end of the sixteen before end, adding their facts to
-// sum; stops at the block that would reach the limit.
+// The facts of the sixteen bytes at t, or of the last `count` of them.
+[[gnu::always_inline]] inline uint64_t BlockFacts(const uint8_t *t, uint32_t count = 16) {
+    return FactsOf(t, count, OtherLanes(t) & (0xFFFFu << (16 - count)));
+}
+
+// Weighs thirty-two, then sixteen bytes at a time from p towards end while the weight stays
+// below the first limit, and the last few bytes as the end of the sixteen before end, adding
+// their facts to sum; stops at the block that would reach the limit.
 uint64_t WeighBlocks(const uint8_t *text, uint32_t end, uint32_t &p, uint64_t sum) {
     uint32_t q = p;
+    for (; end - q >= 32; q += 32) {
+        const uint64_t block = FactsOf(text + q, 32, OtherLanes(text + q) | OtherLanes(text + q + 16) << 16);
+        if ((sum & kWeightPart) + (block & kWeightPart) >= kBudgetFree) break;
+        sum += block;
+    }
     for (; end - q >= 16; q += 16) {
         const uint64_t block = BlockFacts(text + q);
         if ((sum & kWeightPart) + (block & kWeightPart) >= kBudgetFree) {

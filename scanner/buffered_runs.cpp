@@ -98,6 +98,10 @@ int TextScanner::ScanPlainText() {
             start = TakeSpaceBeforeWordOrTag(start + length, end);
             continue;
         }
+        if (match.kind == PlainToken::kSentenceWord && ApplyPlainWord(kSentenceWordRule, start, length)) {
+            start += length;  // OnSentenceWord, with no dictionary to ask
+            continue;
+        }
         SetToken(start, length);
         int result = match.kind == PlainToken::kSentenceWord ? OnSentenceWord()
                      : match.kind == PlainToken::kWord       ? OnWord()

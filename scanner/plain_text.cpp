@@ -207,10 +207,10 @@ struct WordCursor {
 #if defined(__SSE2__)
 // The lanes of sixteen bytes as the block loop below sees them: those that stop a run of ASCII W
 // bytes (0x21 and below, P, 0x7F, and every byte from 0x80, which the loop leaves to the table),
-// the bytes from 0x80 among them, the blanks it takes (a space or a line feed), and the bytes as
-// the chunk's text has them where they are taken (a line feed as a space).
+// the blanks it takes (a space or a line feed), and the bytes as the chunk's text has them where
+// they are taken (a line feed as a space).
 struct BlockLanes {
-    uint32_t stops, high, blanks;
+    uint32_t stops, blanks;
     __m128i output;
 };
 // The stop test on one byte, as the lanes make it: c + 1 below 0x23 as a signed byte (0x21 and
@@ -231,16 +231,17 @@ static_assert(BlockStopsAreNoAsciiWordBytes(), "the block loop's lane tests no l
     const __m128i lineFeeds = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
     const __m128i blanks = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), lineFeeds);
     return {static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(low, _mm_or_si128(dots, colons)))),
-            static_cast<uint32_t>(_mm_movemask_epi8(v)), static_cast<uint32_t>(_mm_movemask_epi8(blanks)),
+            static_cast<uint32_t>(_mm_movemask_epi8(blanks)),
             _mm_max_epu8(v, _mm_and_si128(lineFeeds, _mm_set1_epi8(' ')))};
 }
 
 // True when the word loop's own steps (ScanWordsAndBlanks) would stop at the word that ends at
 // lane u of the block at `block`, a stop below lane 31 that the block loop left: an ASCII byte
 // other than CR (no blank), or a blank with an ASCII stop after it (no word after it).
-[[gnu::always_inline]] inline bool EndsWordLoop(const char *block, uint32_t u, uint32_t high, uint32_t blanks) {
-    if (high >> u & 1 || block[u] == '\r') return false;
-    return !(blanks >> u & 1) || !(high >> (u + 1) & 1);
+[[gnu::always_inline]] inline bool EndsWordLoop(const char *block, uint32_t u, uint32_t blanks) {
+    const auto byte = [block](uint32_t lane) { return static_cast<unsigned char>(block[lane]); };
+    if (byte(u) >= 0x80 || byte(u) == '\r') return false;
+    return !(blanks >> u & 1) || byte(u + 1) < 0x80;
 }
 #endif
 
@@ -257,13 +258,13 @@ const char *TakeWordBlocks(WordCursor &at, const char *end, char *stored, uint32
     const char *wordEnd = nullptr;
 #if defined(__SSE2__)
     Marker *tail = list.tail;
+    Marker **link = tail ? &tail->next : &list.head;  // where the next record is linked
     while (end - at.start > 32 && at.have + 33 < limit) {
         const char *const block = at.start;
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block));
         const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16));
         const BlockLanes lowLanes = BlockLanesOf(low), highLanes = BlockLanesOf(high);
         const uint32_t stops = lowLanes.stops | highLanes.stops << 16;
-        const uint32_t upper = lowLanes.high | highLanes.high << 16;
         const uint32_t blanks = lowLanes.blanks | highLanes.blanks << 16;
         // A word is taken when the stop after it is a blank with no stop in the next lane (an
         // ASCII word byte; lane 31 does not show its next). The words taken are those before the
@@ -288,17 +289,15 @@ const char *TakeWordBlocks(WordCursor &at, const char *end, char *stored, uint32
             record->outStart = at.out + offset;
             record->outLen = length;
             record->modeName = nullptr;
-            if (tail)
-                tail->next = record;
-            else
-                list.head = record;
+            *link = record;
+            link = &record->next;
             tail = record;
             pos = stop + 1;
         }
         // A stop left below lane 31 is the first stop of the next block too, which would take
         // nothing.
         const bool leftInBlock = (first & 0x7FFFFFFFu) != 0;
-        if (leftInBlock && !starved && EndsWordLoop(block, static_cast<uint32_t>(__builtin_ctz(first)), upper, blanks))
+        if (leftInBlock && !starved && EndsWordLoop(block, static_cast<uint32_t>(__builtin_ctz(first)), blanks))
             wordEnd = block + __builtin_ctz(first);
         if (pos == 0) break;
         at.open = tail;
