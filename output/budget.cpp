@@ -77,50 +77,61 @@ constexpr ByteFacts MakeByteFacts() {
 constexpr ByteFacts kByteFacts = MakeByteFacts();
 
 #if defined(__SSE2__)
-// Letters and the space, which make most of prose, weigh kLightWeight and ask nothing of the
-// encoding passes; a block of sixteen bytes is weighed as sixteen of them, and its other bytes
-// (found by one test on the lanes) are looked up.
-constexpr bool IsPlainLane(uint8_t c) { return c == ' ' || (static_cast<uint8_t>((c | 0x20) - 'a') < 26); }
-constexpr bool PlainLanesAreLight() {
+// The heavy bytes as the sixteen-lane tests below find them, a few values per test: the digits
+// by their range, the symbols by equality after or-ing away one or two low bits.
+constexpr bool IsHeavyByLanes(uint8_t c) {
+    return static_cast<uint8_t>(c - '0') <= 9 || (c | 1) == '%' || (c | 6) == '/' || c == '(' || (c | 2) == '>' ||
+           (c | 4) == '_' || (c | 1) == ']' || c == '{' || c == '}' || c == '~';
+}
+constexpr bool HeavyLanesMatchWeights() {
     for (int c = 0; c < 256; ++c)
-        if (IsPlainLane(static_cast<uint8_t>(c)) && kByteFacts.of[c] != kLightWeight) return false;
+        if (IsHeavyByLanes(static_cast<uint8_t>(c)) != (WeightOf(static_cast<uint8_t>(c)) == kHeavyWeight))
+            return false;
     return true;
 }
-static_assert(PlainLanesAreLight(), "the block weighing takes letters and spaces as light bytes of no facts");
+static_assert(HeavyLanesMatchWeights(), "the sixteen-lane weight tests no longer match WeightOf");
 
-// The lanes of the sixteen bytes at t that are neither letters nor spaces.
-[[gnu::always_inline]] inline uint32_t OtherLanes(const uint8_t *t) {
+// The facts (as kByteFacts sums them) of the sixteen bytes at t, or of the last `count` of them,
+// without a branch on the bytes (prose mixes its few heavy bytes and punctuation in at random):
+// the weight from the heavy lanes' count, and the lanes that CanGrow (0x80 and above) and that
+// are not IsPrintableByte (below 0x0E, or 0x80 and above: below 0x0E as signed bytes) counted
+// only where there are any.
+[[gnu::always_inline]] inline uint64_t BlockFacts(const uint8_t *t, uint32_t count = 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t));
-    // (v | 0x20) - 'a' below 26, as a signed compare: biased by 0x80, the range starts at -128.
-    const __m128i folded = _mm_add_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8(0x80 - 'a'));
-    const __m128i letter = _mm_cmplt_epi8(folded, _mm_set1_epi8(-128 + 26));
-    const __m128i plain = _mm_or_si128(letter, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
-    return ~static_cast<uint32_t>(_mm_movemask_epi8(plain)) & 0xFFFFu;
-}
-
-// The facts (as kByteFacts sums them) of count bytes at t, of which the lanes `others` are
-// neither letters nor spaces.
-[[gnu::always_inline]] inline uint64_t FactsOf(const uint8_t *t, uint32_t count, uint32_t others) {
-    uint64_t facts = uint64_t{count} * kLightWeight;
-    for (; others; others &= others - 1) facts += kByteFacts.of[t[__builtin_ctz(others)]] - kLightWeight;
+    auto is = [v](int c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c))); };
+    auto orIs = [v](int bits, int c) {
+        return _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(static_cast<char>(bits))),
+                              _mm_set1_epi8(static_cast<char>(c)));
+    };
+    const __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    __m128i heavy = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+    heavy = _mm_or_si128(heavy, _mm_or_si128(orIs(1, '%'), orIs(6, '/')));
+    heavy = _mm_or_si128(heavy, _mm_or_si128(is('('), orIs(2, '>')));
+    heavy = _mm_or_si128(heavy, _mm_or_si128(orIs(4, '_'), orIs(1, ']')));
+    heavy = _mm_or_si128(heavy, _mm_or_si128(is('{'), _mm_or_si128(is('}'), is('~'))));
+    unsigned lanes = 0xFFFFu;
+    if (count < 16) {
+        const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        heavy = _mm_and_si128(heavy, _mm_cmpgt_epi8(index, _mm_set1_epi8(static_cast<char>(15 - count))));
+        lanes = 0xFFFFu << (16 - count) & 0xFFFFu;
+    }
+    const __m128i counts = _mm_sad_epu8(_mm_and_si128(heavy, _mm_set1_epi8(1)), _mm_setzero_si128());
+    const auto heavyCount = static_cast<uint32_t>(_mm_cvtsi128_si32(counts) + _mm_extract_epi16(counts, 4));
+    uint64_t facts = count * kLightWeight + heavyCount * (kHeavyWeight - kLightWeight);
+    const auto unusual = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(0x0E)))) & lanes;
+    if (unusual) {  // rare in prose
+        const auto growing = static_cast<unsigned>(_mm_movemask_epi8(v)) & lanes;
+        facts += uint64_t(__builtin_popcount(growing)) << kGrowingShift | uint64_t(__builtin_popcount(unusual))
+                                                                              << kUnprintableShift;
+    }
     return facts;
 }
 
-// The facts of the sixteen bytes at t, or of the last `count` of them.
-[[gnu::always_inline]] inline uint64_t BlockFacts(const uint8_t *t, uint32_t count = 16) {
-    return FactsOf(t, count, OtherLanes(t) & (0xFFFFu << (16 - count)));
-}
-
-// Weighs thirty-two, then sixteen bytes at a time from p towards end while the weight stays
-// below the first limit, and the last few bytes as the end of the sixteen before end, adding
-// their facts to sum; stops at the block that would reach the limit.
+// Weighs sixteen bytes at a time from p towards end while the weight stays below the first
+// limit, and the last few bytes as the end of the sixteen before end, adding their facts to
+// sum; stops at the block that would reach the limit.
 uint64_t WeighBlocks(const uint8_t *text, uint32_t end, uint32_t &p, uint64_t sum) {
     uint32_t q = p;
-    for (; end - q >= 32; q += 32) {
-        const uint64_t block = FactsOf(text + q, 32, OtherLanes(text + q) | OtherLanes(text + q + 16) << 16);
-        if ((sum & kWeightPart) + (block & kWeightPart) >= kBudgetFree) break;
-        sum += block;
-    }
     for (; end - q >= 16; q += 16) {
         const uint64_t block = BlockFacts(text + q);
         if ((sum & kWeightPart) + (block & kWeightPart) >= kBudgetFree) {
