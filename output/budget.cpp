@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/fast_paths.h"
 #include "output/encoding.h"
 
@@ -72,6 +76,82 @@ constexpr ByteFacts MakeByteFacts() {
 
 constexpr ByteFacts kByteFacts = MakeByteFacts();
 
+#if defined(__SSE2__)
+// The heavy bytes as the sixteen-lane tests below find them, a few values per test: the digits
+// by their range, the symbols by equality after or-ing away one or two low bits.
+constexpr bool IsHeavyByLanes(uint8_t c) {
+    return static_cast<uint8_t>(c - '0') <= 9 || (c | 1) == '%' || (c | 6) == '/' || c == '(' || (c | 2) == '>' ||
+           (c | 4) == '_' || (c | 1) == ']' || c == '{' || c == '}' || c == '~';
+}
+constexpr bool HeavyLanesMatchWeights() {
+    for (int c = 0; c < 256; ++c)
+        if (IsHeavyByLanes(static_cast<uint8_t>(c)) != (WeightOf(static_cast<uint8_t>(c)) == kHeavyWeight))
+            return false;
+    return true;
+}
+static_assert(HeavyLanesMatchWeights(), "the sixteen-lane weight tests no longer match WeightOf");
+
+// The facts (as kByteFacts sums them) of the sixteen bytes at t, or of the last `count` of them,
+// without a branch on the bytes (prose mixes its few heavy bytes and punctuation in at random):
+// the weight from the heavy lanes' count, and the lanes that CanGrow (0x80 and above) and that
+// are not IsPrintableByte (below 0x0E, or 0x80 and above: below 0x0E as signed bytes) counted
+// only where there are any.
+[[gnu::always_inline]] inline uint64_t BlockFacts(const uint8_t *t, uint32_t count = 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t));
+    auto is = [v](int c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c))); };
+    auto orIs = [v](int bits, int c) {
+        return _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(static_cast<char>(bits))),
+                              _mm_set1_epi8(static_cast<char>(c)));
+    };
+    const __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    __m128i heavy = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+    heavy = _mm_or_si128(heavy, _mm_or_si128(orIs(1, '%'), orIs(6, '/')));
+    heavy = _mm_or_si128(heavy, _mm_or_si128(is('('), orIs(2, '>')));
+    heavy = _mm_or_si128(heavy, _mm_or_si128(orIs(4, '_'), orIs(1, ']')));
+    heavy = _mm_or_si128(heavy, _mm_or_si128(is('{'), _mm_or_si128(is('}'), is('~'))));
+    unsigned lanes = 0xFFFFu;
+    if (count < 16) {
+        const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        heavy = _mm_and_si128(heavy, _mm_cmpgt_epi8(index, _mm_set1_epi8(static_cast<char>(15 - count))));
+        lanes = 0xFFFFu << (16 - count) & 0xFFFFu;
+    }
+    const __m128i counts = _mm_sad_epu8(_mm_and_si128(heavy, _mm_set1_epi8(1)), _mm_setzero_si128());
+    const auto heavyCount = static_cast<uint32_t>(_mm_cvtsi128_si32(counts) + _mm_extract_epi16(counts, 4));
+    uint64_t facts = count * kLightWeight + heavyCount * (kHeavyWeight - kLightWeight);
+    const auto unusual = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(0x0E)))) & lanes;
+    if (unusual) {  // rare in prose
+        const auto growing = static_cast<unsigned>(_mm_movemask_epi8(v)) & lanes;
+        facts += uint64_t(__builtin_popcount(growing)) << kGrowingShift | uint64_t(__builtin_popcount(unusual))
+                                                                              << kUnprintableShift;
+    }
+    return facts;
+}
+
+// Weighs sixteen bytes at a time from p towards end while the weight stays below the first
+// limit, and the last few bytes as the end of the sixteen before end, adding their facts to
+// sum; stops at the block that would reach the limit.
+uint64_t WeighBlocks(const uint8_t *text, uint32_t end, uint32_t &p, uint64_t sum) {
+    uint32_t q = p;
+    for (; end - q >= 16; q += 16) {
+        const uint64_t block = BlockFacts(text + q);
+        if ((sum & kWeightPart) + (block & kWeightPart) >= kBudgetFree) {
+            p = q;
+            return sum;
+        }
+        sum += block;
+    }
+    if (q < end && end >= 16) {
+        const uint64_t block = BlockFacts(text + end - 16, end - q);
+        if ((sum & kWeightPart) + (block & kWeightPart) < kBudgetFree) {
+            sum += block;
+            q = end;
+        }
+    }
+    p = q;
+    return sum;
+}
+#endif
+
 }  // namespace
 
 uint32_t Budget::Measure(uint32_t candidate) { return Measure(candidate, NextSpellMode(pending_.First(), candidate)); }
@@ -94,12 +174,16 @@ uint32_t Budget::WeightAt(uint32_t p) const { return Weight(pending_.At(p)); }
 bool Budget::BreakAt(uint32_t p) const { return IsBreak(pending_.At(p)) && IsWhite(pending_.At(p + 1)); }
 
 // Weighs the bytes from p towards end while the weight stays below the first limit, adding
-// their facts (kByteFacts) to sum: eight at a time while even eight heavy ones stay below
+// their facts (kByteFacts) to sum: sixteen at a time where SSE2 is there while the block's
+// weight keeps the sum below it (WeighBlocks), then eight at a time while even eight heavy ones stay below
 // it, then byte by byte. end never lies beyond the text, so the bytes are read without a
 // bound check.
 uint64_t Budget::WeighBelowFree(uint32_t end, uint32_t &p, uint64_t sum) const {
     const auto *text = reinterpret_cast<const uint8_t *>(pending_.text);
     const uint64_t *f = kByteFacts.of;
+#if defined(__SSE2__)
+    if (kFastPaths) sum = WeighBlocks(text, end, p, sum);
+#endif
     for (; kFastPaths && end - p >= 8 && (sum & kWeightPart) + 8 * kHeavyWeight < kBudgetFree; p += 8) {
         const uint8_t *t = text + p;
         sum += f[t[0]] + f[t[1]] + f[t[2]] + f[t[3]] + f[t[4]] + f[t[5]] + f[t[6]] + f[t[7]];

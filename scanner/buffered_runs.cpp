@@ -67,8 +67,9 @@ int TextScanner::ScanPlainText() {
     char *start = ResumeBuffered();
     bool textEnds = BufferEndsText();
     while (StartCondition() == kNormalState) {
+        const char *wordEnd = nullptr;  // of the word at start, where the word loop saw it
         if (!dictionaryHook.lookup) {
-            start = ScanWordsAndBlanks(chunk, start, end);
+            start = ScanWordsAndBlanks(chunk, start, end, &wordEnd);
         } else {
             int result = kKeepScanning;
             start = LookUpWordsAndBlanks(start, end, result);
@@ -92,7 +93,7 @@ int TextScanner::ScanPlainText() {
             if (start != afterTag) start = TakeWordBeforeTag(start, end);
             continue;
         }
-        PlainMatch match = FindPlainToken(start, end, textEnds, blankRun);
+        PlainMatch match = FindPlainToken(start, end, textEnds, blankRun, wordEnd);
         if (match.kind == PlainToken::kNone) break;
         int32_t length = match.length;
         if (match.kind == PlainToken::kBlank && !chunk.MustEndBefore(1)) {  // OnBlank
@@ -118,6 +119,10 @@ int TextScanner::ScanPlainText() {
             if (sentenceWord && EndsSentence(start, static_cast<int16_t>(length))) BecomeCandidate(kCandidateState);
             chunk.srcPos += length;
             start = TakeSpaceBeforeWordOrTag(start + length, end);
+            continue;
+        }
+        if (match.kind == PlainToken::kSentenceWord && ApplyPlainWord(kSentenceWordRule, start, length)) {
+            start += length;  // OnSentenceWord, with no dictionary to ask
             continue;
         }
         SetToken(start, length);

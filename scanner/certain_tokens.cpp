@@ -49,8 +49,9 @@ inline bool TextScanner::RefillBeforeRun(const char *start) const {
 // The action of a word or sentence word of a run where its outcome is plain, as OnWord and
 // OnSentenceWord have it with the token set up: marked, emitted and, for a sentence word, tested
 // for a sentence end. False leaves the token to its action (a user dictionary to consult, a word
-// too long to keep, a chunk full before it).
-inline bool TextScanner::ApplyPlainWord(int rule, char *start, int32_t length) {
+// too long to keep, a chunk full before it). The plain-text loop (scanner/buffered_runs.cpp)
+// applies its sentence words here too.
+bool TextScanner::ApplyPlainWord(int rule, char *start, int32_t length) {
     if (dictionaryHook.lookup || length > kLongestWord || chunk.MustEndBefore(static_cast<uint32_t>(length)))
         return false;
     chunk.MarkWord(length);

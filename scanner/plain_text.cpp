@@ -204,61 +204,119 @@ struct WordCursor {
     }
 };
 
+#if defined(__SSE2__)
+// The lanes of sixteen bytes as the block loop below sees them: those that stop a run of ASCII W
+// bytes (0x21 and below, P, 0x7F, and every byte from 0x80, which the loop leaves to the table),
+// the blanks it takes (a space or a line feed), and the bytes as the chunk's text has them where
+// they are taken (a line feed as a space).
+struct BlockLanes {
+    uint32_t stops, blanks;
+    __m128i output;
+};
+// The stop test on one byte, as the lanes make it: c + 1 below 0x23 as a signed byte (0x21 and
+// below, 0x7F, and 0x80 and above), '.', '?', and ':' or ';'.
+constexpr bool StopsBlockRun(unsigned c) {
+    return static_cast<signed char>(static_cast<unsigned char>(c + 1)) < 0x23 || c == '.' || c == '?' || (c | 1) == ';';
+}
+constexpr bool BlockStopsAreNoAsciiWordBytes() {
+    for (unsigned c = 0; c < 256; ++c)
+        if (StopsBlockRun(c) != (c >= 0x80 || !IsWordByte(c))) return false;
+    return true;
+}
+static_assert(BlockStopsAreNoAsciiWordBytes(), "the block loop's lane tests no longer match W in scanner/scanner.l");
+[[gnu::always_inline]] inline BlockLanes BlockLanesOf(__m128i v) {
+    const __m128i low = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(1)), _mm_set1_epi8(0x23));
+    const __m128i dots = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')), _mm_cmpeq_epi8(v, _mm_set1_epi8('?')));
+    const __m128i colons = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(';'));
+    const __m128i lineFeeds = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
+    const __m128i blanks = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), lineFeeds);
+    return {static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(low, _mm_or_si128(dots, colons)))),
+            static_cast<uint32_t>(_mm_movemask_epi8(blanks)),
+            _mm_max_epu8(v, _mm_and_si128(lineFeeds, _mm_set1_epi8(' ')))};
+}
+
+// True when the word loop's own steps (ScanWordsAndBlanks) would stop at the word that ends at
+// lane u of the block at `block`, a stop below lane 31 that the block loop left: an ASCII byte
+// other than CR (no blank), or a blank with an ASCII stop after it (no word after it).
+[[gnu::always_inline]] inline bool EndsWordLoop(const char *block, uint32_t u, uint32_t blanks) {
+    const auto byte = [block](uint32_t lane) { return static_cast<unsigned char>(block[lane]); };
+    if (byte(u) >= 0x80 || byte(u) == '\r') return false;
+    return !(blanks >> u & 1) || byte(u + 1) < 0x80;
+}
+#endif
+
 // The common case of ScanWordsAndBlanks, thirty-two bytes at a time where SSE2 is there: after a
-// blank, words that each end in one space before a word byte, all in ASCII, well inside the
-// buffered bytes (up to end) and below limit in the text buffer stored. Their output is their
-// bytes as they are, so a block goes in with one copy, and each word costs a marker from the
-// pool's free list and a few bit operations on the block's lanes rather than a search of its
-// own. Stops, with nothing of the word taken, at anything else (the caller's step takes it).
-void TakeWordBlocks(WordCursor &at, const char *end, char *stored, uint32_t limit, MarkerList &list, MarkerPool &pool) {
+// blank, words that each end in one space or line feed before a word byte, all in ASCII, well
+// inside the buffered bytes (up to end) and below limit in the text buffer stored. Their output is
+// their bytes as they are (a line feed as a space), so a block goes in with one copy, and each
+// word costs a marker from the pool's free list and a few bit operations on the block's lanes
+// rather than a search of its own. Stops, with nothing of the word taken, at anything else (the
+// caller's step takes it). Returns where the word at the cursor ends when the blocks show that
+// the caller's steps would not take it either (see EndsWordLoop), else null.
+const char *TakeWordBlocks(WordCursor &at, const char *end, char *stored, uint32_t limit, MarkerList &list,
+                           MarkerPool &pool) {
+    const char *wordEnd = nullptr;
 #if defined(__SSE2__)
     Marker *tail = list.tail;
+    Marker **link = tail ? &tail->next : &list.head;  // where the next record is linked
     while (end - at.start > 32 && at.have + 33 < limit) {
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at.start));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at.start + 16));
-        const StopLanes lowLanes = StopLanesOf(low), highLanes = StopLanesOf(high);
-        const uint32_t stops = lowLanes.ascii | highLanes.ascii << 16;
-        const uint32_t upper = lowLanes.high | highLanes.high << 16;
-        const uint32_t ascii = upper ? static_cast<uint32_t>(__builtin_ctz(upper)) : 32;  // the lanes below
-        const __m128i space = _mm_set1_epi8(' ');
-        const uint32_t spaces = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, space))) |
-                                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, space))) << 16;
-        // A word is taken when the stop after it is a space with an ASCII word byte after it: a
-        // lane below ascii - 1, a space, no stop in the next lane. The words taken are those
-        // before the first stop that is not such a space (all of them when every stop is one).
-        const uint32_t below = ascii ? (1u << (ascii - 1)) - 1 : 0;
-        const uint32_t untaken = stops & ~(spaces & ~(stops >> 1) & below);
+        const char *const block = at.start;
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16));
+        const BlockLanes lowLanes = BlockLanesOf(low), highLanes = BlockLanesOf(high);
+        const uint32_t stops = lowLanes.stops | highLanes.stops << 16;
+        const uint32_t blanks = lowLanes.blanks | highLanes.blanks << 16;
+        // A word is taken when the stop after it is a blank with no stop in the next lane (an
+        // ASCII word byte; lane 31 does not show its next). The words taken are those before the
+        // first stop that is not such a blank (all of them when every stop is one).
+        const uint32_t untaken = stops & ~(blanks & ~(stops >> 1) & 0x7FFFFFFFu);
+        const uint32_t first = untaken & (0u - untaken);
         uint32_t pos = 0;  // a word byte's lane: the start of the next word
-        for (uint32_t take = stops & ((untaken & (0u - untaken)) - 1); take; take &= take - 1) {
+        bool starved = false;
+        for (uint32_t take = stops & (first - 1); take; take &= take - 1) {
             const auto stop = static_cast<uint32_t>(__builtin_ctz(take));
             Marker *record = pool.TakeFree();
-            if (!record) break;
+            if (!record) {
+                starved = true;
+                break;
+            }
             const auto length = static_cast<int32_t>(stop - pos);
             const auto offset = static_cast<int32_t>(pos);
-            *record = Marker{MK_WORD, at.src + offset, length, at.out + offset, length, {0}, nullptr};
+            // Its next is set by the link of the record after it, or below for the last one.
+            record->kind = MK_WORD;
+            record->srcStart = at.src + offset;
+            record->srcLen = length;
+            record->outStart = at.out + offset;
+            record->outLen = length;
             record->modeName = nullptr;
-            if (tail)
-                tail->next = record;
-            else
-                list.head = record;
+            *link = record;
+            link = &record->next;
             tail = record;
-            at.open = record;
             pos = stop + 1;
         }
+        // A stop left below lane 31 is the first stop of the next block too, which would take
+        // nothing.
+        const bool leftInBlock = (first & 0x7FFFFFFFu) != 0;
+        if (leftInBlock && !starved && EndsWordLoop(block, static_cast<uint32_t>(__builtin_ctz(first)), blanks))
+            wordEnd = block + __builtin_ctz(first);
         if (pos == 0) break;
+        at.open = tail;
         char *to = stored + at.have;
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), low);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 16), high);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), lowLanes.output);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 16), highLanes.output);
         to[pos] = '\0';
         at.have += pos;
         at.out += static_cast<int32_t>(pos);
         at.src += static_cast<int32_t>(pos);
         at.start += pos;
+        if (leftInBlock || starved) break;
     }
+    if (tail) tail->next = nullptr;
     list.tail = tail;
 #else
     (void)at, (void)end, (void)stored, (void)limit, (void)list, (void)pool;
 #endif
+    return wordEnd;
 }
 
 }  // namespace
@@ -270,12 +328,12 @@ void TakeWordBlocks(WordCursor &at, const char *end, char *stored, uint32_t limi
 //   4 cannot go on without a W, rule 101's second form needs an X after the P);
 // - a space, LF or CR LF is rule 103's token where rule 102 cannot match (DecideBlankRun), and no
 //   longer rule starts with these bytes.
-PlainMatch FindPlainToken(const char *start, const char *end, bool textEnds, BlankRun &run) {
+PlainMatch FindPlainToken(const char *start, const char *end, bool textEnds, BlankRun &run, const char *wordEnd) {
     constexpr PlainMatch kLeave{PlainToken::kNone, 0};
     if (start >= end) return kLeave;
     uint8_t kind = ClassAt(start);
     if (kind == kWordByte) {
-        const char *next = WordEnd(start + 1, end);
+        const char *next = wordEnd ? wordEnd : WordEnd(start + 1, end);
         if (next >= end) return kLeave;
         if (ClassAt(next) != kSentencePunct) return {PlainToken::kWord, static_cast<int32_t>(next - start)};
         if (next + 1 >= end) return kLeave;
@@ -399,7 +457,8 @@ inline void CopyWordAndSpace(char *to, const char *start, uint32_t length, bool 
 // its space go in with one copy and one marker. Returns where the run ends (a token start).
 // The bytes from start up to end are followed by flex's end-of-buffer NUL, no word byte, so the
 // word's end is found without a bound check.
-char *ScanWordsAndBlanks(ChunkAssembly &chunk, char *start, char *const end) {
+char *ScanWordsAndBlanks(ChunkAssembly &chunk, char *start, char *const end, const char **wordEnd) {
+    *wordEnd = nullptr;
     TextBuffer *text = chunk.chunkText;
     if (!text || !text->text || text->readPos != 0 || ClassAt(end) == kWordByte || ClassAt(start) != kWordByte)
         return start;
@@ -414,8 +473,12 @@ char *ScanWordsAndBlanks(ChunkAssembly &chunk, char *start, char *const end) {
     MarkerList *const list = chunk.currentMarkers;
     MarkerPool *const pool = list ? chunk.resources.markerPool : nullptr;
     bool wordStart = chunk.atWordStart;
+    const char *found = nullptr;
     for (;;) {  // at.start is a word byte
-        if (pool && wordStart) TakeWordBlocks(at, end, stored, limit, *list, *pool);
+        if (pool && wordStart) {
+            found = TakeWordBlocks(at, end, stored, limit, *list, *pool);
+            if (found) break;
+        }
         const char *next = nullptr;
 #if defined(__SSE2__)
         // The word's first sixteen bytes, loaded once: searched for its end and, when it ends
@@ -443,6 +506,7 @@ char *ScanWordsAndBlanks(ChunkAssembly &chunk, char *start, char *const end) {
         wordStart = true;
     }
     StoreCursor(chunk, *text, at, wordStart);
+    *wordEnd = found;
     return at.start;
 }
 

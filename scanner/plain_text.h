@@ -52,8 +52,10 @@ struct BlankRun {
 
 // bytes holds end - bytes bytes; nothing at or beyond end is read; textEnds: the text ends at
 // end. run remembers the last run of blanks decided on the same bytes: it is decided again when
-// end differs, and must be a fresh one when the bytes up to end have changed.
-PlainMatch FindPlainToken(const char *bytes, const char *end, bool textEnds, BlankRun &run);
+// end differs, and must be a fresh one when the bytes up to end have changed. wordEnd: null, or
+// where the run of W bytes from bytes (a W byte) ends, before end, when the caller knows it.
+PlainMatch FindPlainToken(const char *bytes, const char *end, bool textEnds, BlankRun &run,
+                          const char *wordEnd = nullptr);
 
 // Rules 4 and 101 at a word byte, decided on one run of word bytes and sentence punctuation (W
 // and P) for every token in it. Rule 101's second form needs an X
@@ -140,7 +142,9 @@ struct ChunkAssembly;
 // The run of words that each have one blank after them and a word byte after that blank, from
 // start, taken into the chunk while it has room below the soft limit (no user dictionary may be
 // asked); returns where the run ends, a token start. The byte at end is flex's end-of-buffer NUL.
-char *ScanWordsAndBlanks(ChunkAssembly &chunk, char *start, char *end);
+// wordEnd: set to where the run of W bytes from the returned start ends where the loop saw it,
+// else to null.
+char *ScanWordsAndBlanks(ChunkAssembly &chunk, char *start, char *end, const char **wordEnd);
 // The spaces after a blank of a run decided as blanks, each one space of the chunk's text, many
 // at a time while the text has room below the soft limit; returns where they end.
 char *EmitSpacesOfRun(ChunkAssembly &chunk, const BlankRun &blankRun, char *start);
