@@ -2,6 +2,11 @@
 // candidate at its first boundary marker where no look-ahead is made.
 #include "output/lookahead.h"
 
+#include <algorithm>
+
+#include "core/fast_paths.h"
+#include "output/budget.h"
+
 uint32_t EndAtBoundary(const Pending &pending, uint32_t candidate) {
     Marker *m = pending.First();
     while (m && pending.Position(m) == 0) m = m->next;
@@ -9,6 +14,78 @@ uint32_t EndAtBoundary(const Pending &pending, uint32_t candidate) {
         if (IsBoundaryKind(m->kind)) return pending.Position(m);
     return candidate;
 }
+
+namespace {
+
+// The walk from m, the first marker at or past kOutsideCutBound with no MK_SPELLMODE marker
+// before it: the budget then cuts before the bound, wherever the segment ends (budget.h), so the
+// markers from m on matter only as the end at the first boundary (which stands past the bound
+// too) and as positions that go back. What the full walk would find from m on (a spell mode, the
+// in-band markers, the modes of a cut behind the last marker) goes unread: the cut lies before
+// m, in-band markers past it are not before it, and the cut's walk is made again (not
+// wholeList).
+void FinishPastBound(const Pending &pending, Marker *m, Lookahead &ahead) {
+    const int64_t origin = pending.head->outStart;
+    int64_t previous = int64_t{m->outStart};
+    int64_t end = origin + ahead.end;  // the candidate: no boundary past the front is met yet
+    bool boundary = false;
+    for (; m; m = m->next) {
+        // The raw positions past the bound, where none is clamped to the head's.
+        int64_t at = m->outStart;
+        if (at < previous) {
+            ahead.valid = false;
+            return;
+        }
+        previous = at;
+        if (at > end) break;
+        if (!boundary && IsBoundaryKind(m->kind)) {
+            end = at;
+            boundary = true;
+        }
+    }
+    ahead.end = static_cast<uint32_t>(end - origin);
+    ahead.wholeList = false;
+}
+
+// The walk over the markers from the first behind the head, up to the first past the end.
+[[gnu::noinline]] void WalkAhead(const Pending &pending, Lookahead &ahead) {
+    bool boundary = false, pastFront = false;
+    uint32_t previous = 0;
+    // Past the bound with no spell mode met, only the order and the end are left to find; the
+    // walk below stops at the first marker past limit, the end or the last position before it.
+    const bool bounded = kFastPaths && ahead.end >= kOutsideCutBound;
+    uint32_t limit = bounded ? kOutsideCutBound - 1 : ahead.end;
+    Marker *m = pending.First();
+    for (; m; m = m->next) {
+        uint32_t position = pending.Position(m);
+        if (position < previous) {
+            ahead.valid = false;
+            return;
+        }
+        previous = position;
+        if (position > limit) {
+            if (position > ahead.end) break;
+            FinishPastBound(pending, m, ahead);
+            return;
+        }
+        if (position != 0) pastFront = true;
+        ahead.last = m;
+        // A word marker, the commonest, is no boundary, no spell mode and no sequence.
+        if (m->kind == MK_WORD) continue;
+        if (!boundary && pastFront && IsBoundaryKind(m->kind)) {
+            ahead.end = position;
+            boundary = true;
+        }
+        if (!ahead.spellMode && m->kind == MK_SPELLMODE) ahead.spellMode = m;
+        ahead.inBand += IsInBandKind(m->kind);
+        ahead.walked.Take(*m);
+        limit = bounded && !ahead.spellMode ? std::min(ahead.end, kOutsideCutBound - 1) : ahead.end;
+    }
+    ahead.wholeList = !m;
+    ahead.lastPosition = previous;
+}
+
+}  // namespace
 
 Lookahead LookAhead(const Pending &pending, uint32_t candidate, Marker *tail, bool onlyWordMarkers) {
     Lookahead ahead{true, candidate, nullptr, 0, false, nullptr, 0, {}};
@@ -21,30 +98,6 @@ Lookahead LookAhead(const Pending &pending, uint32_t candidate, Marker *tail, bo
         ahead.lastPosition = pending.Position(tail);
         return ahead;
     }
-    bool boundary = false, pastFront = false;
-    uint32_t previous = 0;
-    Marker *m = pending.First();
-    for (; m; m = m->next) {
-        uint32_t position = pending.Position(m);
-        if (position < previous) {
-            ahead.valid = false;
-            return ahead;
-        }
-        previous = position;
-        if (position > ahead.end) break;
-        if (position != 0) pastFront = true;
-        ahead.last = m;
-        // A word marker, the commonest, is no boundary, no spell mode and no sequence.
-        if (m->kind == MK_WORD) continue;
-        if (!boundary && pastFront && IsBoundaryKind(m->kind)) {
-            ahead.end = position;
-            boundary = true;
-        }
-        if (!ahead.spellMode && m->kind == MK_SPELLMODE) ahead.spellMode = m;
-        ahead.inBand += IsInBandKind(m->kind);
-        ahead.walked.Take(*m);
-    }
-    ahead.wholeList = !m;
-    ahead.lastPosition = previous;
+    WalkAhead(pending, ahead);
     return ahead;
 }
