@@ -137,6 +137,8 @@ CommonTag FindCommonTag(const char *start, const char *end) {
 int TextScanner::ApplyCommonTag(char *start, const CommonTag &tag) {
     const int state = StartCondition();
     const int returnState = state <= kTerminatorSpellingState ? readState : state;
+    if (kFastPaths && (tag.form == CommonTagForm::kShortValue || tag.form == CommonTagForm::kLongValue))
+        return ApplyValueTag(start, tag, returnState);
     SetToken(start, tag.opening);
     if (tag.form == CommonTagForm::kLongValue)
         OpenLongTag(returnState);
@@ -162,5 +164,30 @@ int TextScanner::ApplyCommonTag(char *start, const CommonTag &tag) {
         case CommonTagForm::kNone:
             break;
     }
+    return kKeepScanning;
+}
+
+// A value tag's actions taken together, leaving what they leave one by one: the opening's tag
+// positions and return state (and a long tag's flag), one marker over the whole tag with no
+// output length (a long tag's spans its closing backslash, as rule 62 stretches it), the source
+// position behind the tag, the last token (the tag rule's, or the closing backslash) set up as
+// flex sets it up, a walk being resumed forgotten (the state went through the tag's), and the
+// return state.
+int TextScanner::ApplyValueTag(char *start, const CommonTag &tag, int returnState) {
+    const bool isLong = tag.form == CommonTagForm::kLongValue;
+    const int32_t length = tag.opening + tag.body + (isLong ? 1 : 0);
+    const uint32_t value = NumberFrom(start + tag.opening, tag.limit);
+    tagOutStart = chunk.outPos;
+    tagSrcStart = chunk.srcPos;
+    tagReturnState = returnState;
+    if (isLong) tagFlag = true;
+    chunk.tagMarker = chunk.Add(chunk.currentMarkers, tag.kind, tagSrcStart, length, tagOutStart, 0, value);
+    chunk.srcPos += length;
+    if (isLong)
+        SetToken(start + length - 1, 1);
+    else
+        SetToken(start + tag.opening, tag.body);
+    matchResume.Forget();
+    SetStartCondition(returnState);
     return kKeepScanning;
 }

@@ -71,6 +71,8 @@ protected:
         SetStartCondition(state);
     }
     uint32_t TagNumber(Limit limit) const;
+    // The same from p: the first run of digits at or after it, ended by a NUL or another byte.
+    static uint32_t NumberFrom(const char *p, Limit limit);
     uint32_t SpeakerValue() const;
     uint32_t LastByte() const { return static_cast<unsigned char>(Token()[TokenLength() - 1]); }
     static bool IsDecisionState(int state) { return state >= kCandidateState && state <= kSpelledBlankState; }

@@ -20,8 +20,9 @@ Marker *ScanActions::AddTagMarker(int32_t kind, uint32_t value) {
 }
 
 // The first run of digits in the token, saturated at 32 bits, within the tag's limit.
-uint32_t ScanActions::TagNumber(Limit limit) const {
-    const char *p = Token();
+uint32_t ScanActions::TagNumber(Limit limit) const { return NumberFrom(Token(), limit); }
+
+uint32_t ScanActions::NumberFrom(const char *p, Limit limit) {
     while (*p && !IsDigit(*p)) ++p;
     uint32_t n = 0;
     for (; IsDigit(*p); ++p) {

@@ -122,6 +122,7 @@ private:
     // A common tag found at start (FindCommonTag, scanner/common_tags.h) in a state from the
     // normal state to SPELLED_BLANK, through its rules' actions: their last result.
     int ApplyCommonTag(char *start, const CommonTag &tag);
+    int ApplyValueTag(char *start, const CommonTag &tag, int returnState);  // a fast path's
 
     // --- the input and the matcher's state ---
     InputStream *inputStream = nullptr;
