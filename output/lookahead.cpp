@@ -47,14 +47,21 @@ void FinishPastBound(const Pending &pending, Marker *m, Lookahead &ahead) {
     ahead.wholeList = false;
 }
 
-// The walk over the markers from the first behind the head, up to the first past the end.
+// The kinds whose markers set the modes WalkedModes keeps.
+constexpr uint32_t kModeKinds = KindBit(MK_SPELLMODE) | KindBit(MK_SPELL) | KindBit(MK_PRON);
+
+// The walk over the markers from the first behind the head, up to the first past the end. What
+// it gathers stays in locals until it ends: the summary as the kinds met, from which
+// NoteMarker's other fields follow.
 [[gnu::noinline]] void WalkAhead(const Pending &pending, Lookahead &ahead) {
     bool boundary = false, pastFront = false;
-    uint32_t previous = 0;
+    uint32_t previous = 0, end = ahead.end, inBand = ahead.inBand, kinds = 0, chunkMarkers = 0;
+    Marker *last = nullptr, *spellMode = nullptr;
+    WalkedModes &walked = ahead.walked;
     // Past the bound with no spell mode met, only the order and the end are left to find; the
     // walk below stops at the first marker past limit, the end or the last position before it.
-    const bool bounded = kFastPaths && ahead.end >= kOutsideCutBound;
-    uint32_t limit = bounded ? kOutsideCutBound - 1 : ahead.end;
+    const bool bounded = kFastPaths && end >= kOutsideCutBound;
+    uint32_t limit = bounded ? kOutsideCutBound - 1 : end;
     Marker *m = pending.First();
     for (; m; m = m->next) {
         uint32_t position = pending.Position(m);
@@ -63,23 +70,38 @@ void FinishPastBound(const Pending &pending, Marker *m, Lookahead &ahead) {
             return;
         }
         previous = position;
-        if (position > limit) {
-            if (position > ahead.end) break;
-            FinishPastBound(pending, m, ahead);
-            return;
-        }
-        if (position != 0) pastFront = true;
-        ahead.last = m;
+        if (position > limit) break;
+        pastFront = pastFront || position != 0;
+        last = m;
         // A word marker, the commonest, is no boundary, no spell mode and no sequence.
-        if (m->kind == MK_WORD) continue;
-        if (!boundary && pastFront && IsBoundaryKind(m->kind)) {
-            ahead.end = position;
+        const int32_t kind = m->kind;
+        if (kind == MK_WORD) continue;
+        const uint32_t bit = KindBit(kind);
+        if (!boundary && pastFront && (bit & kBoundaryKinds) != 0) {
+            end = position;
             boundary = true;
         }
-        if (!ahead.spellMode && m->kind == MK_SPELLMODE) ahead.spellMode = m;
-        ahead.inBand += IsInBandKind(m->kind);
-        ahead.walked.Take(*m);
-        limit = bounded && !ahead.spellMode ? std::min(ahead.end, kOutsideCutBound - 1) : ahead.end;
+        kinds |= bit;
+        chunkMarkers += kind == MK_CHUNK;
+        inBand += (bit & kInBandKinds) != 0;
+        if ((bit & kModeKinds) != 0) {
+            if (!spellMode && kind == MK_SPELLMODE) spellMode = m;
+            walked.Take(*m);
+        }
+        limit = bounded && !spellMode ? std::min(end, kOutsideCutBound - 1) : end;
+    }
+    MarkerSummary &summary = walked.summary;
+    summary.kinds |= kinds;
+    summary.chunkMarkers += chunkMarkers;
+    summary.spellMode = summary.spellMode || (kinds & KindBit(MK_SPELLMODE)) != 0;
+    summary.inBand = summary.inBand || (kinds & kInBandKinds) != 0;
+    ahead.end = end;
+    ahead.inBand = inBand;
+    ahead.spellMode = spellMode;
+    if (last) ahead.last = last;
+    if (m && previous <= end) {
+        FinishPastBound(pending, m, ahead);
+        return;
     }
     ahead.wholeList = !m;
     ahead.lastPosition = previous;

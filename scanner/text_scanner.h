@@ -116,6 +116,7 @@ private:
     int ScanBufferedPlainText();
     char *TakeSpaceBeforeWordOrTag(char *start, const char *end);
     char *TakeWordBeforeTag(char *start, const char *end);
+    char *TakeShortWord(char *start, int32_t length, const char *end);
     void DropLineFeeds();    // rule 108, with the rest of the run of line feeds
     void DropAny();          // rule 107, with the rest of a run of NUL bytes
     int TerminatorBlanks();  // the blanks after rule 104's, while buffered
