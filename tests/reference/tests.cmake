@@ -19,6 +19,7 @@ if(NOT CMAKE_CROSSCOMPILING)
   add_dependencies(tpp_reference_host quilla60_reference)
 
   add_executable(reference_paths_tests tests/reference/differential.cpp tests/reference/differential_test.cpp
+    tests/reference/differential_tags_test.cpp
     fuzz/fuzz_driver.cpp fuzz/fuzz_input.cpp)
   target_link_libraries(reference_paths_tests PRIVATE tpp_reference_host gtest_main)
   target_compile_definitions(reference_paths_tests PRIVATE
