@@ -129,24 +129,38 @@ char *TextScanner::TakeSpaceBeforeWordOrTag(char *start, const char *end) {
 // After a tag, a short word at start with the next tag's ESC right after it or after one space,
 // all buffered, in the normal state with no dictionary to ask: rule 101's token (no W or P byte
 // follows it), as the word branch of ScanPlainText takes it, and the space as rule 103's. Found
-// byte by byte, since such words are short and the word loop would not take them. Returns where
-// the next token starts.
+// byte by byte, since such words are short and the word loop would not take them. Where the
+// next tag is a value tag, it goes through its rules' actions here too (as ScanPlainText's tag
+// branch would take it next, the word loop taking nothing at its ESC), and so does the word a
+// space after it: a tag every few bytes goes on here. Returns where the next token starts.
 char *TextScanner::TakeWordBeforeTag(char *start, const char *end) {
-    if (dictionaryHook.lookup || StartCondition() != kNormalState) return start;
-    const char *after = start;
-    while (after < end && after - start <= kLongestWord &&
-           PlainClassOf(static_cast<unsigned char>(*after)) == kWordByte)
-        ++after;
-    if (after == start || after + 1 >= end) return start;
-    if (*after != '\x1B' && (*after != ' ' || after[1] != '\x1B')) return start;
-    const auto length = static_cast<int32_t>(after - start);
-    if (length > kLongestWord) return start;
-    if (char *next = TakeShortWord(start, length, end)) return next;
-    if (chunk.MustEndBefore(static_cast<uint32_t>(length))) return start;
-    chunk.MarkWord(length);
-    chunk.EmitText(start, static_cast<uint32_t>(length));
-    chunk.srcPos += length;
-    return TakeSpaceBeforeWordOrTag(start + length, end);
+    for (;;) {
+        if (dictionaryHook.lookup || StartCondition() != kNormalState) return start;
+        const char *after = start;
+        while (after < end && after - start <= kLongestWord &&
+               PlainClassOf(static_cast<unsigned char>(*after)) == kWordByte)
+            ++after;
+        if (after == start || after + 1 >= end) return start;
+        if (*after != '\x1B' && (*after != ' ' || after[1] != '\x1B')) return start;
+        const auto length = static_cast<int32_t>(after - start);
+        if (length > kLongestWord) return start;
+        if (char *next = TakeShortWord(start, length, end)) {
+            start = next;
+        } else {
+            if (chunk.MustEndBefore(static_cast<uint32_t>(length))) return start;
+            chunk.MarkWord(length);
+            chunk.EmitText(start, static_cast<uint32_t>(length));
+            chunk.srcPos += length;
+            start = TakeSpaceBeforeWordOrTag(start + length, end);
+        }
+        if (*start != '\x1B' || StartCondition() != kNormalState) return start;
+        CommonTag tag = FindCommonTag(start, end);
+        if (tag.form != CommonTagForm::kShortValue && tag.form != CommonTagForm::kLongValue) return start;
+        ApplyCommonTag(start, tag);  // a value tag's actions always go on scanning
+        char *const afterTag = ResumeBuffered();
+        start = TakeSpaceBeforeWordOrTag(afterTag, end);
+        if (start == afterTag) return start;
+    }
 }
 
 // A word of length bytes at start (a token of rule 101 with no dictionary to ask, of at most

@@ -78,9 +78,12 @@ ValueTag LongValueTag(const char *name, int32_t length) {
 }
 
 // The end of the digits from p, at least one, when the byte after them is before end; else null.
-const char *DigitsEnd(const char *p, const char *end) {
+// number: their value, as the tag's action reads it before its limit.
+const char *DigitsEnd(const char *p, const char *end, uint32_t &number) {
     if (p >= end || !IsDigit(*p)) return nullptr;
-    while (p < end && IsDigit(*p)) ++p;
+    uint32_t n = 0;
+    for (; p < end && IsDigit(*p); ++p) n = AddTagDigit(n, *p);
+    number = n;
     return p < end ? p : nullptr;
 }
 
@@ -92,9 +95,10 @@ CommonTag FindLongTag(const char *start, const char *end) {
     if (p >= end || *p != '=') return {};
     ValueTag tag = LongValueTag(name, static_cast<int32_t>(p - name));
     if (tag.kind == 0) return {};
-    const char *digitsEnd = DigitsEnd(p + 1, end);
+    uint32_t number = 0;
+    const char *digitsEnd = DigitsEnd(p + 1, end, number);
     if (!digitsEnd || *digitsEnd != '\\' || digitsEnd + 1 >= end) return {};
-    return {CommonTagForm::kLongValue, tag.kind, tag.limit, 2, static_cast<int32_t>(digitsEnd - name)};
+    return {CommonTagForm::kLongValue, tag.kind, tag.limit, 2, static_cast<int32_t>(digitsEnd - name), number};
 }
 
 }  // namespace
@@ -110,9 +114,11 @@ CommonTag FindCommonTag(const char *start, const char *end) {
     if (static_cast<unsigned char>(letter) >= 128) return {};
     const ValueTag &tag = kShortValueTags.of[static_cast<unsigned char>(letter)];
     if (tag.kind != 0) {
-        const char *digitsEnd = DigitsEnd(start + 2, end);
+        uint32_t number = 0;
+        const char *digitsEnd = DigitsEnd(start + 2, end, number);
         if (!digitsEnd) return {};
-        return {CommonTagForm::kShortValue, tag.kind, tag.limit, 1, static_cast<int32_t>(digitsEnd - start - 1)};
+        return {
+            CommonTagForm::kShortValue, tag.kind, tag.limit, 1, static_cast<int32_t>(digitsEnd - start - 1), number};
     }
     switch (letter) {
         case 'E':
@@ -176,7 +182,7 @@ int TextScanner::ApplyCommonTag(char *start, const CommonTag &tag) {
 int TextScanner::ApplyValueTag(char *start, const CommonTag &tag, int returnState) {
     const bool isLong = tag.form == CommonTagForm::kLongValue;
     const int32_t length = tag.opening + tag.body + (isLong ? 1 : 0);
-    const uint32_t value = NumberFrom(start + tag.opening, tag.limit);
+    const uint32_t value = WithinLimit(tag.number, tag.limit);
     tagOutStart = chunk.outPos;
     tagSrcStart = chunk.srcPos;
     tagReturnState = returnState;
