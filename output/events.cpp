@@ -113,45 +113,6 @@ inline OutputResult AppendMarkerRecord(EventList &list, int32_t kind, const Mark
     return kOutputDone;
 }
 
-// The positional event of a marker that makes one (a word while wordEvents, a bookmark, pause,
-// wait or prosody setting), with its positions, appended unless the mask leaves it out (as
-// AppendEvent and AppendProsodyEvent append them); kOutputMasked for any other.
-OutputResult AppendMarkerEvent(EventList &list, const Marker &m, bool wordEvents) {
-    int32_t kind = 0;
-    uint32_t value = 0;
-    switch (m.kind) {
-        case MK_RATE:
-        case MK_PIT:
-        case MK_VOL:
-        case MK_S:
-        case MK_CHR:
-            kind = TPP_EVENT_PROSODY;
-            value = ProsodyWord(m);
-            break;
-        case MK_WORD:
-            if (!wordEvents) return kOutputMasked;
-            kind = TPP_EVENT_WORD;
-            value = Digit(m.value) & 0xFFFF;
-            break;
-        case MK_MRK:
-            kind = TPP_EVENT_BOOKMARK;
-            value = m.value;
-            break;
-        case MK_PAU:
-            kind = TPP_EVENT_PAUSE;
-            value = m.value;
-            break;
-        case MK_WAIT:
-            kind = TPP_EVENT_WAIT;
-            value = Digit(m.value) & 0xFFFF;
-            break;
-        default:
-            return kOutputMasked;
-    }
-    if ((list.mask & static_cast<uint32_t>(kind)) == 0) return kOutputMasked;
-    return AppendMarkerRecord(list, kind, m, value);
-}
-
 }  // namespace
 
 EventList MakeEventList(const ResourceTable &table, uint32_t mask) {
@@ -213,7 +174,36 @@ OutputResult ConvertMarkers(Marker *first, EventList &list) {
     for (const Marker *marker = first; marker; marker = marker->next) {
         if (!wordEvents && marker->kind == MK_WORD) continue;
         const Marker &m = *marker;
+        // The positional event a marker makes (a word while wordEvents, a bookmark, pause, wait
+        // or prosody setting), appended unless the mask leaves it out, as AppendEvent and
+        // AppendProsodyEvent append them; the other kinds change the header or end the list.
+        int32_t kind;
+        uint32_t value;
         switch (m.kind) {
+            case MK_WORD:
+                kind = TPP_EVENT_WORD;
+                value = Digit(m.value) & 0xFFFF;
+                break;
+            case MK_RATE:
+            case MK_PIT:
+            case MK_VOL:
+            case MK_S:
+            case MK_CHR:
+                kind = TPP_EVENT_PROSODY;
+                value = ProsodyWord(m);
+                break;
+            case MK_MRK:
+                kind = TPP_EVENT_BOOKMARK;
+                value = m.value;
+                break;
+            case MK_PAU:
+                kind = TPP_EVENT_PAUSE;
+                value = m.value;
+                break;
+            case MK_WAIT:
+                kind = TPP_EVENT_WAIT;
+                value = Digit(m.value) & 0xFFFF;
+                break;
             case MK_CHUNK:
                 header = kChunkHeader;
                 chunk = marker;
@@ -228,10 +218,11 @@ OutputResult ConvertMarkers(Marker *first, EventList &list) {
             case MK_RST:
                 return FinishOwnMessage(list, m, header);
             default:
-                break;
+                continue;
         }
+        if ((list.mask & static_cast<uint32_t>(kind)) == 0) continue;
         // No record: deliver what was made, without a header.
-        if (AppendMarkerEvent(list, m, wordEvents) == kOutputFailed) return kOutputFailed;
+        if (AppendMarkerRecord(list, kind, m, value) == kOutputFailed) return kOutputFailed;
     }
     // Without a chunk marker (an ended text's leftovers) only the positional events go out.
     if (!chunk) return kOutputFailed;
