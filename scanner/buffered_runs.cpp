@@ -121,6 +121,21 @@ int TextScanner::ScanPlainText() {
 char *TextScanner::TakeSpaceBeforeWordOrTag(char *start, const char *end) {
     if (*start != ' ' || start + 1 >= end || StartCondition() != kNormalState) return start;
     if (PlainClassOf(static_cast<unsigned char>(start[1])) != kWordByte && start[1] != '\x1B') return start;
+    // EmitBlank's space written in place where the text buffer holds it below the soft limit
+    // without growing (so it need not wait for the next chunk).
+    TextBuffer *text = chunk.chunkText;
+    if (text && text->text && text->readPos == 0) {
+        const uint32_t grown = text->length + 1u;
+        if (grown < text->capacity && grown <= kChunkSoftLimit && grown < kTextBufferLimit) {
+            text->text[grown - 1] = ' ';
+            text->text[grown] = '\0';
+            text->length = static_cast<uint16_t>(grown);
+            chunk.outPos += 1;
+            chunk.atWordStart = true;
+            chunk.srcPos += 1;
+            return start + 1;
+        }
+    }
     if (chunk.MustEndBefore(1)) return start;
     chunk.EmitBlank(1);
     return start + 1;

@@ -170,10 +170,17 @@ TEST(ReferenceTags, AtReadsEndsAndTheChunkLimit) {
     ExpectSame({"dense tags in small pieces", text, {}, {}, false}, servings);
     ExpectSame({"dense tags in small pieces, every event", text, {{"Ms", "65535"}}, {}, false}, servings);
     std::string endless;
-    while (endless.size() < 140000) endless += "go" + ESC + "R3 and" + ESC + "V5 then " + ESC + "\\RATE=4\\we say ";
+    // Spaces on both sides of some tags: the one after such a tag follows a blank in the text.
+    while (endless.size() < 140000)
+        endless += "go" + ESC + "R3 and" + ESC + "V5 then " + ESC + "\\RATE=4\\we say " + ESC + "I2 it ";
     for (const char *mode : {"sentence", "terminator"})
         ExpectSame({std::string("no sentence end, ") + mode, endless, {{"set", "readmode", mode}}, {}, false},
                    {{8192, false}, {8192, true}, {4093, false}});
+    // The soft limit reached on every byte of the repeated piece.
+    for (size_t shift = 1; shift < 48; ++shift)
+        ExpectSame({"no sentence end, shifted by " + std::to_string(shift), std::string(shift, 'x') + " " + endless, {},
+                    {}, false},
+                   {{8192, false}});
 }
 
 }  // namespace
