@@ -54,7 +54,7 @@ constexpr uint32_t kModeKinds = KindBit(MK_SPELLMODE) | KindBit(MK_SPELL) | Kind
 // it gathers stays in locals until it ends: the summary as the kinds met, from which
 // NoteMarker's other fields follow.
 [[gnu::noinline]] void WalkAhead(const Pending &pending, Lookahead &ahead) {
-    bool boundary = false, pastFront = false;
+    bool boundary = false;
     uint32_t previous = 0, end = ahead.end, inBand = ahead.inBand, kinds = 0, chunkMarkers = 0;
     Marker *last = nullptr, *spellMode = nullptr;
     WalkedModes &walked = ahead.walked;
@@ -71,13 +71,14 @@ constexpr uint32_t kModeKinds = KindBit(MK_SPELLMODE) | KindBit(MK_SPELL) | Kind
         }
         previous = position;
         if (position > limit) break;
-        pastFront = pastFront || position != 0;
         last = m;
         // A word marker, the commonest, is no boundary, no spell mode and no sequence.
         const int32_t kind = m->kind;
         if (kind == MK_WORD) continue;
         const uint32_t bit = KindBit(kind);
-        if (!boundary && pastFront && (bit & kBoundaryKinds) != 0) {
+        // Past the front: with positions in order, a marker there stands behind the head's own
+        // position exactly when its position is not 0.
+        if (!boundary && position != 0 && (bit & kBoundaryKinds) != 0) {
             end = position;
             boundary = true;
         }
