@@ -36,6 +36,16 @@ constexpr uint8_t WeightOf(uint8_t c) {
     }
 }
 
+// kOutsideCutBound (budget.h): the phases below read and cut no further than the hard limit's
+// worth of the lightest bytes, and one byte past it.
+constexpr bool NoByteLighterThan(uint32_t weight) {
+    for (int c = 0; c < 256; ++c)
+        if (WeightOf(static_cast<uint8_t>(c)) < weight) return false;
+    return true;
+}
+static_assert(NoByteLighterThan(kLightWeight) && kOutsideCutBound >= kBudgetHard / kLightWeight + 2,
+              "no cut outside stretches lies at or past the look-ahead's bound");
+
 // The weight of every byte value, looked up once per byte of the budget walk.
 struct WeightTable {
     uint8_t weight[256];

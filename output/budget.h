@@ -15,6 +15,12 @@ struct TextFacts {
     bool printable = false;
 };
 
+// Text outside spell-mode stretches from the message's start is cut before this position,
+// wherever its segment ends at or past it: every byte weighs at least 2 against the hard limit
+// of 960. A walk ahead that has met no MK_SPELLMODE marker learns nothing for the cut from a
+// marker at or past it (the look-ahead's bound).
+constexpr uint32_t kOutsideCutBound = 482;
+
 // Measures the candidate against the budget, segment by segment: spell-mode stretches count
 // every byte as 1, the text outside them by weight.
 class Budget {

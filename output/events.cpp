@@ -99,27 +99,18 @@ OutputResult FinishOwnMessage(EventList &list, const Marker &m, uint32_t header)
     }
 }
 
-// The positional event of a marker that makes one (a word while wordEvents, a bookmark, pause,
-// wait or prosody setting), appended unless the mask leaves it out; kOutputMasked for any other.
-OutputResult AppendMarkerEvent(EventList &list, const Marker &m, bool wordEvents) {
-    switch (m.kind) {
-        case MK_WORD:
-            return wordEvents ? AppendEvent(list, TPP_EVENT_WORD, m.srcStart, m.srcLen, Digit(m.value)) : kOutputMasked;
-        case MK_MRK:
-            return AppendEvent(list, TPP_EVENT_BOOKMARK, m.srcStart, m.srcLen, m.value);
-        case MK_PAU:
-            return AppendEvent(list, TPP_EVENT_PAUSE, m.srcStart, m.srcLen, m.value);
-        case MK_WAIT:
-            return AppendEvent(list, TPP_EVENT_WAIT, m.srcStart, m.srcLen, Digit(m.value));
-        case MK_RATE:
-        case MK_PIT:
-        case MK_VOL:
-        case MK_S:
-        case MK_CHR:
-            return AppendProsodyEvent(list, m.srcStart, m.srcLen, ProsodyWord(m));
-        default:
-            return kOutputMasked;
-    }
+// Appends the event of kind for marker m with its value and m's positions, all fields written at
+// once: the conversion's commonest step, one for every positional event.
+inline OutputResult AppendMarkerRecord(EventList &list, int32_t kind, const Marker &m, uint32_t value) {
+    OutputEvent *event = NewRecord(list);
+    if (!event) return kOutputFailed;
+    event->kind = kind;
+    event->srcStart = m.srcStart;
+    event->srcLen = m.srcLen;
+    event->value = static_cast<int32_t>(value);
+    TakePositions(event, m);
+    Link(list, event);
+    return kOutputDone;
 }
 
 }  // namespace
@@ -183,7 +174,36 @@ OutputResult ConvertMarkers(Marker *first, EventList &list) {
     for (const Marker *marker = first; marker; marker = marker->next) {
         if (!wordEvents && marker->kind == MK_WORD) continue;
         const Marker &m = *marker;
+        // The positional event a marker makes (a word while wordEvents, a bookmark, pause, wait
+        // or prosody setting), appended unless the mask leaves it out, as AppendEvent and
+        // AppendProsodyEvent append them; the other kinds change the header or end the list.
+        int32_t kind;
+        uint32_t value;
         switch (m.kind) {
+            case MK_WORD:
+                kind = TPP_EVENT_WORD;
+                value = Digit(m.value) & 0xFFFF;
+                break;
+            case MK_RATE:
+            case MK_PIT:
+            case MK_VOL:
+            case MK_S:
+            case MK_CHR:
+                kind = TPP_EVENT_PROSODY;
+                value = ProsodyWord(m);
+                break;
+            case MK_MRK:
+                kind = TPP_EVENT_BOOKMARK;
+                value = m.value;
+                break;
+            case MK_PAU:
+                kind = TPP_EVENT_PAUSE;
+                value = m.value;
+                break;
+            case MK_WAIT:
+                kind = TPP_EVENT_WAIT;
+                value = Digit(m.value) & 0xFFFF;
+                break;
             case MK_CHUNK:
                 header = kChunkHeader;
                 chunk = marker;
@@ -198,11 +218,11 @@ OutputResult ConvertMarkers(Marker *first, EventList &list) {
             case MK_RST:
                 return FinishOwnMessage(list, m, header);
             default:
-                break;
+                continue;
         }
-        OutputResult appended = AppendMarkerEvent(list, m, wordEvents);
-        if (appended == kOutputFailed) return kOutputFailed;  // no record: deliver what was made, without a header
-        if (appended == kOutputDone) TakePositions(list.tail, m);
+        if ((list.mask & static_cast<uint32_t>(kind)) == 0) continue;
+        // No record: deliver what was made, without a header.
+        if (AppendMarkerRecord(list, kind, m, value) == kOutputFailed) return kOutputFailed;
     }
     // Without a chunk marker (an ended text's leftovers) only the positional events go out.
     if (!chunk) return kOutputFailed;

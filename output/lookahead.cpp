@@ -2,6 +2,11 @@
 // candidate at its first boundary marker where no look-ahead is made.
 #include "output/lookahead.h"
 
+#include <algorithm>
+
+#include "core/fast_paths.h"
+#include "output/budget.h"
+
 uint32_t EndAtBoundary(const Pending &pending, uint32_t candidate) {
     Marker *m = pending.First();
     while (m && pending.Position(m) == 0) m = m->next;
@@ -9,6 +14,101 @@ uint32_t EndAtBoundary(const Pending &pending, uint32_t candidate) {
         if (IsBoundaryKind(m->kind)) return pending.Position(m);
     return candidate;
 }
+
+namespace {
+
+// The walk from m, the first marker at or past kOutsideCutBound with no MK_SPELLMODE marker
+// before it: the budget then cuts before the bound, wherever the segment ends (budget.h), so the
+// markers from m on matter only as the end at the first boundary (which stands past the bound
+// too) and as positions that go back. What the full walk would find from m on (a spell mode, the
+// in-band markers, the modes of a cut behind the last marker) goes unread: the cut lies before
+// m, in-band markers past it are not before it, and the cut's walk is made again (not
+// wholeList).
+void FinishPastBound(const Pending &pending, Marker *m, Lookahead &ahead) {
+    const int64_t origin = pending.head->outStart;
+    int64_t previous = int64_t{m->outStart};
+    int64_t end = origin + ahead.end;  // the candidate: no boundary past the front is met yet
+    bool boundary = false;
+    for (; m; m = m->next) {
+        // The raw positions past the bound, where none is clamped to the head's.
+        int64_t at = m->outStart;
+        if (at < previous) {
+            ahead.valid = false;
+            return;
+        }
+        previous = at;
+        if (at > end) break;
+        if (!boundary && IsBoundaryKind(m->kind)) {
+            end = at;
+            boundary = true;
+        }
+    }
+    ahead.end = static_cast<uint32_t>(end - origin);
+    ahead.wholeList = false;
+}
+
+// The kinds whose markers set the modes WalkedModes keeps.
+constexpr uint32_t kModeKinds = KindBit(MK_SPELLMODE) | KindBit(MK_SPELL) | KindBit(MK_PRON);
+
+// The walk over the markers from the first behind the head, up to the first past the end. What
+// it gathers stays in locals until it ends: the summary as the kinds met, from which
+// NoteMarker's other fields follow.
+[[gnu::noinline]] void WalkAhead(const Pending &pending, Lookahead &ahead) {
+    bool boundary = false;
+    uint32_t previous = 0, end = ahead.end, inBand = ahead.inBand, kinds = 0, chunkMarkers = 0;
+    Marker *last = nullptr, *spellMode = nullptr;
+    WalkedModes &walked = ahead.walked;
+    // Past the bound with no spell mode met, only the order and the end are left to find; the
+    // walk below stops at the first marker past limit, the end or the last position before it.
+    const bool bounded = kFastPaths && end >= kOutsideCutBound;
+    uint32_t limit = bounded ? kOutsideCutBound - 1 : end;
+    Marker *m = pending.First();
+    for (; m; m = m->next) {
+        uint32_t position = pending.Position(m);
+        if (position < previous) {
+            ahead.valid = false;
+            return;
+        }
+        previous = position;
+        if (position > limit) break;
+        last = m;
+        // A word marker, the commonest, is no boundary, no spell mode and no sequence.
+        const int32_t kind = m->kind;
+        if (kind == MK_WORD) continue;
+        const uint32_t bit = KindBit(kind);
+        // Past the front: with positions in order, a marker there stands behind the head's own
+        // position exactly when its position is not 0.
+        if (!boundary && position != 0 && (bit & kBoundaryKinds) != 0) {
+            end = position;
+            boundary = true;
+        }
+        kinds |= bit;
+        chunkMarkers += kind == MK_CHUNK;
+        inBand += (bit & kInBandKinds) != 0;
+        if ((bit & kModeKinds) != 0) {
+            if (!spellMode && kind == MK_SPELLMODE) spellMode = m;
+            walked.Take(*m);
+        }
+        limit = bounded && !spellMode ? std::min(end, kOutsideCutBound - 1) : end;
+    }
+    MarkerSummary &summary = walked.summary;
+    summary.kinds |= kinds;
+    summary.chunkMarkers += chunkMarkers;
+    summary.spellMode = summary.spellMode || (kinds & KindBit(MK_SPELLMODE)) != 0;
+    summary.inBand = summary.inBand || (kinds & kInBandKinds) != 0;
+    ahead.end = end;
+    ahead.inBand = inBand;
+    ahead.spellMode = spellMode;
+    if (last) ahead.last = last;
+    if (m && previous <= end) {
+        FinishPastBound(pending, m, ahead);
+        return;
+    }
+    ahead.wholeList = !m;
+    ahead.lastPosition = previous;
+}
+
+}  // namespace
 
 Lookahead LookAhead(const Pending &pending, uint32_t candidate, Marker *tail, bool onlyWordMarkers) {
     Lookahead ahead{true, candidate, nullptr, 0, false, nullptr, 0, {}};
@@ -21,30 +121,6 @@ Lookahead LookAhead(const Pending &pending, uint32_t candidate, Marker *tail, bo
         ahead.lastPosition = pending.Position(tail);
         return ahead;
     }
-    bool boundary = false, pastFront = false;
-    uint32_t previous = 0;
-    Marker *m = pending.First();
-    for (; m; m = m->next) {
-        uint32_t position = pending.Position(m);
-        if (position < previous) {
-            ahead.valid = false;
-            return ahead;
-        }
-        previous = position;
-        if (position > ahead.end) break;
-        if (position != 0) pastFront = true;
-        ahead.last = m;
-        // A word marker, the commonest, is no boundary, no spell mode and no sequence.
-        if (m->kind == MK_WORD) continue;
-        if (!boundary && pastFront && IsBoundaryKind(m->kind)) {
-            ahead.end = position;
-            boundary = true;
-        }
-        if (!ahead.spellMode && m->kind == MK_SPELLMODE) ahead.spellMode = m;
-        ahead.inBand += IsInBandKind(m->kind);
-        ahead.walked.Take(*m);
-    }
-    ahead.wholeList = !m;
-    ahead.lastPosition = previous;
+    WalkAhead(pending, ahead);
     return ahead;
 }

@@ -22,10 +22,12 @@ constexpr uint32_t kInBandKinds = 1u << MK_SPELLMODE | 1u << MK_QUOTE | 1u << MK
                                   1u << MK_PRON;
 constexpr bool IsInBandKind(int32_t kind) { return kind >= 0 && kind < 32 && (kInBandKinds >> kind & 1u) != 0; }
 
+// The kind's bit tells each field but the count (a kind outside the bits has none).
 inline void NoteMarker(MarkerSummary &summary, int32_t kind) {
-    summary.spellMode |= kind == MK_SPELLMODE;
-    summary.inBand |= IsInBandKind(kind);
-    summary.kinds |= KindBit(kind);
+    const uint32_t bit = KindBit(kind);
+    summary.spellMode |= (bit & KindBit(MK_SPELLMODE)) != 0;
+    summary.inBand |= (bit & kInBandKinds) != 0;
+    summary.kinds |= bit;
     summary.chunkMarkers += kind == MK_CHUNK;
 }
 

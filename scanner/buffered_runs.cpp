@@ -2,6 +2,7 @@
 // matcher, and the runs of line feeds, NUL bytes and blanks that rules 108, 107 and 104 take.
 #include <cstdint>
 
+#include "core/text_buffer.h"
 #include "scanner/plain_text.h"
 #include "scanner/text_scanner.h"
 
@@ -101,13 +102,19 @@ int TextScanner::ScanPlainText() {
             start = EmitSpacesOfRun(chunk, blankRun, start + length);
             continue;
         }
-        if (match.kind == PlainToken::kWord && length <= kLongestWord && !dictionaryHook.lookup &&
-            !chunk.MustEndBefore(static_cast<uint32_t>(length))) {  // OnWord, with no dictionary to ask
-            chunk.MarkWord(length);
-            chunk.EmitText(start, static_cast<uint32_t>(length));
-            chunk.srcPos += length;
-            start = TakeSpaceBeforeWordOrTag(start + length, end);
-            continue;
+        if (match.kind == PlainToken::kWord && length <= kLongestWord && !dictionaryHook.lookup) {
+            // OnWord, with no dictionary to ask, and the space after it as rule 103's token.
+            if (char *taken = TakeShortWord(start, length, end)) {
+                start = taken;
+                continue;
+            }
+            if (!chunk.MustEndBefore(static_cast<uint32_t>(length))) {
+                chunk.MarkWord(length);
+                chunk.EmitText(start, static_cast<uint32_t>(length));
+                chunk.srcPos += length;
+                start = TakeSpaceBeforeWordOrTag(start + length, end);
+                continue;
+            }
         }
         const bool sentenceWord = match.kind == PlainToken::kSentenceWord;
         if ((match.kind == PlainToken::kWord || sentenceWord) && length <= kLongestWord && dictionaryHook.lookup &&
@@ -142,6 +149,21 @@ int TextScanner::ScanPlainText() {
 char *TextScanner::TakeSpaceBeforeWordOrTag(char *start, const char *end) {
     if (*start != ' ' || start + 1 >= end || StartCondition() != kNormalState) return start;
     if (PlainClassOf(static_cast<unsigned char>(start[1])) != kWordByte && start[1] != '\x1B') return start;
+    // EmitBlank's space written in place where the text buffer holds it below the soft limit
+    // without growing (so it need not wait for the next chunk).
+    TextBuffer *text = chunk.chunkText;
+    if (text && text->text && text->readPos == 0) {
+        const uint32_t grown = text->length + 1u;
+        if (grown < text->capacity && grown <= kChunkSoftLimit && grown < kTextBufferLimit) {
+            text->text[grown - 1] = ' ';
+            text->text[grown] = '\0';
+            text->length = static_cast<uint16_t>(grown);
+            chunk.outPos += 1;
+            chunk.atWordStart = true;
+            chunk.srcPos += 1;
+            return start + 1;
+        }
+    }
     if (chunk.MustEndBefore(1)) return start;
     chunk.EmitBlank(1);
     return start + 1;
@@ -150,22 +172,79 @@ char *TextScanner::TakeSpaceBeforeWordOrTag(char *start, const char *end) {
 // After a tag, a short word at start with the next tag's ESC right after it or after one space,
 // all buffered, in the normal state with no dictionary to ask: rule 101's token (no W or P byte
 // follows it), as the word branch of ScanPlainText takes it, and the space as rule 103's. Found
-// byte by byte, since such words are short and the word loop would not take them. Returns where
-// the next token starts.
+// byte by byte, since such words are short and the word loop would not take them. Where the
+// next tag is a value tag, it goes through its rules' actions here too (as ScanPlainText's tag
+// branch would take it next, the word loop taking nothing at its ESC), and so does the word a
+// space after it: a tag every few bytes goes on here. Returns where the next token starts.
 char *TextScanner::TakeWordBeforeTag(char *start, const char *end) {
-    if (dictionaryHook.lookup || StartCondition() != kNormalState) return start;
-    const char *after = start;
-    while (after < end && after - start <= kLongestWord &&
-           PlainClassOf(static_cast<unsigned char>(*after)) == kWordByte)
-        ++after;
-    if (after == start || after + 1 >= end) return start;
-    if (*after != '\x1B' && (*after != ' ' || after[1] != '\x1B')) return start;
-    const auto length = static_cast<int32_t>(after - start);
-    if (length > kLongestWord || chunk.MustEndBefore(static_cast<uint32_t>(length))) return start;
-    chunk.MarkWord(length);
-    chunk.EmitText(start, static_cast<uint32_t>(length));
-    chunk.srcPos += length;
-    return TakeSpaceBeforeWordOrTag(start + length, end);
+    for (;;) {
+        if (dictionaryHook.lookup || StartCondition() != kNormalState) return start;
+        const char *after = start;
+        while (after < end && after - start <= kLongestWord &&
+               PlainClassOf(static_cast<unsigned char>(*after)) == kWordByte)
+            ++after;
+        if (after == start || after + 1 >= end) return start;
+        if (*after != '\x1B' && (*after != ' ' || after[1] != '\x1B')) return start;
+        const auto length = static_cast<int32_t>(after - start);
+        if (length > kLongestWord) return start;
+        if (char *next = TakeShortWord(start, length, end)) {
+            start = next;
+        } else {
+            if (chunk.MustEndBefore(static_cast<uint32_t>(length))) return start;
+            chunk.MarkWord(length);
+            chunk.EmitText(start, static_cast<uint32_t>(length));
+            chunk.srcPos += length;
+            start = TakeSpaceBeforeWordOrTag(start + length, end);
+        }
+        if (*start != '\x1B' || StartCondition() != kNormalState) return start;
+        CommonTag tag = FindCommonTag(start, end);
+        if (tag.form != CommonTagForm::kShortValue && tag.form != CommonTagForm::kLongValue) return start;
+        ApplyCommonTag(start, tag);  // a value tag's actions always go on scanning
+        char *const afterTag = ResumeBuffered();
+        start = TakeSpaceBeforeWordOrTag(afterTag, end);
+        if (start == afterTag) return start;
+    }
+}
+
+// A word of length bytes at start (a token of rule 101 with no dictionary to ask, of at most
+// kLongestWord bytes), and the one space after it where a word byte or a tag's ESC follows,
+// all buffered: the word as OnWord's helpers take it and the space as TakeSpaceBeforeWordOrTag
+// does, in one step, where the chunk's text buffer holds both below the soft limit without
+// growing (so neither must wait for the next chunk) and a word marker, if one is opened, comes
+// from the pool's free list; in the normal state. Returns where the next token starts; null,
+// with nothing changed, where the step cannot be made.
+char *TextScanner::TakeShortWord(char *start, int32_t length, const char *end) {
+    char *after = start + length;
+    const bool space = after + 1 < end && *after == ' ' &&
+                       (PlainClassOf(static_cast<unsigned char>(after[1])) == kWordByte || after[1] == '\x1B');
+    TextBuffer *text = chunk.chunkText;
+    if (!text || !text->text || text->readPos != 0) return nullptr;
+    const uint32_t have = text->length, grown = have + static_cast<uint32_t>(length) + 1;
+    if (grown >= text->capacity || grown > kChunkSoftLimit || grown >= kTextBufferLimit) return nullptr;
+    if (chunk.atWordStart) {
+        MarkerList *list = chunk.currentMarkers;
+        Marker *word = nullptr;
+        if (list) {
+            MarkerPool *pool = chunk.resources.markerPool;
+            word = pool ? AppendFreeMarker(*list, *pool, MK_WORD, chunk.srcPos, length, chunk.outPos, length) : nullptr;
+            if (!word) return nullptr;
+        }
+        chunk.openWord = word;
+        chunk.atWordStart = false;
+    } else if (Marker *open = chunk.openWord) {
+        open->srcLen = chunk.srcPos + length - open->srcStart;
+        open->outLen = chunk.outPos + length - open->outStart;
+    }
+    char *to = text->text + have;
+    for (int32_t i = 0; i < length; ++i) to[i] = start[i];
+    const int32_t taken = length + space;
+    to[length] = ' ';  // the NUL's place when no space is taken
+    to[taken] = '\0';
+    text->length = static_cast<uint16_t>(have + static_cast<uint32_t>(taken));
+    if (space) chunk.atWordStart = true;
+    chunk.srcPos += taken;
+    chunk.outPos += taken;
+    return start + taken;
 }
 
 // The same at the start of a scan call, on the bytes left buffered by the last one; not while

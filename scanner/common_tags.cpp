@@ -78,9 +78,12 @@ ValueTag LongValueTag(const char *name, int32_t length) {
 }
 
 // The end of the digits from p, at least one, when the byte after them is before end; else null.
-const char *DigitsEnd(const char *p, const char *end) {
+// number: their value, as the tag's action reads it before its limit.
+const char *DigitsEnd(const char *p, const char *end, uint32_t &number) {
     if (p >= end || !IsDigit(*p)) return nullptr;
-    while (p < end && IsDigit(*p)) ++p;
+    uint32_t n = 0;
+    for (; p < end && IsDigit(*p); ++p) n = AddTagDigit(n, *p);
+    number = n;
     return p < end ? p : nullptr;
 }
 
@@ -92,9 +95,10 @@ CommonTag FindLongTag(const char *start, const char *end) {
     if (p >= end || *p != '=') return {};
     ValueTag tag = LongValueTag(name, static_cast<int32_t>(p - name));
     if (tag.kind == 0) return {};
-    const char *digitsEnd = DigitsEnd(p + 1, end);
+    uint32_t number = 0;
+    const char *digitsEnd = DigitsEnd(p + 1, end, number);
     if (!digitsEnd || *digitsEnd != '\\' || digitsEnd + 1 >= end) return {};
-    return {CommonTagForm::kLongValue, tag.kind, tag.limit, 2, static_cast<int32_t>(digitsEnd - name)};
+    return {CommonTagForm::kLongValue, tag.kind, tag.limit, 2, static_cast<int32_t>(digitsEnd - name), number};
 }
 
 }  // namespace
@@ -110,9 +114,11 @@ CommonTag FindCommonTag(const char *start, const char *end) {
     if (static_cast<unsigned char>(letter) >= 128) return {};
     const ValueTag &tag = kShortValueTags.of[static_cast<unsigned char>(letter)];
     if (tag.kind != 0) {
-        const char *digitsEnd = DigitsEnd(start + 2, end);
+        uint32_t number = 0;
+        const char *digitsEnd = DigitsEnd(start + 2, end, number);
         if (!digitsEnd) return {};
-        return {CommonTagForm::kShortValue, tag.kind, tag.limit, 1, static_cast<int32_t>(digitsEnd - start - 1)};
+        return {
+            CommonTagForm::kShortValue, tag.kind, tag.limit, 1, static_cast<int32_t>(digitsEnd - start - 1), number};
     }
     switch (letter) {
         case 'E':
@@ -137,6 +143,8 @@ CommonTag FindCommonTag(const char *start, const char *end) {
 int TextScanner::ApplyCommonTag(char *start, const CommonTag &tag) {
     const int state = StartCondition();
     const int returnState = state <= kTerminatorSpellingState ? readState : state;
+    if (kFastPaths && (tag.form == CommonTagForm::kShortValue || tag.form == CommonTagForm::kLongValue))
+        return ApplyValueTag(start, tag, returnState);
     SetToken(start, tag.opening);
     if (tag.form == CommonTagForm::kLongValue)
         OpenLongTag(returnState);
@@ -162,5 +170,30 @@ int TextScanner::ApplyCommonTag(char *start, const CommonTag &tag) {
         case CommonTagForm::kNone:
             break;
     }
+    return kKeepScanning;
+}
+
+// A value tag's actions taken together, leaving what they leave one by one: the opening's tag
+// positions and return state (and a long tag's flag), one marker over the whole tag with no
+// output length (a long tag's spans its closing backslash, as rule 62 stretches it), the source
+// position behind the tag, the last token (the tag rule's, or the closing backslash) set up as
+// flex sets it up, a walk being resumed forgotten (the state went through the tag's), and the
+// return state.
+int TextScanner::ApplyValueTag(char *start, const CommonTag &tag, int returnState) {
+    const bool isLong = tag.form == CommonTagForm::kLongValue;
+    const int32_t length = tag.opening + tag.body + (isLong ? 1 : 0);
+    const uint32_t value = WithinLimit(tag.number, tag.limit);
+    tagOutStart = chunk.outPos;
+    tagSrcStart = chunk.srcPos;
+    tagReturnState = returnState;
+    if (isLong) tagFlag = true;
+    chunk.tagMarker = chunk.Add(chunk.currentMarkers, tag.kind, tagSrcStart, length, tagOutStart, 0, value);
+    chunk.srcPos += length;
+    if (isLong)
+        SetToken(start + length - 1, 1);
+    else
+        SetToken(start + tag.opening, tag.body);
+    matchResume.Forget();
+    SetStartCondition(returnState);
     return kKeepScanning;
 }

@@ -18,6 +18,7 @@ struct CommonTag {
     ScanActions::Limit limit = ScanActions::kOneToNine;  // the range of its number
     int32_t opening = 0;  // the opening token: ESC (rule 1), or ESC and a backslash (rule 2)
     int32_t body = 0;     // the tag rule's token after it (a long tag's closing backslash apart)
+    uint32_t number = 0;  // a value tag's digits, saturated at 32 bits, before its limit
 };
 
 // The tag at start, an ESC, in a state where rules 1 to 3 open tags (the normal, spelling,

@@ -32,6 +32,12 @@ constexpr int32_t kTerminatorBit = 2;
 
 class TextScanner;
 
+// A tag number with one more digit, saturated at 32 bits.
+inline uint32_t AddTagDigit(uint32_t n, char digit) {
+    uint32_t d = static_cast<uint32_t>(digit - '0');
+    return n > (UINT32_MAX - d) / 10 ? UINT32_MAX : n * 10 + d;
+}
+
 // The actions know nothing of flex's buffers: they read the current token and the start
 // condition, and set the start condition or put the token back, through the one lexer they are
 // a base of (TextScanner, scanner/text_scanner.h). Those calls are inline and reach the lexer's
@@ -74,6 +80,10 @@ protected:
         SetStartCondition(state);
     }
     uint32_t TagNumber(Limit limit) const;
+    // The same from p: the first run of digits at or after it, ended by a NUL or another byte.
+    static uint32_t NumberFrom(const char *p, Limit limit);
+    // A tag number held to its limit.
+    static uint32_t WithinLimit(uint32_t n, Limit limit);
     uint32_t SpeakerValue() const;
     uint32_t LastByte() const { return static_cast<unsigned char>(Token()[TokenLength() - 1]); }
     static bool IsDecisionState(int state) { return state >= kCandidateState && state <= kSpelledBlankState; }

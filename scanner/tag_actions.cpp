@@ -20,14 +20,16 @@ Marker *ScanActions::AddTagMarker(int32_t kind, uint32_t value) {
 }
 
 // The first run of digits in the token, saturated at 32 bits, within the tag's limit.
-uint32_t ScanActions::TagNumber(Limit limit) const {
-    const char *p = Token();
+uint32_t ScanActions::TagNumber(Limit limit) const { return NumberFrom(Token(), limit); }
+
+uint32_t ScanActions::NumberFrom(const char *p, Limit limit) {
     while (*p && !IsDigit(*p)) ++p;
     uint32_t n = 0;
-    for (; IsDigit(*p); ++p) {
-        uint32_t digit = static_cast<uint32_t>(*p - '0');
-        n = n > (UINT32_MAX - digit) / 10 ? UINT32_MAX : n * 10 + digit;
-    }
+    for (; IsDigit(*p); ++p) n = AddTagDigit(n, *p);
+    return WithinLimit(n, limit);
+}
+
+uint32_t ScanActions::WithinLimit(uint32_t n, Limit limit) {
     switch (limit) {
         case kOneToNine:
             return n == 0 ? 1 : n > 9 ? 9 : n;

@@ -117,6 +117,7 @@ private:
     char *TakeSpaceBeforeWordOrTag(char *start, const char *end);
     char *TakeWordBeforeTag(char *start, const char *end);
     char *LookUpWordsAndBlanks(char *start, char *end, int &result);  // scanner/looked_up_words.cpp
+    char *TakeShortWord(char *start, int32_t length, const char *end);
     void DropLineFeeds();    // rule 108, with the rest of the run of line feeds
     void DropAny();          // rule 107, with the rest of a run of NUL bytes
     int TerminatorBlanks();  // the blanks after rule 104's, while buffered
@@ -128,6 +129,7 @@ private:
     // A common tag found at start (FindCommonTag, scanner/common_tags.h) in a state from the
     // normal state to SPELLED_BLANK, through its rules' actions: their last result.
     int ApplyCommonTag(char *start, const CommonTag &tag);
+    int ApplyValueTag(char *start, const CommonTag &tag, int returnState);  // a fast path's
 
     // --- the input and the matcher's state ---
     InputStream *inputStream = nullptr;
