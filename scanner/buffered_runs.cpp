@@ -67,7 +67,15 @@ int TextScanner::ScanPlainText() {
     char *const end = BufferEnd();
     char *start = ResumeBuffered();
     bool textEnds = BufferEndsText();
-    while (StartCondition() == kNormalState) {
+    for (;;) {
+        if (StartCondition() != kNormalState) {
+            // After a sentence word, its decision where it is plain (scanner/sentence_ends.cpp).
+            if (StartCondition() != kCandidateState) break;
+            int result = kKeepScanning;
+            start = DecideSentenceEnd(start, end, result);
+            if (result != kKeepScanning) return result;
+            if (StartCondition() != kNormalState) break;
+        }
         const char *wordEnd = nullptr;  // of the word at start, where the word loop saw it
         if (!dictionaryHook.lookup) {
             start = ScanWordsAndBlanks(chunk, start, end, &wordEnd);

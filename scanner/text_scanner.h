@@ -121,6 +121,8 @@ private:
     void DropLineFeeds();    // rule 108, with the rest of the run of line feeds
     void DropAny();          // rule 107, with the rest of a run of NUL bytes
     int TerminatorBlanks();  // the blanks after rule 104's, while buffered
+    // The blank and the deciding byte after a sentence word, while buffered (sentence_ends.cpp).
+    char *DecideSentenceEnd(char *start, const char *end, int &result);
     // Spelled text in the spelling states (scanner/spelled_runs.cpp): the runs of rule 93, the
     // blanks of rule 94 and common tags while buffered, after rule 93's or 94's action, and
     // within ScanPlainText after a toggle.
