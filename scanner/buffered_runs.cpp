@@ -68,18 +68,22 @@ int TextScanner::ScanPlainText() {
     char *start = ResumeBuffered();
     bool textEnds = BufferEndsText();
     for (;;) {
+        // After a sentence word, its decision where it is plain (scanner/sentence_ends.cpp); the
+        // token after it goes to the token matcher, since it is often a sentence word again (an
+        // abbreviation of a run), at which the word loop would stop at once.
+        bool decided = false;
         if (StartCondition() != kNormalState) {
-            // After a sentence word, its decision where it is plain (scanner/sentence_ends.cpp).
             if (StartCondition() != kCandidateState) break;
             int result = kKeepScanning;
             start = DecideSentenceEnd(start, end, result);
             if (result != kKeepScanning) return result;
             if (StartCondition() != kNormalState) break;
+            decided = true;
         }
         const char *wordEnd = nullptr;  // of the word at start, where the word loop saw it
         if (!dictionaryHook.lookup) {
-            start = ScanWordsAndBlanks(chunk, start, end, &wordEnd);
-        } else {
+            if (!decided) start = ScanWordsAndBlanks(chunk, start, end, &wordEnd);
+        } else if (!decided) {
             int result = kKeepScanning;
             start = LookUpWordsAndBlanks(start, end, result);
             if (!start) return result;
