@@ -33,14 +33,35 @@ constexpr BlankDecisions kBlankDecisions;
 
 bool IsBlankOrLineByte(char c) { return IsSpaceByte(static_cast<unsigned char>(c)) || c == '\r' || c == '\n'; }
 
+// The end of rule 76's blank lines from start, ({SP}*\r?\n){2,} as far as it goes; null where
+// fewer than two line ends begin it, or where the automaton would read up to end or past it to
+// find where the run stops.
+const char *BlankLinesEnd(const char *start, const char *end) {
+    const char *at = start, *last = nullptr;
+    int lines = 0;
+    for (;;) {
+        while (at < end && IsSpaceByte(static_cast<unsigned char>(*at))) ++at;
+        if (at < end && *at == '\n') {
+            at += 1;
+        } else if (at + 1 < end && at[0] == '\r' && at[1] == '\n') {
+            at += 2;
+        } else {
+            if (at >= end || (*at == '\r' && at + 1 >= end)) return nullptr;
+            return lines >= 2 ? last : nullptr;
+        }
+        ++lines;
+        last = at;
+    }
+}
+
 }  // namespace
 
 // After a sentence word in the plain-text loop, in the candidate state at start: the blank after
-// it (rule 77: a run of spaces, or one line end, with no line end after it that could make
-// blank lines of rule 76), a closing mark (rule 78) or any other byte (rule 82), then in
+// it (rule 76: blank lines; rule 77: a run of spaces, or one line end, with no blank or line end
+// after it), a closing mark (rule 78) or any other byte (rule 82), then in
 // CANDIDATE_BLANK the byte that decides (rules 88 to 90), each set up as flex sets up its token
 // and given to its rule's action, while the byte after each token is buffered (the automaton
-// reads it to decide). Runs of blanks with line ends, tags, NUL bytes and tokens that reach the
+// reads it to decide). Other runs of blanks with line ends, tags, NUL bytes and tokens that reach the
 // end of the buffered bytes are left to the automaton. Returns where the next token starts, the
 // buffer standing before it as after flex's token; result is the last action's (when it is not
 // kKeepScanning, the action has set up the buffer and the caller returns it at once).
@@ -51,15 +72,19 @@ char *TextScanner::DecideSentenceEnd(char *start, const char *end, int &result) 
         const char c = *start;
         if (IsBlankOrLineByte(c)) {
             char *after = start;
-            if (c == '\n') {
-                after = start + 1;
-            } else if (c == '\r') {
-                if (start + 1 >= end || start[1] != '\n') return start;
-                after = start + 2;
-            } else {
-                while (after < end && IsSpaceByte(static_cast<unsigned char>(*after))) ++after;
+            while (after < end && IsSpaceByte(static_cast<unsigned char>(*after))) ++after;
+            if (after == start) {
+                if (c == '\r' && (start + 1 >= end || start[1] != '\n')) return start;
+                after = start + (c == '\r' ? 2 : 1);
             }
-            if (after >= end || IsBlankOrLineByte(*after)) return start;
+            if (after >= end) return start;
+            if (IsBlankOrLineByte(*after)) {
+                const char *blankLines = BlankLinesEnd(start, end);
+                if (!blankLines) return start;
+                SetToken(start, static_cast<int>(blankLines - start));
+                result = OnCandidateParagraphEnd();  // rule 76
+                return start;
+            }
             SetToken(start, static_cast<int>(after - start));
             OnCandidateBlank();  // rule 77
             start = ResumeBuffered();

@@ -22,6 +22,14 @@ const std::vector<std::string> kSentenceWords = {"cat.", "Yes?", "no!", "so;", "
 const std::vector<std::string> kBlanks = {"",
                                           " ",
                                           "  ",
+                                          "\n \n  ",
+                                          "\n\n\n",
+                                          "\r\n\n",
+                                          "\n\r\n",
+                                          " \n\n ",
+                                          "\n\r",
+                                          "\r\r\n",
+                                          "\n\n\r",
                                           "\xA0",
                                           " \xA0 ",
                                           "\n",
@@ -44,12 +52,12 @@ const std::vector<std::string> kBlanks = {"",
 
 std::string Byte(int c) { return std::string(1, static_cast<char>(c)); }
 
-// Every byte but NUL after each sentence word and blank, then a word to go on with.
+// Every byte after each sentence word and blank, then a word to go on with.
 std::string EveryByteAfterEveryBlank(size_t wordOffset) {
     std::string text;
     size_t n = wordOffset;
     for (const std::string &blank : kBlanks)
-        for (int c = 1; c < 256; ++c) text += kSentenceWords[n++ % kSentenceWords.size()] + blank + Byte(c) + "x y ";
+        for (int c = 0; c < 256; ++c) text += kSentenceWords[n++ % kSentenceWords.size()] + blank + Byte(c) + "x y ";
     return text;
 }
 
