@@ -6,6 +6,7 @@
 
 #include "core/fast_paths.h"
 #include "output/budget.h"
+#include "output/segmenter.h"
 
 uint32_t EndAtBoundary(const Pending &pending, uint32_t candidate) {
     Marker *m = pending.First();
@@ -24,10 +25,31 @@ namespace {
 // in-band markers, the modes of a cut behind the last marker) goes unread: the cut lies before
 // m, in-band markers past it are not before it, and the cut's walk is made again (not
 // wholeList).
-void FinishPastBound(const Pending &pending, Marker *m, Lookahead &ahead) {
+// memo: null, or the run of ordered markers without a boundary that an earlier message's walk
+// kept. It holds here where the head is the same and has moved on through the same text by
+// less than the bound since that walk: every cut since then took markers only from before the
+// run's start, which stood past that walk's bound. m then lies at or behind the run's start
+// (every marker before it stood before the earlier bound), and within the run when its last
+// marker stands past this bound. memo keeps this walk's run for the next message.
+bool RunHolds(const PastBoundMemo &run, const Pending &pending) {
+    int64_t moved = int64_t{pending.head->outStart} - run.headOut;
+    return run.kept && run.head == pending.head && moved >= 0 && moved < kOutsideCutBound &&
+           uint64_t{pending.length} + moved == run.length && pending.text == run.text + moved;
+}
+
+void FinishPastBound(const Pending &pending, Marker *m, Lookahead &ahead, PastBoundMemo *memo) {
     const int64_t origin = pending.head->outStart;
     int64_t previous = int64_t{m->outStart};
     int64_t end = origin + ahead.end;  // the candidate: no boundary past the front is met yet
+    Marker *from = m, *to = nullptr;
+    if (memo && RunHolds(*memo, pending) && int64_t{memo->to->outStart} >= origin + kOutsideCutBound) {
+        // From m up to the run's last marker: in order, no boundary. The walk would stop within
+        // the run at the first marker past the end, or else go on behind it.
+        to = memo->to;
+        previous = to->outStart;
+        m = previous > end ? nullptr : to->next;
+    }
+    if (memo) memo->kept = false;
     bool boundary = false;
     for (; m; m = m->next) {
         // The raw positions past the bound, where none is clamped to the head's.
@@ -42,9 +64,12 @@ void FinishPastBound(const Pending &pending, Marker *m, Lookahead &ahead) {
             end = at;
             boundary = true;
         }
+        if (!boundary) to = m;
     }
     ahead.end = static_cast<uint32_t>(end - origin);
     ahead.wholeList = false;
+    if (memo && to)
+        *memo = PastBoundMemo{true, pending.head, pending.head->outStart, pending.text, pending.length, from, to};
 }
 
 // The kinds whose markers set the modes WalkedModes keeps.
@@ -53,7 +78,7 @@ constexpr uint32_t kModeKinds = KindBit(MK_SPELLMODE) | KindBit(MK_SPELL) | Kind
 // The walk over the markers from the first behind the head, up to the first past the end. What
 // it gathers stays in locals until it ends: the summary as the kinds met, from which
 // NoteMarker's other fields follow.
-[[gnu::noinline]] void WalkAhead(const Pending &pending, Lookahead &ahead) {
+[[gnu::noinline]] void WalkAhead(const Pending &pending, Lookahead &ahead, PastBoundMemo *memo) {
     bool boundary = false;
     uint32_t previous = 0, end = ahead.end, inBand = ahead.inBand, kinds = 0, chunkMarkers = 0;
     Marker *last = nullptr, *spellMode = nullptr;
@@ -101,7 +126,7 @@ constexpr uint32_t kModeKinds = KindBit(MK_SPELLMODE) | KindBit(MK_SPELL) | Kind
     ahead.spellMode = spellMode;
     if (last) ahead.last = last;
     if (m && previous <= end) {
-        FinishPastBound(pending, m, ahead);
+        FinishPastBound(pending, m, ahead, memo);
         return;
     }
     ahead.wholeList = !m;
@@ -110,7 +135,8 @@ constexpr uint32_t kModeKinds = KindBit(MK_SPELLMODE) | KindBit(MK_SPELL) | Kind
 
 }  // namespace
 
-Lookahead LookAhead(const Pending &pending, uint32_t candidate, Marker *tail, bool onlyWordMarkers) {
+Lookahead LookAhead(const Pending &pending, uint32_t candidate, Marker *tail, bool onlyWordMarkers,
+                    PastBoundMemo *memo) {
     Lookahead ahead{true, candidate, nullptr, 0, false, nullptr, 0, {}};
     if (pending.head) ahead.inBand += IsInBandKind(pending.head->kind);
     // Word markers in position order, all up to the candidate: the walk below would pass each
@@ -121,6 +147,6 @@ Lookahead LookAhead(const Pending &pending, uint32_t candidate, Marker *tail, bo
         ahead.lastPosition = pending.Position(tail);
         return ahead;
     }
-    WalkAhead(pending, ahead);
+    WalkAhead(pending, ahead, memo);
     return ahead;
 }

@@ -46,6 +46,11 @@ struct Lookahead {
 // Ends the candidate before the first marker of a boundary kind behind the head's position.
 uint32_t EndAtBoundary(const Pending &pending, uint32_t candidate);
 
+struct PastBoundMemo;
+
 // A fast path's: CutMessage calls it only where the fast paths are on. tail: the list's last marker;
-// onlyWordMarkers: every marker behind the head is a word marker, in position order.
-Lookahead LookAhead(const Pending &pending, uint32_t candidate, Marker *tail, bool onlyWordMarkers);
+// onlyWordMarkers: every marker behind the head is a word marker, in position order. memo: null,
+// or the record of the run of markers past the bound that an earlier message's walk kept (the
+// walk passes over that run where it still holds); a walk past the bound keeps its own there.
+Lookahead LookAhead(const Pending &pending, uint32_t candidate, Marker *tail, bool onlyWordMarkers,
+                    PastBoundMemo *memo = nullptr);

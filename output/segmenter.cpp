@@ -276,7 +276,7 @@ MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLen
     Pending pending{text, textLength, markers.head};
     // The memo is a fast path's; the general path walks the white space for every message.
     if (memo && (!kFastPaths || !pending.head)) {
-        memo->kept = false;
+        memo->kept = memo->pastBound.kept = false;
         memo = nullptr;
     }
     // Word markers alone behind the head, outside the word and spell read modes: none stops the
@@ -297,7 +297,9 @@ MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLen
                 return CutAtStopMarker(settings, markers, stop, resources, memo);
         candidate = CandidateLength(settings, pending, memo);
     }
-    Lookahead ahead = kFastPaths ? LookAhead(pending, candidate, markers.tail, chunk.onlyWordMarkers) : Lookahead{};
+    Lookahead ahead = kFastPaths ? LookAhead(pending, candidate, markers.tail, chunk.onlyWordMarkers,
+                                             memo ? &memo->pastBound : nullptr)
+                                 : Lookahead{};
     uint32_t length;
     Budget budget(pending);
     if (ahead.valid) {
