@@ -74,6 +74,8 @@ void FinishPastBound(const Pending &pending, Marker *m, Lookahead &ahead, PastBo
 
 // The kinds whose markers set the modes WalkedModes keeps.
 constexpr uint32_t kModeKinds = KindBit(MK_SPELLMODE) | KindBit(MK_SPELL) | KindBit(MK_PRON);
+// The kinds whose markers the walk ahead notes beyond their kind.
+constexpr uint32_t kNotableKinds = kBoundaryKinds | kInBandKinds | kModeKinds | KindBit(MK_CHUNK);
 
 // The walk over the markers from the first behind the head, up to the first past the end. What
 // it gathers stays in locals until it ends: the summary as the kinds met, from which
@@ -101,14 +103,22 @@ constexpr uint32_t kModeKinds = KindBit(MK_SPELLMODE) | KindBit(MK_SPELL) | Kind
         const int32_t kind = m->kind;
         if (kind == MK_WORD) continue;
         const uint32_t bit = KindBit(kind);
-        // Past the front: with positions in order, a marker there stands behind the head's own
-        // position exactly when its position is not 0.
-        if (!boundary && position != 0 && (bit & kBoundaryKinds) != 0) {
-            end = position;
-            boundary = true;
+        // Nor is a prosody setting, a bookmark or a pause, which changes nothing below but the
+        // kinds met (the limit stays as it is with the end and the spell mode).
+        if ((bit & kNotableKinds) == 0) {
+            kinds |= bit;
+            continue;
         }
         kinds |= bit;
-        chunkMarkers += kind == MK_CHUNK;
+        if ((bit & (kBoundaryKinds | KindBit(MK_CHUNK))) != 0) {
+            // Past the front: with positions in order, a marker there stands behind the head's
+            // own position exactly when its position is not 0.
+            if (!boundary && position != 0 && (bit & kBoundaryKinds) != 0) {
+                end = position;
+                boundary = true;
+            }
+            chunkMarkers += kind == MK_CHUNK;
+        }
         inBand += (bit & kInBandKinds) != 0;
         if ((bit & kModeKinds) != 0) {
             if (!spellMode && kind == MK_SPELLMODE) spellMode = m;
