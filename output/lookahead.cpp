@@ -72,8 +72,6 @@ void FinishPastBound(const Pending &pending, Marker *m, Lookahead &ahead, PastBo
         *memo = PastBoundMemo{true, pending.head, pending.head->outStart, pending.text, pending.length, from, to};
 }
 
-// The kinds whose markers set the modes WalkedModes keeps.
-constexpr uint32_t kModeKinds = KindBit(MK_SPELLMODE) | KindBit(MK_SPELL) | KindBit(MK_PRON);
 // The kinds whose markers the walk ahead notes beyond their kind.
 constexpr uint32_t kNotableKinds = kBoundaryKinds | kInBandKinds | kModeKinds | KindBit(MK_CHUNK);
 

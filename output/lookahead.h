@@ -9,6 +9,9 @@
 #include "output/marker_summary.h"
 #include "output/pending.h"
 
+// The kinds whose markers set the modes WalkedModes keeps.
+constexpr uint32_t kModeKinds = KindBit(MK_SPELLMODE) | KindBit(MK_SPELL) | KindBit(MK_PRON);
+
 // The modes that the markers before a cut leave in force for the rest, and what the encoding
 // passes look for among those markers.
 struct WalkedModes {
