@@ -119,8 +119,16 @@ constexpr uint32_t kNotableKinds = kBoundaryKinds | kInBandKinds | kModeKinds | 
         }
         inBand += (bit & kInBandKinds) != 0;
         if ((bit & kModeKinds) != 0) {
-            if (!spellMode && kind == MK_SPELLMODE) spellMode = m;
-            walked.Take(*m);
+            // The modes as Take sets them; the summary's part follows from the kinds met.
+            const auto value = static_cast<int32_t>(m->value);
+            if (kind == MK_SPELLMODE) {
+                walked.spellMode = value;
+                if (!spellMode) spellMode = m;
+            } else if (kind == MK_SPELL) {
+                walked.spellOn = value;
+            } else {
+                walked.pronOn = value;
+            }
         }
         limit = bounded && !spellMode ? std::min(end, kOutsideCutBound - 1) : end;
     }
