@@ -38,13 +38,13 @@ bool TakeChunk(TppInstance &instance, TextBuffer *q, const ChunkSummary &summary
     uint32_t n = 0, capacity = 0;
     char *text = TakeStorage(q, n, capacity);
     if (!text) return false;
-    // Field by field: of the segmenter's memo, a new chunk needs only the kept flag cleared.
+    // Field by field: of the segmenter's memo, a new chunk needs only the kept flags cleared.
     PendingText &pending = instance.pending;
     pending.text = text;
     pending.length = n;
     pending.readPos = 0;
     pending.capacity = capacity;
-    pending.white.kept = false;
+    pending.white.kept = pending.white.pastBound.kept = false;
     pending.chunk = summary;
     // Only an MK_SPELL marker of value 1 opens a region; most texts never make one.
     if (summary.mayHoldSpellOn) {
@@ -136,7 +136,7 @@ MessageResult NextChunk(TppInstance &instance) {
     if (used.text && !instance.scanner.ReuseStorage(used.text, used.capacity)) Release(resources, used.text);
     used.text = nullptr;
     used.length = used.readPos = used.capacity = 0;
-    used.white.kept = false;
+    used.white.kept = used.white.pastBound.kept = false;
     used.chunk = ChunkSummary{};
     FreeMarkerList(instance.markers, resources);
     // The buffer the scan fills, a record of this call's; its storage becomes the pending text.

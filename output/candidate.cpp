@@ -99,7 +99,7 @@ Marker *WalkWhite(ReadSettings &settings, bool &inStretch, const Pending &pendin
     if (memo && walked >= kWalkWorthKeeping)
         *memo = WhiteWalkMemo{true,           pending.text,   pending.length,  pending.head->outStart,
                               white.Length(), white.GoesOn(), pending.First(), m,
-                              readMode,       spellOn,        inStretch};
+                              readMode,       spellOn,        inStretch,       memo->pastBound};
     else if (memo)
         memo->kept = false;
     return m;

@@ -25,24 +25,8 @@ uint32_t EngineCharacter(uint32_t tagValue) {
     return tagValue < sizeof kEngineCode ? kEngineCode[tagValue] : tagValue;
 }
 
-// Prosody word: the setting in the low half, its value in the high half; 0 for other kinds.
-uint32_t ProsodyWord(const Marker &marker) {
-    uint32_t value = marker.value;
-    switch (marker.kind) {
-        case MK_VOL:
-            return value << 16 | 0x01;
-        case MK_PIT:
-            return Digit(value) << 16 | 0x02;
-        case MK_RATE:
-            return Digit(value) << 16 | 0x04;
-        case MK_S:
-            return Digit(value) << 16 | 0x08;
-        case MK_CHR:
-            return EngineCharacter(value) << 16 | 0x10;
-        default:
-            return 0;
-    }
-}
+// Prosody word: the setting in the low half, its value in the high half.
+constexpr uint32_t ProsodyWord(uint32_t setting, uint32_t value) { return value << 16 | setting; }
 
 OutputEvent *NewRecord(EventList &list) {
     if (!list.newEvent) return nullptr;
@@ -184,13 +168,25 @@ OutputResult ConvertMarkers(Marker *first, EventList &list) {
                 kind = TPP_EVENT_WORD;
                 value = Digit(m.value) & 0xFFFF;
                 break;
-            case MK_RATE:
-            case MK_PIT:
             case MK_VOL:
+                kind = TPP_EVENT_PROSODY;
+                value = ProsodyWord(0x01, m.value);
+                break;
+            case MK_PIT:
+                kind = TPP_EVENT_PROSODY;
+                value = ProsodyWord(0x02, Digit(m.value));
+                break;
+            case MK_RATE:
+                kind = TPP_EVENT_PROSODY;
+                value = ProsodyWord(0x04, Digit(m.value));
+                break;
             case MK_S:
+                kind = TPP_EVENT_PROSODY;
+                value = ProsodyWord(0x08, Digit(m.value));
+                break;
             case MK_CHR:
                 kind = TPP_EVENT_PROSODY;
-                value = ProsodyWord(m);
+                value = ProsodyWord(0x10, EngineCharacter(m.value));
                 break;
             case MK_MRK:
                 kind = TPP_EVENT_BOOKMARK;

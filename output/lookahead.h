@@ -9,6 +9,9 @@
 #include "output/marker_summary.h"
 #include "output/pending.h"
 
+// The kinds whose markers set the modes WalkedModes keeps.
+constexpr uint32_t kModeKinds = KindBit(MK_SPELLMODE) | KindBit(MK_SPELL) | KindBit(MK_PRON);
+
 // The modes that the markers before a cut leave in force for the rest, and what the encoding
 // passes look for among those markers.
 struct WalkedModes {
@@ -46,6 +49,11 @@ struct Lookahead {
 // Ends the candidate before the first marker of a boundary kind behind the head's position.
 uint32_t EndAtBoundary(const Pending &pending, uint32_t candidate);
 
+struct PastBoundMemo;
+
 // A fast path's: CutMessage calls it only where the fast paths are on. tail: the list's last marker;
-// onlyWordMarkers: every marker behind the head is a word marker, in position order.
-Lookahead LookAhead(const Pending &pending, uint32_t candidate, Marker *tail, bool onlyWordMarkers);
+// onlyWordMarkers: every marker behind the head is a word marker, in position order. memo: null,
+// or the record of the run of markers past the bound that an earlier message's walk kept (the
+// walk passes over that run where it still holds); a walk past the bound keeps its own there.
+Lookahead LookAhead(const Pending &pending, uint32_t candidate, Marker *tail, bool onlyWordMarkers,
+                    PastBoundMemo *memo = nullptr);

@@ -132,12 +132,38 @@ MessageSide WalkToCut(const Pending &pending, uint32_t length) {
     Marker *head = pending.head;
     MessageSide side{head, head->next, {}};
     Marker *rest = head->next, *last = head;
+    // The kinds met and the chunk markers among them, folded into the summary at the end as
+    // NoteMarker would have noted them, and the modes set, as Take would have taken them.
+    uint32_t kinds = 0, chunkMarkers = 0;
+    WalkedModes &walked = side.walked;
     for (; rest && pending.Position(rest) < length; rest = rest->next) {
         last = rest;
+        if (!kFastPaths) {
+            walked.Take(*rest);
+            continue;
+        }
         // A word marker, the commonest, changes no mode and nothing the summary holds.
-        if (kFastPaths && rest->kind == MK_WORD) continue;
-        side.walked.Take(*rest);
+        const int32_t kind = rest->kind;
+        if (kind == MK_WORD) continue;
+        const uint32_t bit = KindBit(kind);
+        kinds |= bit;
+        if ((bit & kModeKinds) == 0) {
+            chunkMarkers += kind == MK_CHUNK;
+        } else {
+            const auto value = static_cast<int32_t>(rest->value);
+            if (kind == MK_SPELLMODE)
+                walked.spellMode = value;
+            else if (kind == MK_SPELL)
+                walked.spellOn = value;
+            else
+                walked.pronOn = value;
+        }
     }
+    MarkerSummary &summary = walked.summary;
+    summary.kinds |= kinds;
+    summary.chunkMarkers += chunkMarkers;
+    summary.spellMode = summary.spellMode || (kinds & KindBit(MK_SPELLMODE)) != 0;
+    summary.inBand = summary.inBand || (kinds & kInBandKinds) != 0;
     side.rest = rest;
     side.last = last;
     return side;
@@ -276,7 +302,7 @@ MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLen
     Pending pending{text, textLength, markers.head};
     // The memo is a fast path's; the general path walks the white space for every message.
     if (memo && (!kFastPaths || !pending.head)) {
-        memo->kept = false;
+        memo->kept = memo->pastBound.kept = false;
         memo = nullptr;
     }
     // Word markers alone behind the head, outside the word and spell read modes: none stops the
@@ -297,7 +323,9 @@ MessageCut CutMessage(ReadSettings &settings, const char *text, uint32_t textLen
                 return CutAtStopMarker(settings, markers, stop, resources, memo);
         candidate = CandidateLength(settings, pending, memo);
     }
-    Lookahead ahead = kFastPaths ? LookAhead(pending, candidate, markers.tail, chunk.onlyWordMarkers) : Lookahead{};
+    Lookahead ahead = kFastPaths ? LookAhead(pending, candidate, markers.tail, chunk.onlyWordMarkers,
+                                             memo ? &memo->pastBound : nullptr)
+                                 : Lookahead{};
     uint32_t length;
     Budget budget(pending);
     if (ahead.valid) {

@@ -19,6 +19,22 @@ struct MessageCut {
     MarkerSummary summary;  // of those markers
 };
 
+// What one message's look-ahead found of the markers past kOutsideCutBound (output/budget.h),
+// kept for the later messages of the same chunk: from `from` to `to` the markers stand in
+// position order and none is of a boundary kind. A later walk past the bound starts within that
+// run while the head has moved on by less than the bound and `to` stands past the new bound, and
+// passes over the run without reading it. head, headOut, text and length are as that walk saw
+// them; only the look-ahead sets kept, and retrieval clears it for every new chunk.
+struct PastBoundMemo {
+    bool kept;
+    const Marker *head;
+    int32_t headOut;
+    const char *text;
+    uint32_t length;
+    Marker *from;
+    Marker *to;
+};
+
 // What one message's walk over the markers on the chunk's leading white space found, kept for
 // the next message cut from the same chunk: that message's leading white space is the rest of
 // this one's, so its walk takes what this one found instead of going over those markers again.
@@ -31,11 +47,12 @@ struct WhiteWalkMemo {
     int32_t headOut;
     uint32_t whiteEnd;  // how far the white space was followed, and whether it may go on
     bool whiteGoesOn;
-    Marker *first;           // the first of the markers whose findings are kept, or null
-    Marker *end;             // the first marker past the white space, or null
-    const Marker *readMode;  // the last MK_READMODE or MK_RST from first on, or null
-    const Marker *spellOn;   // the last MK_SPELL from first on, or null
-    bool stretchFlips;       // an odd number of MK_SPELLMODE from first on
+    Marker *first;            // the first of the markers whose findings are kept, or null
+    Marker *end;              // the first marker past the white space, or null
+    const Marker *readMode;   // the last MK_READMODE or MK_RST from first on, or null
+    const Marker *spellOn;    // the last MK_SPELL from first on, or null
+    bool stretchFlips;        // an odd number of MK_SPELLMODE from first on
+    PastBoundMemo pastBound;  // the look-ahead's, apart from the rest: its own kept flag
 };
 
 // text: the pending text from the read position, textLength bytes (NUL after them).

@@ -577,6 +577,43 @@ TEST_F(SegmenterTest, KeptWhiteSpaceWalkGivesThePlainWalksMessages) {
         }
 }
 
+// Markers every few bytes over many messages, each look-ahead reaching past its bound: the run
+// of markers past the bound that one message's walk keeps for the next gives the same messages
+// as walking it again, with a position that goes back and a marker of a boundary kind, a stop
+// kind, a spell-mode stretch or a read mode at many distances ahead.
+TEST_F(SegmenterTest, KeptRunPastTheBoundGivesThePlainWalksMessages) {
+    std::string words;
+    while (words.size() < 6000) words += "go and then we say it ";
+    for (int32_t kind : {MK_S, MK_BEEP, MK_SPELLMODE, MK_READMODE})
+        for (int back : {-1, 700, 1501, 2600, 4000})
+            for (int late : {-1, 900, 2003, 3100})
+                for (int depth : {1, 40, 600}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "back at " << back << " by " << depth << ", kind " << kind << " at " << late);
+                    auto cut = [&](WhiteWalkMemo *memo) {
+                        settings = ReadSettings{0, 0, 0, kReadSentence, 0xfff9};
+                        Chunk(words);
+                        for (int i = 1; i < static_cast<int>(words.size()); i += 3) {
+                            Mark(i % 2 ? MK_WORD : MK_RATE, i, 5);
+                            if (back >= i && back < i + 3) Mark(MK_PIT, i - depth, 3);
+                            if (late >= i && late < i + 3) Mark(kind, i, kind == MK_READMODE ? kReadSentence : 1);
+                            if (kind == MK_SPELLMODE && late + 40 >= i && late + 40 < i + 3) Mark(kind, i, 0);
+                        }
+                        return CutAll(100000, memo);
+                    };
+                    std::vector<Message> plain = cut(nullptr);
+                    WhiteWalkMemo memo{};
+                    std::vector<Message> kept = cut(&memo);
+                    ASSERT_EQ(kept.size(), plain.size());
+                    for (size_t i = 0; i < plain.size(); ++i) {
+                        SCOPED_TRACE(testing::Message() << "message " << i);
+                        EXPECT_EQ(kept[i].text, plain[i].text);
+                        EXPECT_EQ(kept[i].markers, plain[i].markers);
+                        EXPECT_EQ(kept[i].modes, plain[i].modes);
+                    }
+                }
+}
+
 TEST_F(SegmenterTest, AllocationFailureChangesNoListAndLeaksNothing) {
     struct Case {
         const char *name;

@@ -26,6 +26,7 @@ if(NOT CMAKE_CROSSCOMPILING)
     tests/reference/differential_prose_test.cpp
     tests/reference/differential_sentence_ends_test.cpp
     tests/reference/differential_tags_test.cpp
+    tests/reference/differential_segmenter_test.cpp
     fuzz/fuzz_driver.cpp fuzz/fuzz_input.cpp)
   target_link_libraries(reference_paths_tests PRIVATE tpp_reference_host gtest_main)
   target_compile_definitions(reference_paths_tests PRIVATE
