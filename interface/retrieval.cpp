@@ -226,6 +226,9 @@ MessageResult BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEve
 // Takes the host's buffers, allocating those it did not offer; false when an offered one is too
 // small or one cannot be had (the buffers allocated so far stay with the host).
 bool TakeBuffers(TppInstance &instance, MessageBuffers &buffers, bool allocatedHere[2]) {
+    // Most calls of a host that offers its buffers back: both there and large enough.
+    const MessageSlot &first = buffers.slots[0], &second = buffers.slots[1];
+    if (kFastPaths && first.data && second.data && first.size >= kBufferSize && second.size >= kBufferSize) return true;
     for (int slot = 0; slot < 2; ++slot) {
         MessageSlot &entry = buffers.slots[slot];
         if (entry.data) {
