@@ -147,7 +147,11 @@ MessageResult NextChunk(TppInstance &instance) {
     used.length = used.readPos = used.capacity = 0;
     used.white.kept = false;
     used.chunk = ChunkSummary{};
-    FreeMarkerList(instance.markers, resources);
+    // A used-up chunk has no markers left, as a rule: the free is for a list that has any.
+    if (instance.markers.head)
+        FreeMarkerList(instance.markers, resources);
+    else
+        ClearMarkerList(instance.markers);
     ChunkSummary summary;
     MessageResult r = ScanChunk(instance, &q, summary);
     if (r == kMessageDelivered && (!PadToLastMarker(instance, &q) || !TakeChunk(instance, &q, summary)))
