@@ -295,14 +295,18 @@ TEST(MessageBuffers, ChunksOpeningWithModesInForce) {
         {"a spelling toggle across sentences", few + ESC + "/" + few + ESC + "/" + few, {}, {}},
         {"a spelled region across sentences", few + ESC + "/+" + few + ESC + "/+" + few, {{"Ms", "65535"}}, {}},
         {"a spoken region across sentences", few + ESC + "/~" + few + ESC + "/~" + few, {}, {}},
-        {"a spelled region past a chunk's length", few + ESC + "/+" + region + ESC + "/+" + few, {}, {}},
-        {"a spoken region past a chunk's length", few + ESC + "/~" + region + ESC + "/~" + few, {}, {}},
         {"modes opened and closed sentence by sentence",
          "Go. " + ESC + "\\PRON=ADDR\\" + "Now. " + ESC + "\\SPELL=ON\\" + "Ab. " + ESC + "\\PRON=STD\\" +
              "Cd. " + ESC + "\\SPELL=OFF\\" + "Yes. " + few,
          {{"set", "readmode", "word"}}, {}},
     };
     for (const TextCase &textCase : cases) ExpectSameOffered(textCase, {{8192, false}, {1, true}, {3, false}});
+    // A region runs on into the next chunk only past the soft limit: large pieces, to keep it short.
+    const std::vector<TextCase> longRegions = {
+        {"a spelled region past a chunk's length", few + ESC + "/+" + region + ESC + "/+" + few, {}, {}},
+        {"a spoken region past a chunk's length", few + ESC + "/~" + region + ESC + "/~" + few, {}, {}},
+    };
+    for (const TextCase &textCase : longRegions) ExpectSameOffered(textCase, {{8192, false}, {4096, true}});
 }
 
 // Two instances taking turns with the same buffers: what one left in them says nothing of what
