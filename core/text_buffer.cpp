@@ -20,8 +20,7 @@ void DestroyTextBuffer(const ResourceTable &table, TextBuffer **slot) {
     *slot = nullptr;
 }
 
-void Compact(TextBuffer *buffer) {
-    if (!buffer->text || buffer->readPos == 0) return;
+void CompactRead(TextBuffer *buffer) {
     uint16_t unread = Remaining(buffer);
     std::memmove(buffer->text, buffer->text + buffer->readPos, unread);
     buffer->text[unread] = '\0';
@@ -76,26 +75,4 @@ bool MoveAll(TextBuffer *destination, TextBuffer *source, const ResourceTable &t
     bool appended = AppendBytes(destination, table, temporary, n - 1);
     Release(table, temporary);
     return appended;
-}
-
-char *TakeStorage(TextBuffer *buffer, uint32_t &length, uint32_t &capacity) {
-    Compact(buffer);
-    char *text = buffer->text;
-    length = text ? buffer->length : 0;
-    capacity = text ? buffer->capacity : 0;
-    buffer->text = nullptr;
-    buffer->capacity = 0;
-    buffer->length = 0;
-    buffer->readPos = 0;
-    return text;
-}
-
-bool GiveStorage(TextBuffer *buffer, char *text, uint32_t capacity) {
-    if (buffer->text || capacity == 0 || capacity > UINT16_MAX) return false;
-    buffer->text = text;
-    buffer->text[0] = '\0';
-    buffer->capacity = static_cast<uint16_t>(capacity);
-    buffer->length = 0;
-    buffer->readPos = 0;
-    return true;
 }

@@ -24,7 +24,11 @@ inline bool IsEmpty(const TextBuffer *buffer) { return !buffer->text || buffer->
 inline uint16_t Remaining(const TextBuffer *buffer) {
     return buffer->text ? static_cast<uint16_t>(buffer->length - buffer->readPos) : 0;
 }
-void Compact(TextBuffer *buffer);
+// Moves the unread content to the start; inline for the test that nothing was read.
+void CompactRead(TextBuffer *buffer);
+inline void Compact(TextBuffer *buffer) {
+    if (buffer->text && buffer->readPos != 0) CompactRead(buffer);
+}
 // Appends n bytes (no NUL among them). False when storage cannot be had or the content
 // would reach kTextBufferLimit; the buffer is then unchanged. AppendBytesGrowing is the whole
 // operation; AppendBytes adds an inline path for the scanner's every token: nothing consumed and
@@ -46,7 +50,27 @@ bool MoveAll(TextBuffer *destination, TextBuffer *source, const ResourceTable &t
 // Hands the unread content to the caller as a NUL-terminated block of the table's (moved to its
 // start first), with its length and the block's capacity; the buffer is left without storage.
 // Null when it has none.
-char *TakeStorage(TextBuffer *buffer, uint32_t &length, uint32_t &capacity);
+// Inline with GiveStorage: a chunk's storage makes this round trip for every message of
+// sentence-dense text.
+inline char *TakeStorage(TextBuffer *buffer, uint32_t &length, uint32_t &capacity) {
+    Compact(buffer);
+    char *text = buffer->text;
+    length = text ? buffer->length : 0;
+    capacity = text ? buffer->capacity : 0;
+    buffer->text = nullptr;
+    buffer->capacity = 0;
+    buffer->length = 0;
+    buffer->readPos = 0;
+    return text;
+}
 // Gives an empty buffer without storage a block of the table's of capacity bytes (as
 // TakeStorage gave it) to fill; false, and nothing changed, when the buffer has storage.
-bool GiveStorage(TextBuffer *buffer, char *text, uint32_t capacity);
+inline bool GiveStorage(TextBuffer *buffer, char *text, uint32_t capacity) {
+    if (buffer->text || capacity == 0 || capacity > UINT16_MAX) return false;
+    buffer->text = text;
+    buffer->text[0] = '\0';
+    buffer->capacity = static_cast<uint16_t>(capacity);
+    buffer->length = 0;
+    buffer->readPos = 0;
+    return true;
+}

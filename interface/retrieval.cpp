@@ -130,17 +130,28 @@ MessageResult ScanChunk(TppInstance &instance, TextBuffer *q, ChunkSummary &summ
 // kMessageDelivered when it has text, else kMessageWaiting, kMessageTextEnded or kMessageFailed.
 MessageResult NextChunk(TppInstance &instance) {
     const ResourceTable &resources = instance.resources;
-    // The used text's block goes back to the scanner to hold the next chunk, which then needs
-    // no allocation and seldom a reallocation.
+    // The buffer the scan fills, a record of this call's; its storage becomes the pending text.
+    // The used text's block goes into it, empty: the hand-over swaps it with the chunk's, so that
+    // the next chunk has it to fill without an allocation and seldom a reallocation. (The
+    // reference build releases the block, and every chunk allocates its own.)
+    TextBuffer q{};
     PendingText &used = instance.pending;
-    if (used.text && !instance.scanner.ReuseStorage(used.text, used.capacity)) Release(resources, used.text);
+    if (kFastPaths && used.text && used.capacity != 0 && used.capacity <= UINT16_MAX) {
+        q.text = used.text;
+        q.text[0] = '\0';
+        q.capacity = static_cast<uint16_t>(used.capacity);
+    } else if (used.text) {
+        Release(resources, used.text);
+    }
     used.text = nullptr;
     used.length = used.readPos = used.capacity = 0;
     used.white.kept = used.white.pastBound.kept = false;
     used.chunk = ChunkSummary{};
-    FreeMarkerList(instance.markers, resources);
-    // The buffer the scan fills, a record of this call's; its storage becomes the pending text.
-    TextBuffer q{};
+    // A used-up chunk has no markers left, as a rule: the free is for a list that has any.
+    if (instance.markers.head)
+        FreeMarkerList(instance.markers, resources);
+    else
+        ClearMarkerList(instance.markers);
     ChunkSummary summary;
     MessageResult r = ScanChunk(instance, &q, summary);
     if (r == kMessageDelivered && (!PadToLastMarker(instance, &q) || !TakeChunk(instance, &q, summary)))
@@ -226,6 +237,9 @@ MessageResult BuildMessage(TppInstance &instance, MessageFrame &frame, OutputEve
 // Takes the host's buffers, allocating those it did not offer; false when an offered one is too
 // small or one cannot be had (the buffers allocated so far stay with the host).
 bool TakeBuffers(TppInstance &instance, MessageBuffers &buffers, bool allocatedHere[2]) {
+    // Most calls of a host that offers its buffers back: both there and large enough.
+    const MessageSlot &first = buffers.slots[0], &second = buffers.slots[1];
+    if (kFastPaths && first.data && second.data && first.size >= kBufferSize && second.size >= kBufferSize) return true;
     for (int slot = 0; slot < 2; ++slot) {
         MessageSlot &entry = buffers.slots[slot];
         if (entry.data) {

@@ -50,8 +50,7 @@ void ChunkAssembly::Reset() {
     pendingToggle = nullptr;
 }
 
-void ChunkAssembly::Begin(const ChunkModes &modes) {
-    if (open) return;  // an earlier call returned -1 with this chunk open
+void ChunkAssembly::BeginGeneral(const ChunkModes &modes) {
     open = true;
     if (!chunkText) chunkText = CreateTextBuffer(resources);
     if (!pendingMarkers.head)
@@ -137,17 +136,6 @@ void ChunkAssembly::PadEmpty() {
     EmitText(" ", 1);
 }
 
-void ChunkAssembly::CloseMarker() {
-    if (!chunkMarker) return;
-    if (pendingMarkers.head) {
-        chunkMarker->srcLen = pendingMarkers.head->srcStart - chunkMarker->srcStart;
-        chunkMarker->outLen = pendingMarkers.head->outStart - chunkMarker->outStart;
-    } else {
-        chunkMarker->srcLen = srcPos - chunkMarker->srcStart;
-        chunkMarker->outLen = outPos - chunkMarker->outStart;
-    }
-}
-
 void ChunkAssembly::HandOver(ScanTarget &to) {
     if (chunkText) {
         bool moved;
@@ -184,12 +172,6 @@ void ChunkAssembly::HandOver(ScanTarget &to) {
     chunkMarker = nullptr;
     openWord = nullptr;
     tagMarker = nullptr;
-}
-
-void ChunkAssembly::End(uint32_t reason, ScanTarget &target) {
-    CloseMarker();
-    if (chunkMarker) chunkMarker->value = reason;
-    HandOver(target);
 }
 
 // A token of one byte, as most that come here are, is tested without a call.

@@ -42,7 +42,27 @@ struct ChunkAssembly {
     // Positions back to 0, both lists freed, a fresh empty text.
     void Reset();
     // Opens a chunk unless one is open (an earlier scan call returned before handing it over).
-    void Begin(const ChunkModes &modes);
+    // Inline, with the case of most chunks (nothing carried, no mode to restate, a record free
+    // in the pool) done here: a chunk begins for every sentence.
+    void Begin(const ChunkModes &modes) {
+        if (open) return;  // an earlier call returned -1 with this chunk open
+        if (kFastPaths && chunkText && !pendingMarkers.head && modes.spellOn != 1 && !modes.spelling &&
+            modes.regionMode == 0 && modes.pronOn == 0 && resources.markerPool)
+            if (Marker *marker = AppendFreeMarker(chunkMarkers, *resources.markerPool, MK_CHUNK, srcPos, 0, outPos,
+                                                  0)) {
+                // As OpenHere makes it: a record from the free list has its value 0, kEndSentence.
+                open = true;
+                chunkMarker = marker;
+                onlyWordMarkers = true;
+                pendingToggle = nullptr;
+                openWord = nullptr;
+                currentMarkers = &chunkMarkers;
+                atWordStart = true;
+                return;
+            }
+        BeginGeneral(modes);
+    }
+    void BeginGeneral(const ChunkModes &modes);
     void OpenHere(const ChunkModes &modes);
     void OpenAtPending(const ChunkModes &modes);
     // The markers held aside for a candidate sentence end join the chunk's; the chunk's list is
@@ -59,11 +79,21 @@ struct ChunkAssembly {
     void HoldMarkersAside() { currentMarkers = &pendingMarkers; }
     // An empty chunk that carries events gets one space for them to stand on.
     void PadEmpty();
-    void CloseMarker();
+    // Gives the MK_CHUNK marker its lengths: up to the markers held aside, else to the counters.
+    void CloseMarker() {
+        if (!chunkMarker) return;
+        const Marker *end = pendingMarkers.head;
+        chunkMarker->srcLen = (end ? end->srcStart : srcPos) - chunkMarker->srcStart;
+        chunkMarker->outLen = (end ? end->outStart : outPos) - chunkMarker->outStart;
+    }
     // Gives the target the text, the markers and what is known of them (ChunkSummary).
     void HandOver(ScanTarget &target);
-    // CloseMarker, the reason into the MK_CHUNK marker, HandOver.
-    void End(uint32_t reason, ScanTarget &target);
+    // CloseMarker, the reason into the MK_CHUNK marker, HandOver. Inline: it runs for every chunk.
+    void End(uint32_t reason, ScanTarget &target) {
+        CloseMarker();
+        if (chunkMarker) chunkMarker->value = reason;
+        HandOver(target);
+    }
     // Takes a block of capacity bytes from the table (a chunk's, handed over before) to hold the
     // next chunk's text; false, and the block stays the caller's, when the chunk has storage. A
     // fast path's: the reference build allocates every chunk's text.

@@ -281,6 +281,34 @@ TEST(MessageBuffers, LastEventsAndTextlessMessages) {
         }
 }
 
+// Chunks that open with a mode in force, which each chunk's head restates, between chunks that
+// open with none: the spelling state, a spelled or spoken region, a pronunciation and spelling
+// tags, over many short sentences each.
+TEST(MessageBuffers, ChunksOpeningWithModesInForce) {
+    const std::string few = ShortSentences(31, 6);
+    std::string region;  // a region's text runs on into the next chunk past the chunk's soft limit
+    while (region.size() < 61000) region += "ab. cd ";
+    const std::vector<TextCase> cases = {
+        {"spelling on across sentences", few + ESC + "\\SPELL=ON\\" + few + ESC + "\\SPELL=OFF\\" + few, {}, {}},
+        {"a pronunciation across sentences", few + ESC + "\\PRON=ADDR\\" + few + ESC + "\\PRON=STD\\" + few,
+         {{"Ms", "65535"}}, {}},
+        {"a spelling toggle across sentences", few + ESC + "/" + few + ESC + "/" + few, {}, {}},
+        {"a spelled region across sentences", few + ESC + "/+" + few + ESC + "/+" + few, {{"Ms", "65535"}}, {}},
+        {"a spoken region across sentences", few + ESC + "/~" + few + ESC + "/~" + few, {}, {}},
+        {"modes opened and closed sentence by sentence",
+         "Go. " + ESC + "\\PRON=ADDR\\" + "Now. " + ESC + "\\SPELL=ON\\" + "Ab. " + ESC + "\\PRON=STD\\" +
+             "Cd. " + ESC + "\\SPELL=OFF\\" + "Yes. " + few,
+         {{"set", "readmode", "word"}}, {}},
+    };
+    for (const TextCase &textCase : cases) ExpectSameOffered(textCase, {{8192, false}, {1, true}, {3, false}});
+    // A region runs on into the next chunk only past the soft limit: large pieces, to keep it short.
+    const std::vector<TextCase> longRegions = {
+        {"a spelled region past a chunk's length", few + ESC + "/+" + region + ESC + "/+" + few, {}, {}},
+        {"a spoken region past a chunk's length", few + ESC + "/~" + region + ESC + "/~" + few, {}, {}},
+    };
+    for (const TextCase &textCase : longRegions) ExpectSameOffered(textCase, {{8192, false}, {4096, true}});
+}
+
 // Two instances taking turns with the same buffers: what one left in them says nothing of what
 // the other will find there.
 TEST(MessageBuffers, TwoInstancesSharingBuffers) {
