@@ -50,8 +50,7 @@ bool MoveAll(TextBuffer *destination, TextBuffer *source, const ResourceTable &t
 // Hands the unread content to the caller as a NUL-terminated block of the table's (moved to its
 // start first), with its length and the block's capacity; the buffer is left without storage.
 // Null when it has none.
-// Inline with GiveStorage: a chunk's storage makes this round trip for every message of
-// sentence-dense text.
+// Inline: a chunk's storage is taken for every message of sentence-dense text.
 inline char *TakeStorage(TextBuffer *buffer, uint32_t &length, uint32_t &capacity) {
     Compact(buffer);
     char *text = buffer->text;
@@ -62,15 +61,4 @@ inline char *TakeStorage(TextBuffer *buffer, uint32_t &length, uint32_t &capacit
     buffer->length = 0;
     buffer->readPos = 0;
     return text;
-}
-// Gives an empty buffer without storage a block of the table's of capacity bytes (as
-// TakeStorage gave it) to fill; false, and nothing changed, when the buffer has storage.
-inline bool GiveStorage(TextBuffer *buffer, char *text, uint32_t capacity) {
-    if (buffer->text || capacity == 0 || capacity > UINT16_MAX) return false;
-    buffer->text = text;
-    buffer->text[0] = '\0';
-    buffer->capacity = static_cast<uint16_t>(capacity);
-    buffer->length = 0;
-    buffer->readPos = 0;
-    return true;
 }

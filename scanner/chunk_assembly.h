@@ -94,13 +94,6 @@ struct ChunkAssembly {
         if (chunkMarker) chunkMarker->value = reason;
         HandOver(target);
     }
-    // Takes a block of capacity bytes from the table (a chunk's, handed over before) to hold the
-    // next chunk's text; false, and the block stays the caller's, when the chunk has storage. A
-    // fast path's: the reference build allocates every chunk's text.
-    bool ReuseStorage(char *text, uint32_t capacity) {
-        return kFastPaths && chunkText && GiveStorage(chunkText, text, capacity);
-    }
-
     uint32_t TextLength() const { return chunkText ? Remaining(chunkText) : 0; }
     bool HasText() const { return TextLength() > 0; }
     // True when a token of length bytes must wait for the next chunk: past the soft limit at a

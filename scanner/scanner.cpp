@@ -21,5 +21,4 @@ void Scanner::Reset(bool fullReset) { Get().Reset(fullReset); }
 void Scanner::ApplyReadSettings(int32_t spellMode, int32_t spellOn, int32_t pronOn, int32_t readMode) {
     Get().ApplyReadSettings(spellMode, spellOn, pronOn, readMode);
 }
-bool Scanner::ReuseStorage(char *text, uint32_t capacity) { return Get().ReuseStorage(text, capacity); }
 bool Scanner::InputEnded() const { return Get().InputEnded(); }

@@ -46,7 +46,6 @@ public:
     void SetInput(InputStream *input);
     void Reset(bool fullReset);
     void ApplyReadSettings(int32_t spellMode, int32_t spellOn, int32_t pronOn, int32_t readMode);
-    bool ReuseStorage(char *text, uint32_t capacity);
     bool InputEnded() const;
 
     // Room for a TextScanner (checked where it is built).

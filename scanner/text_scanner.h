@@ -41,9 +41,6 @@ public:
     void SetInput(InputStream *input);
     void Reset(bool fullReset);
     void ApplyReadSettings(int32_t spellMode, int32_t spellOn, int32_t pronOn, int32_t readMode);
-    // Takes a block of capacity bytes from the table (a chunk's, handed over before) to hold the
-    // next chunk's text; false, and the block stays the caller's, when the chunk has storage.
-    bool ReuseStorage(char *text, uint32_t capacity) { return chunk.ReuseStorage(text, capacity); }
     // True once the input stream has reported the end of the text.
     bool InputEnded() const { return inputEnded; }
     // The current start condition (a ScanState), as flex's YY_START reads it from yy_start. Inline,
