@@ -259,6 +259,7 @@ const char *TakeWordBlocks(WordCursor &at, const char *end, char *stored, uint32
 #if defined(__SSE2__)
     Marker *tail = list.tail;
     Marker **link = tail ? &tail->next : &list.head;  // where the next record is linked
+    Marker *free = pool.LendFree();
     while (end - at.start > 32 && at.have + 33 < limit) {
         const char *const block = at.start;
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block));
@@ -275,7 +276,7 @@ const char *TakeWordBlocks(WordCursor &at, const char *end, char *stored, uint32
         bool starved = false;
         for (uint32_t take = stops & (first - 1); take; take &= take - 1) {
             const auto stop = static_cast<uint32_t>(__builtin_ctz(take));
-            Marker *record = pool.TakeFree();
+            Marker *record = MarkerPool::TakeLent(free);
             if (!record) {
                 starved = true;
                 break;
@@ -311,6 +312,7 @@ const char *TakeWordBlocks(WordCursor &at, const char *end, char *stored, uint32
         at.start += pos;
         if (leftInBlock || starved) break;
     }
+    pool.ReturnLent(free);
     if (tail) tail->next = nullptr;
     list.tail = tail;
 #else
