@@ -95,6 +95,24 @@ public:
         free_ = record->next;
         return record;
     }
+    // For a loop that takes many records in a row: the free list, lent whole to the caller
+    // (the pool's own list is empty meanwhile), records taken from it with TakeLent, and what is
+    // left of it given back. With the list's head in a local, the loop's writes to the records
+    // it fills cannot be taken for writes to the pool, which would store and load the head again
+    // for every record.
+    Marker *LendFree() {
+        Marker *head = free_;
+        free_ = nullptr;
+        return head;
+    }
+    static Marker *TakeLent(Marker *&head) {
+        Marker *record = head;
+        if (!record) return nullptr;
+        Unpoison(record);
+        head = record->next;
+        return record;
+    }
+    void ReturnLent(Marker *head) { free_ = head; }
     // Takes back records that Take gave, linked from first to last (their MK_MODE names already
     // released).
     void Give(Marker *first, Marker *last) {

@@ -87,11 +87,12 @@ constexpr ByteFacts MakeByteFacts() {
 constexpr ByteFacts kByteFacts = MakeByteFacts();
 
 #if defined(__SSE2__)
-// The heavy bytes as the sixteen-lane tests below find them, a few values per test: the digits
-// by their range, the symbols by equality after or-ing away one or two low bits.
+// The heavy bytes as the sixteen-lane tests below find them, a few values per test: '/' and the
+// digits, "[\\]" and "}~" by their ranges, the other symbols by equality after or-ing away one or
+// two low bits.
 constexpr bool IsHeavyByLanes(uint8_t c) {
-    return static_cast<uint8_t>(c - '0') <= 9 || (c | 1) == '%' || (c | 6) == '/' || c == '(' || (c | 2) == '>' ||
-           (c | 4) == '_' || (c | 1) == ']' || c == '{' || c == '}' || c == '~';
+    return static_cast<uint8_t>(c - '/') <= 10 || (c | 1) == '%' || (c | 6) == '/' || c == '(' || (c | 2) == '>' ||
+           static_cast<uint8_t>(c - '[') <= 2 || c == '_' || c == '{' || static_cast<uint8_t>(c - '}') <= 1;
 }
 constexpr bool HeavyLanesMatchWeights() {
     for (int c = 0; c < 256; ++c)
@@ -113,12 +114,15 @@ static_assert(HeavyLanesMatchWeights(), "the sixteen-lane weight tests no longer
         return _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(static_cast<char>(bits))),
                               _mm_set1_epi8(static_cast<char>(c)));
     };
-    const __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-    __m128i heavy = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
-    heavy = _mm_or_si128(heavy, _mm_or_si128(orIs(1, '%'), orIs(6, '/')));
+    // The `values` byte values from `from`, moved to the lowest signed bytes and compared once.
+    auto in = [v](int from, int values) {
+        return _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - from))),
+                              _mm_set1_epi8(static_cast<char>(0x80 + values)));
+    };
+    __m128i heavy = _mm_or_si128(in('/', 11), _mm_or_si128(orIs(1, '%'), orIs(6, '/')));
     heavy = _mm_or_si128(heavy, _mm_or_si128(is('('), orIs(2, '>')));
-    heavy = _mm_or_si128(heavy, _mm_or_si128(orIs(4, '_'), orIs(1, ']')));
-    heavy = _mm_or_si128(heavy, _mm_or_si128(is('{'), _mm_or_si128(is('}'), is('~'))));
+    heavy = _mm_or_si128(heavy, _mm_or_si128(in('[', 3), is('_')));
+    heavy = _mm_or_si128(heavy, _mm_or_si128(is('{'), in('}', 2)));
     unsigned lanes = 0xFFFFu;
     if (count < 16) {
         const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);

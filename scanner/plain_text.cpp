@@ -236,46 +236,60 @@ static_assert(BlockStopsAreNoAsciiWordBytes(), "the block loop's lane tests no l
 }
 
 // True when the word loop's own steps (ScanWordsAndBlanks) would stop at the word that ends at
-// lane u of the block at `block`, a stop below lane 31 that the block loop left: an ASCII byte
+// lane u of the block at `block`, a stop below lane 63 that the block loop left: an ASCII byte
 // other than CR (no blank), or a blank with an ASCII stop after it (no word after it).
-[[gnu::always_inline]] inline bool EndsWordLoop(const char *block, uint32_t u, uint32_t blanks) {
+[[gnu::always_inline]] inline bool EndsWordLoop(const char *block, uint32_t u, uint64_t blanks) {
     const auto byte = [block](uint32_t lane) { return static_cast<unsigned char>(block[lane]); };
     if (byte(u) >= 0x80 || byte(u) == '\r') return false;
     return !(blanks >> u & 1) || byte(u + 1) < 0x80;
 }
+
+// The lanes of the sixteen bytes at p, and their stops and blanks placed at lane `shift` of the
+// block's masks.
+[[gnu::always_inline]] inline BlockLanes LanesAt(const char *p, uint64_t &stops, uint64_t &blanks, int shift) {
+    const BlockLanes lanes = BlockLanesOf(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+    stops |= uint64_t{lanes.stops} << shift;
+    blanks |= uint64_t{lanes.blanks} << shift;
+    return lanes;
+}
 #endif
 
-// The common case of ScanWordsAndBlanks, thirty-two bytes at a time where SSE2 is there: after a
+// The common case of ScanWordsAndBlanks, sixty-four bytes at a time where SSE2 is there: after a
 // blank, words that each end in one space or line feed before a word byte, all in ASCII, well
 // inside the buffered bytes (up to end) and below limit in the text buffer stored. Their output is
 // their bytes as they are (a line feed as a space), so a block goes in with one copy, and each
 // word costs a marker from the pool's free list and a few bit operations on the block's lanes
-// rather than a search of its own. Stops, with nothing of the word taken, at anything else (the
-// caller's step takes it). Returns where the word at the cursor ends when the blocks show that
-// the caller's steps would not take it either (see EndsWordLoop), else null.
+// rather than a search of its own. A block is as wide as a run of prose between two marks of
+// punctuation mostly is: each block ends in a branch that the words' count decides, which
+// cannot be foreseen. Stops, with nothing of the word taken, at anything else (the caller's step
+// takes it). Returns where the word at the cursor ends when the blocks show that the caller's
+// steps would not take it either (see EndsWordLoop), else null.
 const char *TakeWordBlocks(WordCursor &at, const char *end, char *stored, uint32_t limit, MarkerList &list,
                            MarkerPool &pool) {
     const char *wordEnd = nullptr;
 #if defined(__SSE2__)
+    constexpr uint32_t kWidth = 64;
+    constexpr uint64_t kBelowLast = ~uint64_t{0} >> 1;  // every lane but the last
     Marker *tail = list.tail;
     Marker **link = tail ? &tail->next : &list.head;  // where the next record is linked
-    while (end - at.start > 32 && at.have + 33 < limit) {
+    Marker *free = pool.LendFree();
+    while (end - at.start > kWidth && at.have + kWidth + 1 < limit) {
         const char *const block = at.start;
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16));
-        const BlockLanes lowLanes = BlockLanesOf(low), highLanes = BlockLanesOf(high);
-        const uint32_t stops = lowLanes.stops | highLanes.stops << 16;
-        const uint32_t blanks = lowLanes.blanks | highLanes.blanks << 16;
+        uint64_t stops = 0, blanks = 0;
+        const BlockLanes lanes0 = LanesAt(block, stops, blanks, 0);
+        const BlockLanes lanes1 = LanesAt(block + 16, stops, blanks, 16);
+        const BlockLanes lanes2 = LanesAt(block + 32, stops, blanks, 32);
+        const BlockLanes lanes3 = LanesAt(block + 48, stops, blanks, 48);
         // A word is taken when the stop after it is a blank with no stop in the next lane (an
-        // ASCII word byte; lane 31 does not show its next). The words taken are those before the
-        // first stop that is not such a blank (all of them when every stop is one).
-        const uint32_t untaken = stops & ~(blanks & ~(stops >> 1) & 0x7FFFFFFFu);
-        const uint32_t first = untaken & (0u - untaken);
+        // ASCII word byte; the last lane does not show its next). The words taken are those before
+        // the first stop that is not such a blank (all of them when every stop is one).
+        const uint64_t untaken = stops & ~(blanks & ~(stops >> 1) & kBelowLast);
+        const uint64_t first = untaken & (uint64_t{0} - untaken);
         uint32_t pos = 0;  // a word byte's lane: the start of the next word
         bool starved = false;
-        for (uint32_t take = stops & (first - 1); take; take &= take - 1) {
-            const auto stop = static_cast<uint32_t>(__builtin_ctz(take));
-            Marker *record = pool.TakeFree();
+        for (uint64_t take = stops & (first - 1); take; take &= take - 1) {
+            const auto stop = static_cast<uint32_t>(__builtin_ctzll(take));
+            Marker *record = MarkerPool::TakeLent(free);
             if (!record) {
                 starved = true;
                 break;
@@ -294,16 +308,18 @@ const char *TakeWordBlocks(WordCursor &at, const char *end, char *stored, uint32
             tail = record;
             pos = stop + 1;
         }
-        // A stop left below lane 31 is the first stop of the next block too, which would take
-        // nothing.
-        const bool leftInBlock = (first & 0x7FFFFFFFu) != 0;
-        if (leftInBlock && !starved && EndsWordLoop(block, static_cast<uint32_t>(__builtin_ctz(first)), blanks))
-            wordEnd = block + __builtin_ctz(first);
+        // A stop left below the last lane is the first stop of the next block too, which would
+        // take nothing.
+        const bool leftInBlock = (first & kBelowLast) != 0;
+        if (leftInBlock && !starved && EndsWordLoop(block, static_cast<uint32_t>(__builtin_ctzll(first)), blanks))
+            wordEnd = block + __builtin_ctzll(first);
         if (pos == 0) break;
         at.open = tail;
         char *to = stored + at.have;
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), lowLanes.output);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 16), highLanes.output);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), lanes0.output);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 16), lanes1.output);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 32), lanes2.output);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 48), lanes3.output);
         to[pos] = '\0';
         at.have += pos;
         at.out += static_cast<int32_t>(pos);
@@ -311,6 +327,7 @@ const char *TakeWordBlocks(WordCursor &at, const char *end, char *stored, uint32
         at.start += pos;
         if (leftInBlock || starved) break;
     }
+    pool.ReturnLent(free);
     if (tail) tail->next = nullptr;
     list.tail = tail;
 #else

@@ -1,5 +1,5 @@
 // Plain prose through the normal library and its reference build: the word loop's blocks of
-// thirty-two bytes with every kind of stop at every lane, words around the vector widths, line
+// sixty-four bytes with every kind of stop at every lane, words around the vector widths, line
 // ends, bytes from 0x80, and sentences around the budget's limits, in every read mode.
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ const std::vector<std::string> kStops = {
     ESC + "R5", " " + ESC + "R5 ", std::string(1, '\0'),
 };
 
-// Words of every length up to 40 (a block, sixteen and eight bytes, and either side of them).
+// Words of every length up to 65 (a block, sixteen and eight bytes, and either side of them).
 std::string Word(std::mt19937 &random, size_t length) {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ'-,0123456789";
     std::string word;
@@ -36,10 +36,10 @@ std::string Word(std::mt19937 &random, size_t length) {
 // Each stop after a word of each length, the word starting at every lane of a block: a run of
 // short words before it moves it along, one byte at a time.
 std::string StopsAtEveryLane(const std::string &stop, unsigned seed) {
-    static const size_t kLengths[] = {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 24, 30, 31, 32, 33, 40};
+    static const size_t kLengths[] = {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 24, 30, 31, 32, 33, 40, 47, 48, 63, 64, 65};
     std::mt19937 random(seed);
     std::string text;
-    for (size_t lane = 0; lane < 34; ++lane) {
+    for (size_t lane = 0; lane < 66; ++lane) {
         const size_t length = kLengths[(lane + seed) % (sizeof kLengths / sizeof kLengths[0])];
         text += std::string(lane % 3, 'q') + (lane % 3 ? " " : "") + "a bc def ghij";
         text += std::string(lane, 'x') + " " + Word(random, length) + stop + Word(random, 1 + random() % 9) + " ";
