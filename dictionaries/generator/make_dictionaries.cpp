@@ -420,11 +420,14 @@ int main(int argc, char **argv) {
     EmitCharacterNames(out, characterKeys, characters, characterValues);
     EmitNamesByCode(out, characterLines);
 
-    std::ofstream file(argv[3], std::ios::binary | std::ios::trunc);
+    // Written beside the output and renamed over it, so that a failed run leaves the last
+    // complete tables in place rather than a part of new ones.
+    const std::string partial = std::string(argv[3]) + ".partial";
+    std::ofstream file(partial, std::ios::binary | std::ios::trunc);
     file << out.Result();
     file.close();
-    if (!file) {
-        std::remove(argv[3]);
+    if (!file || std::rename(partial.c_str(), argv[3]) != 0) {
+        std::remove(partial.c_str());
         Fail(std::string("cannot write ") + argv[3]);
     }
     return 0;
