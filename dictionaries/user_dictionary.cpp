@@ -28,32 +28,29 @@ bool BeginsForm(char c) { return IsLetterOrDigit(c) || c == '.' || c == '+'; }
 // What a simplified form keeps at its end before the full stop rule.
 bool EndsForm(char c) { return IsLetterOrDigit(c) || c == '+'; }
 
-// The token into the copy without a call for the short ones, as word tokens are: two loads that
-// may overlap, each within the token.
+// length bytes, sizeof(Word) <= length <= 2 * sizeof(Word), as two words that may overlap, each
+// within the bytes.
+template <typename Word>
+void CopyAsTwoWords(char *copy, const char *token, uint32_t length) {
+    Word head, tail;
+    std::memcpy(&head, token, sizeof head);
+    std::memcpy(&tail, token + length - sizeof tail, sizeof tail);
+    std::memcpy(copy, &head, sizeof head);
+    std::memcpy(copy + length - sizeof tail, &tail, sizeof tail);
+}
+
+// The token into the copy without a call for the short ones, as word tokens are.
 void CopyToken(char *copy, const char *token, uint32_t length) {
-    if (!kFastPaths || length > 16) {
+    if (!kFastPaths || length > 16)
         std::memcpy(copy, token, length);
-    } else if (length >= 8) {
-        uint64_t head, tail;
-        std::memcpy(&head, token, 8);
-        std::memcpy(&tail, token + length - 8, 8);
-        std::memcpy(copy, &head, 8);
-        std::memcpy(copy + length - 8, &tail, 8);
-    } else if (length >= 4) {
-        uint32_t head, tail;
-        std::memcpy(&head, token, 4);
-        std::memcpy(&tail, token + length - 4, 4);
-        std::memcpy(copy, &head, 4);
-        std::memcpy(copy + length - 4, &tail, 4);
-    } else if (length >= 2) {
-        uint16_t head, tail;
-        std::memcpy(&head, token, 2);
-        std::memcpy(&tail, token + length - 2, 2);
-        std::memcpy(copy, &head, 2);
-        std::memcpy(copy + length - 2, &tail, 2);
-    } else if (length == 1) {
+    else if (length >= 8)
+        CopyAsTwoWords<uint64_t>(copy, token, length);
+    else if (length >= 4)
+        CopyAsTwoWords<uint32_t>(copy, token, length);
+    else if (length >= 2)
+        CopyAsTwoWords<uint16_t>(copy, token, length);
+    else if (length == 1)
         copy[0] = token[0];
-    }
     copy[length] = '\0';
 }
 

@@ -132,11 +132,7 @@ constexpr uint32_t kNotableKinds = kBoundaryKinds | kInBandKinds | kModeKinds | 
         }
         limit = bounded && !spellMode ? std::min(end, kOutsideCutBound - 1) : end;
     }
-    MarkerSummary &summary = walked.summary;
-    summary.kinds |= kinds;
-    summary.chunkMarkers += chunkMarkers;
-    summary.spellMode = summary.spellMode || (kinds & KindBit(MK_SPELLMODE)) != 0;
-    summary.inBand = summary.inBand || (kinds & kInBandKinds) != 0;
+    NoteMarkerKinds(walked.summary, kinds, chunkMarkers);
     ahead.end = end;
     ahead.inBand = inBand;
     ahead.spellMode = spellMode;

@@ -31,6 +31,15 @@ inline void NoteMarker(MarkerSummary &summary, int32_t kind) {
     summary.chunkMarkers += kind == MK_CHUNK;
 }
 
+// Many markers at once: the union of their kinds' bits and the count of MK_CHUNK among them, as
+// a walk gathers them in locals.
+inline void NoteMarkerKinds(MarkerSummary &summary, uint32_t kinds, uint32_t chunkMarkers) {
+    summary.kinds |= kinds;
+    summary.chunkMarkers += chunkMarkers;
+    summary.spellMode = summary.spellMode || (kinds & KindBit(MK_SPELLMODE)) != 0;
+    summary.inBand = summary.inBand || (kinds & kInBandKinds) != 0;
+}
+
 // The summary of a whole chain.
 inline MarkerSummary SummarizeMarkers(const Marker *markers) {
     MarkerSummary summary;

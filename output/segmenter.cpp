@@ -159,11 +159,7 @@ MessageSide WalkToCut(const Pending &pending, uint32_t length) {
                 walked.pronOn = value;
         }
     }
-    MarkerSummary &summary = walked.summary;
-    summary.kinds |= kinds;
-    summary.chunkMarkers += chunkMarkers;
-    summary.spellMode = summary.spellMode || (kinds & KindBit(MK_SPELLMODE)) != 0;
-    summary.inBand = summary.inBand || (kinds & kInBandKinds) != 0;
+    NoteMarkerKinds(walked.summary, kinds, chunkMarkers);
     side.rest = rest;
     side.last = last;
     return side;

@@ -2,6 +2,7 @@
 // tags (the spelling toggle among them) in the spelling states, while they are buffered.
 #include <cstdint>
 
+#include "core/byte_set.h"
 #include "scanner/text_scanner.h"
 
 namespace {
@@ -33,15 +34,9 @@ constexpr bool IsSpelledRunByte(unsigned c) {
     }
 }
 
-struct SpelledRunBytes {
-    bool of[256];
-    constexpr SpelledRunBytes() : of() {
-        for (unsigned c = 0; c < 256; ++c) of[c] = IsSpelledRunByte(c);
-    }
-};
-constexpr SpelledRunBytes kSpelledRunBytes;
+constexpr ByteSet<IsSpelledRunByte> kSpelledRunBytes;
 
-bool SpelledRunByte(char c) { return kSpelledRunBytes.of[static_cast<unsigned char>(c)]; }
+bool SpelledRunByte(char c) { return kSpelledRunBytes.Has(c); }
 
 bool IsSpellingState(int state) { return state == kSpellingState || state == kTerminatorSpellingState; }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/byte_set.h"
 #include "core/fast_paths.h"
 #include "dictionaries/abbreviation_table.h"
 #include "dictionaries/packed_dictionary.h"
@@ -15,14 +16,8 @@ namespace {
 constexpr bool BeginsAbbreviationByte(unsigned c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '+';
 }
-struct AbbreviationStarts {
-    bool of[256];
-    constexpr AbbreviationStarts() : of() {
-        for (unsigned c = 0; c < 256; ++c) of[c] = BeginsAbbreviationByte(c);
-    }
-};
-constexpr AbbreviationStarts kAbbreviationStarts;
-bool BeginsAbbreviation(char c) { return kAbbreviationStarts.of[static_cast<unsigned char>(c)]; }
+constexpr ByteSet<BeginsAbbreviationByte> kAbbreviationStarts;
+bool BeginsAbbreviation(char c) { return kAbbreviationStarts.Has(c); }
 
 // The abbreviation test of the word from word up to end in text: the generator's hash table, or
 // the packed lookup itself (of text[first..last], counted from 1). A word with no byte an
